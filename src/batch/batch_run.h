@@ -1,0 +1,57 @@
+// One run over the document list: the checks, the word-processor instance, the loop over the
+// entries and the end of the run.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "batch/batch_view.h"
+#include "batch/processing_log.h"
+#include "watermark/job_settings.h"
+#include "watermark/word.h"
+
+namespace inkveil {
+
+// The controls' contents when the start button is pressed. The sizes to delete are still
+// texts here; the checks convert them into settings.DeleteWidthCm / DeleteHeightCm.
+struct JobRequest {
+    JobSettings settings;
+    std::string ScaleText;         // text of the chosen scale entry
+    std::string DeleteWidthText;
+    std::string DeleteHeightText;
+};
+
+// The checks made before a run, in their order. A failed check has shown its message and done
+// its follow-up through the view, and gives nothing; otherwise the settings of the run.
+std::optional<JobSettings> CheckJob(const JobRequest& request, std::size_t entryCount,
+                                    BatchView& view);
+
+// Creates an instance and switches off alerts, macros, screen updating and the background
+// checks.
+std::unique_ptr<word::Application> ConfigureInstance(word::ApplicationFactory& factory);
+
+// Gives the instance that serves the next document.
+class InstanceSource {
+public:
+    virtual ~InstanceSource() = default;
+    virtual word::Application& ForNextDocument() = 0;
+};
+
+// The work on one entry: resolve the path and unlock the file, take the instance, open the
+// document, apply the operation, clear its password and close it with saving. When a step
+// fails, a document that was opened is closed without saving, so its file stays as it was, and
+// the description of that first failure is returned.
+std::optional<std::string> ProcessEntry(const std::string& entryText, const JobSettings& settings,
+                                        InstanceSource& instances);
+
+struct BatchOptions {
+    bool IsKingsoft = false;  // a fresh instance for every document
+};
+
+// The whole run as the start button does it.
+void RunBatch(const JobRequest& request, std::span<const std::string> entries, BatchView& view,
+              word::ApplicationFactory& factory, const BatchOptions& options,
+              const ProcessingLog& log);
+
+}  // namespace inkveil

@@ -1,0 +1,35 @@
+// Path helpers of the batch run.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace inkveil::platform {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+bool IsPathSeparator(char c);
+
+// The part of path up to and including its last separator; empty when it has none.
+std::string GetFileFolder(const std::string& path);
+
+// The name, without folder, of the first entry the directory search finds for pattern, in
+// which every "?" stands for one character; empty when nothing matches or the match is "." or
+// "..".
+std::string FindFileName(const std::string& pattern);
+
+// The name in a directory search's 520-byte name field (260 UTF-16LE code units): up to the
+// first code unit that is zero, or the whole field when there is none; as UTF-8.
+std::string BytesToString(std::span<const std::uint8_t> field);
+
+bool FileExists(const std::string& path);
+
+// The folder of the running executable, without a trailing separator.
+std::string ApplicationFolder();
+
+}  // namespace inkveil::platform

@@ -1,0 +1,59 @@
+// The values a run takes from the window (or the command line) when it starts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace inkveil {
+
+enum class Operation {
+    None,                    // no operation chosen yet
+    TextWatermark,
+    PictureWatermark,
+    NoWatermark,             // remove existing watermarks
+    DeletePicturesBySize,
+};
+
+enum class Layout { Horizontal, Diagonal };
+
+// The reference to the system button-face colour: what the colour swatch holds until the
+// user picks a colour.
+inline constexpr std::uint32_t kButtonFaceColor = 0x8000000Fu;
+
+// The scale list, in its order.
+inline constexpr int kScaleAuto = 0;
+inline constexpr int kScalePageSize = 1;
+inline constexpr int kScaleCustom = 7;
+inline constexpr const char* kScaleCustomText = "自定义";
+
+struct JobSettings {
+    inkveil::Operation Operation = inkveil::Operation::None;
+
+    // Text watermark.
+    std::string WatermarkText = "公司绝密";
+    std::string FontName = "宋体";
+    int SizeMode = 0;  // 0 whole page, 1 half, 2 quarter
+    std::uint32_t TextColor = kButtonFaceColor;  // red in the lowest byte
+    bool SemiTransparent = true;
+    inkveil::Layout Layout = inkveil::Layout::Diagonal;
+
+    // Picture watermark.
+    std::string PicturePath;
+    int ScaleChoice = kScaleAuto;  // index into the scale list; -1 when nothing is chosen
+    std::string ScalePercent;      // text; converted to a whole number when used
+    bool Washout = true;
+
+    // Removal.
+    bool ClearPictures = false;
+    bool ClearTextEffects = false;
+
+    // Deletion by size, in centimetres.
+    float DeleteWidthCm = 0.0f;
+    float DeleteHeightCm = 0.0f;
+
+    // Processing log.
+    bool LogEnabled = true;
+    std::string LogPath;
+};
+
+}  // namespace inkveil
