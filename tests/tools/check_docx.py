@@ -62,6 +62,33 @@ def check_content_types(package):
     return problems
 
 
+# Content types that the target of a relationship of these types must have.
+_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+_WML = "application/vnd.openxmlformats-officedocument.wordprocessingml."
+TARGET_CONTENT_TYPES = {
+    _REL + "header": {_WML + "header+xml"},
+    _REL + "footer": {_WML + "footer+xml"},
+    _REL + "settings": {_WML + "settings+xml"},
+    ooxml_package.OFFICE_DOCUMENT_REL: {_WML + "document.main+xml", _WML + "template.main+xml",
+                                        "application/vnd.ms-word.document.macroEnabled.main+xml",
+                                        "application/vnd.ms-word.template.macroEnabledTemplate.main+xml"},
+}
+
+
+def check_target_type(package, rels_name, rel, target):
+    if rel.type == _REL + "image":
+        expected, wanted = "image/", lambda ct: ct.startswith("image/")
+    elif rel.type in TARGET_CONTENT_TYPES:
+        expected = " or ".join(sorted(TARGET_CONTENT_TYPES[rel.type]))
+        wanted = TARGET_CONTENT_TYPES[rel.type].__contains__
+    else:
+        return []
+    content_type = package.content_type_of(target) or "untyped"
+    if wanted(content_type):
+        return []
+    return [f"{rels_name}: {rel.id} target {target} is {content_type}, not {expected}"]
+
+
 def check_relationships(package):
     problems = []
     for name in package.parts:
@@ -84,6 +111,8 @@ def check_relationships(package):
             target = ooxml_package.resolve_target(source, rel.target)
             if package.find(target) is None:
                 problems.append(f"{name}: {rel.id} targets {target}, which is missing")
+            else:
+                problems += check_target_type(package, name, rel, package.find(target))
     return problems
 
 
