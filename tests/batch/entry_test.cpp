@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class EntryTest : public ::testing::Test, public InstanceSource {
-protected:
+  protected:
     word::Application& ForNextDocument() override { return *application; }
 
     std::optional<std::string> Process(const std::string& entry) {

@@ -33,8 +33,9 @@ TEST(ProcessingLog, AppendsToEarlierLinesAndCreatesAMissingFile) {
     const std::string path = folder.Path("日志.log");
     log.WriteLog(path, "/d/1.docx", "一");
     log.WriteLog(path, "/d/2.docx", "二");
-    EXPECT_EQ(ReadFile(path),
-              "2026/1/2 3:04:05\t处理/d/1.docx处错：一\r\n2026/1/2 3:04:05\t处理/d/2.docx处错：二\r\n");
+    EXPECT_EQ(
+        ReadFile(path),
+        "2026/1/2 3:04:05\t处理/d/1.docx处错：一\r\n2026/1/2 3:04:05\t处理/d/2.docx处错：二\r\n");
 
     const std::string earlier = folder.Write("earlier.log", "old line\r\n");
     log.WriteLog(earlier, "/d/3.docx", "三");

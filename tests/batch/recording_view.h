@@ -9,7 +9,7 @@
 namespace inkveil::testing {
 
 class RecordingView : public BatchView {
-public:
+  public:
     void ShowMessage(const std::string& text) override { Shown.push_back("message: " + text); }
     bool AskQuestion(const std::string& text) override {
         Shown.push_back("question: " + text);

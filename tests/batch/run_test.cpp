@@ -24,7 +24,7 @@ std::chrono::system_clock::time_point FixedTime() {
 }
 
 class RunTest : public ::testing::Test {
-protected:
+  protected:
     // Real files, so that the run can read their attributes; the fake opens them by path.
     std::vector<std::string> MakeDocuments(int count) {
         std::vector<std::string> entries;
@@ -87,10 +87,18 @@ TEST_F(RunTest, ConfiguresOneInstanceThenOpensAppliesAndSavesEachDocument) {
     EXPECT_EQ(recorder.CountOf("Application.Quit"), 1);
 
     const std::vector<std::string> shown = {
-        "enable: CmdDo off",   "enable: CmbScale off",  "enable: txtLog off",
-        "wait: on",            "progress: 正在处理第1个文件", "progress: 正在处理第2个文件",
-        "wait: off",           "enable: CmdDo on",      "enable: CmbScale on",
-        "message: 处理完毕！", "progress: 处理完毕！",  "enable: txtLog on",
+        "enable: CmdDo off",
+        "enable: CmbScale off",
+        "enable: txtLog off",
+        "wait: on",
+        "progress: 正在处理第1个文件",
+        "progress: 正在处理第2个文件",
+        "wait: off",
+        "enable: CmdDo on",
+        "enable: CmbScale on",
+        "message: 处理完毕！",
+        "progress: 处理完毕！",
+        "enable: txtLog on",
     };
     EXPECT_EQ(view.Shown, shown);
     // A run without failures creates no log and offers nothing.
@@ -126,9 +134,9 @@ TEST_F(RunTest, TheFirstFailureIsReportedEvenWhenClosingFailsToo) {
     Run(entries);
     EXPECT_EQ(ReadFile(request.settings.LogPath),
               "2026/12/22 9:05:07\t处理" + entries[0] + "处错：只读属性\r\n");
-    EXPECT_EQ(std::count(view.Shown.begin(), view.Shown.end(),
-                         "open log: " + request.settings.LogPath),
-              0);
+    EXPECT_EQ(
+        std::count(view.Shown.begin(), view.Shown.end(), "open log: " + request.settings.LogPath),
+        0);
 }
 
 TEST_F(RunTest, AMissingFileIsLoggedWithoutOpening) {
@@ -176,8 +184,9 @@ TEST_F(RunTest, AnInstanceThatCannotBeMadeIsReported) {
     const auto entries = MakeDocuments(2);
     recorder.RefuseCreate = true;
     Run(entries);
-    EXPECT_EQ(view.Shown,
-              (std::vector<std::string>{"message: 无法启动文字处理程序：ActiveX 部件不能创建对象"}));
+    EXPECT_EQ(
+        view.Shown,
+        (std::vector<std::string>{"message: 无法启动文字处理程序：ActiveX 部件不能创建对象"}));
 
     // With an instance per document, every document fails on its own.
     view.Shown.clear();

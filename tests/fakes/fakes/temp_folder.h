@@ -9,7 +9,7 @@
 namespace inkveil::testing {
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::random_device random;
         do {
@@ -37,7 +37,7 @@ public:
         return file.string();
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
