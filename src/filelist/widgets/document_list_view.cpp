@@ -60,6 +60,7 @@ DocumentListView::DocumentListView(DocumentList& list, QWidget* parent)
     setDragEnabled(false);
     setDragDropMode(QAbstractItemView::DropOnly);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     header()->setSectionsMovable(false);
     ShowAddedEntries();
 }
