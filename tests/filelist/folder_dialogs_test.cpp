@@ -248,10 +248,16 @@ TEST(DialogTextFromSelection, RoundTripsThroughChosenPaths) {
 }
 
 TEST(QtNameFilter, PatternsMatchInAnyCase) {
-    EXPECT_EQ(QtNameFilter("WORD文件(*.doc)|*.doc"),
-              QStringLiteral("WORD文件(*.doc) (*.[dD][oO][cC])"));
+#ifdef _WIN32
+    const QString doc = "*.doc";
+    const QString docx = "*.docx";
+#else
+    const QString doc = "*.[dD][oO][cC]";
+    const QString docx = "*.[dD][oO][cC][xX]";
+#endif
+    EXPECT_EQ(QtNameFilter("WORD文件(*.doc)|*.doc"), "WORD文件(*.doc) (" + doc + ")");
     EXPECT_EQ(QtNameFilter("WORD文件(*.doc;*.docx)|*.doc;*.docx"),
-              QStringLiteral("WORD文件(*.doc;*.docx) (*.[dD][oO][cC] *.[dD][oO][cC][xX])"));
+              "WORD文件(*.doc;*.docx) (" + doc + " " + docx + ")");
 }
 
 }  // namespace
