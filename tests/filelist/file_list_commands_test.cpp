@@ -118,7 +118,7 @@ TEST_F(FileListCommandsTest, TheViewIsTheListView2) {
 }
 
 TEST_F(FileListCommandsTest, AddFilesTakesTheChosenPathsAsTheyAre) {
-    AddFiles("/docs\0b.doc\0~$a.doc\0notes.txt"s);
+    AddFiles("/docs/\0b.doc\0~$a.doc\0notes.txt"s);
     EXPECT_EQ(Shown(), (Paths{"/docs/b.doc", "/docs/~$a.doc", "/docs/notes.txt"}));
     EXPECT_EQ(Count(), "待处理文件3项");
     EXPECT_EQ(Processing(), "");
@@ -199,7 +199,7 @@ TEST_F(FileListCommandsTest, FolderThatCannotBeListedStillRefreshes) {
 }
 
 TEST_F(FileListCommandsTest, RemoveTakesOnlyTheSelectedEntry) {
-    AddFiles("/d\0one.doc\0two.doc\0three.doc"s);
+    AddFiles("/d/\0one.doc\0two.doc\0three.doc"s);
     lblProcessing_->setText(QString::fromUtf8(kBusyText));
     view_->clearSelection();
     commands_->CmdFileOp_Click(FileListCommands::kRemove);
@@ -220,7 +220,7 @@ TEST_F(FileListCommandsTest, ClearAllAsksFirst) {
     EXPECT_TRUE(dialogs_->questions.empty()) << "asked about an empty list";
     EXPECT_EQ(Count(), kInitialCountText);
 
-    AddFiles("/d\0one.doc\0two.doc"s);
+    AddFiles("/d/\0one.doc\0two.doc"s);
     lblInput_->setText(QString::fromUtf8(kInitialCountText));
     dialogs_->answerYes = false;
     commands_->CmdFileOp_Click(FileListCommands::kClearAll);
