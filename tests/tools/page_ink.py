@@ -6,43 +6,37 @@ from PIL import Image, ImageChops
 
 
 class Ink:
-    """The pixels where a page changed: how many, their centre, bounding box and axis."""
+    """The pixels where a page changed: how many, their bounding box and principal axis."""
 
     def __init__(self, before, after, threshold):
         self.size = before.size
         difference = ImageChops.difference(before, after).convert("L")
         mask = difference.point(lambda value: 255 if value > threshold else 0)
-        self.mask = mask
         width = self.size[0]
         points = [(i % width, i // width) for i, value in enumerate(mask.getdata()) if value]
         self.count = len(points)
         self.box = mask.getbbox()
         if not points:
-            self.centre = (math.nan, math.nan)
             self.angle = math.nan
-            self.elongation = math.nan
             return
         cx = sum(x for x, _ in points) / self.count
         cy = sum(y for _, y in points) / self.count
         sxx = sum((x - cx) ** 2 for x, _ in points) / self.count
         syy = sum((y - cy) ** 2 for _, y in points) / self.count
         sxy = sum((x - cx) * (y - cy) for x, y in points) / self.count
-        self.centre = (cx, cy)
         # The principal axis, in degrees counter-clockwise from the horizontal as the page
         # is seen (image rows grow downwards, hence the sign).
         self.angle = -math.degrees(0.5 * math.atan2(2 * sxy, sxx - syy))
-        spread = math.sqrt(((sxx - syy) / 2) ** 2 + sxy ** 2)
-        major, minor = (sxx + syy) / 2 + spread, (sxx + syy) / 2 - spread
-        self.elongation = math.sqrt(major / minor) if minor > 0 else math.inf
 
     @property
     def fraction(self):
         return self.count / (self.size[0] * self.size[1])
 
     def centre_offset(self):
-        """How far the centre lies from the page's, as fractions of its width and height."""
+        """How far the middle of the box lies from the page's, as fractions of its sides."""
         width, height = self.size
-        return ((self.centre[0] - width / 2) / width, (self.centre[1] - height / 2) / height)
+        left, top, right, bottom = self.box
+        return ((left + right) / 2 - width / 2) / width, ((top + bottom) / 2 - height / 2) / height
 
 
 def load(path):

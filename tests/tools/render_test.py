@@ -25,7 +25,7 @@ import page_ink
 
 RESOLUTION = 50
 INK_THRESHOLD = 8          # grey levels: the renderings of one layout are pixel-identical
-CENTRE_TOLERANCE = 0.03    # of the page's width and height
+CENTRE_TOLERANCE = 0.025   # of the page's width and height
 ANGLE_TOLERANCE = 4.0      # degrees
 WIDTH_TOLERANCE = 0.04     # of the free width
 TEXT_KEPT = 0.95           # share of body text pixels still drawn inside the watermark
