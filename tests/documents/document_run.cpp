@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "engine/builtin_engine.h"
 #include "watermark/document_pass.h"
@@ -26,13 +26,15 @@ std::string ShellQuoted(const std::string& text) {
 
 }  // namespace
 
-std::filesystem::path FixturesDir() { return INKVEIL_TEST_FIXTURES_DIR; }
+std::filesystem::path FixturesDir() {
+    return INKVEIL_TEST_FIXTURES_DIR;
+}
 
 TempFolder::TempFolder(const std::string& label) {
     static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("inkveil-" + label + "-" + std::to_string(::getpid()) + "-" +
-             std::to_string(counter++));
+    path_ =
+        std::filesystem::temp_directory_path() /
+        ("inkveil-" + label + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
 }
@@ -54,11 +56,11 @@ void ApplyAndSave(const std::filesystem::path& document, const JobSettings& sett
 
 CheckResult CheckSavedDocument(const std::filesystem::path& saved,
                                const std::filesystem::path& original) {
-    const std::string command = ShellQuoted(INKVEIL_TEST_PYTHON) + " " +
-                                ShellQuoted(std::string(INKVEIL_TEST_TOOLS_DIR) + "/check_docx.py") +
-                                " --libreoffice --schemas " + ShellQuoted(INKVEIL_TEST_SCHEMAS_DIR) +
-                                " --original " + ShellQuoted(original.string()) +
-                                " " + ShellQuoted(saved.string()) + " 2>&1";
+    const std::string command =
+        ShellQuoted(INKVEIL_TEST_PYTHON) + " -B " +
+        ShellQuoted(std::string(INKVEIL_TEST_TOOLS_DIR) + "/check_docx.py") +
+        " --libreoffice --schemas " + ShellQuoted(INKVEIL_TEST_SCHEMAS_DIR) + " --original " +
+        ShellQuoted(original.string()) + " " + ShellQuoted(saved.string()) + " 2>&1";
     CheckResult result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {

@@ -14,14 +14,14 @@ std::filesystem::path FixturesDir();
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempFolder {
-public:
+  public:
     explicit TempFolder(const std::string& label);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -19,7 +19,9 @@ namespace {
 
 using inkveil::JobSettings;
 
-bool Flag(const std::string& value) { return value == "1" || value == "true" || value == "yes"; }
+bool Flag(const std::string& value) {
+    return value == "1" || value == "true" || value == "yes";
+}
 
 bool SetField(JobSettings& job, const std::string& key, const std::string& value) {
     if (key == "text") {
@@ -33,8 +35,8 @@ bool SetField(JobSettings& job, const std::string& key, const std::string& value
     } else if (key == "semi") {
         job.SemiTransparent = Flag(value);
     } else if (key == "layout") {
-        job.Layout = value == "horizontal" ? inkveil::Layout::Horizontal
-                                           : inkveil::Layout::Diagonal;
+        job.Layout =
+            value == "horizontal" ? inkveil::Layout::Horizontal : inkveil::Layout::Diagonal;
     } else if (key == "picture") {
         job.PicturePath = value;
     } else if (key == "scale") {

@@ -76,10 +76,14 @@ double StyleLength(const std::string& style, const std::string& property) {
     char* end = nullptr;
     const double value = std::strtod(start, &end);
     const std::string unit(end, end + std::min<std::size_t>(2, std::strlen(end)));
-    if (unit == "pt") return value;
-    if (unit == "in") return value * 72;
-    if (unit == "cm") return value * 72 / 2.54;
-    if (unit == "mm") return value * 72 / 25.4;
+    if (unit == "pt")
+        return value;
+    if (unit == "in")
+        return value * 72;
+    if (unit == "cm")
+        return value * 72 / 2.54;
+    if (unit == "mm")
+        return value * 72 / 25.4;
     return value * 0.75;  // pixels at 96 per inch
 }
 
@@ -342,8 +346,8 @@ const pugi::xml_document& DocxPackage::Xml(const std::string& part) const {
     if (!slot) {
         slot = std::make_unique<pugi::xml_document>();
         const std::string& data = Bytes(part);
-        const auto result =
-            slot->load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+        const auto result = slot->load_buffer(data.data(), data.size(),
+                                              pugi::parse_default | pugi::parse_ws_pcdata);
         if (!result) {
             throw std::runtime_error(part + " is not well-formed: " + result.description());
         }
@@ -359,7 +363,8 @@ std::map<std::string, std::string> DocxPackage::Targets(const std::string& part)
     }
     for (const auto& rel : Elements(Xml(rels), kRelNs, "Relationship")) {
         if (std::string_view(rel.attribute("TargetMode").value()) != "External") {
-            targets[rel.attribute("Id").value()] = ResolveTarget(part, rel.attribute("Target").value());
+            targets[rel.attribute("Id").value()] =
+                ResolveTarget(part, rel.attribute("Target").value());
         }
     }
     return targets;

@@ -25,13 +25,13 @@ inline constexpr std::string_view kVmlNs = "urn:schemas-microsoft-com:vml";
 // mc:AlternateContent block, a w:drawing, or one VML shape of a w:pict.
 struct Drawing {
     bool floating = false;
-    bool picture = false;   // an embedded picture (DrawingML blip or VML image data)
-    bool wordArt = false;   // VML text path or DrawingML text warp
+    bool picture = false;  // an embedded picture (DrawingML blip or VML image data)
+    bool wordArt = false;  // VML text path or DrawingML text warp
     bool behindText = false;
     double widthPt = 0;
     double heightPt = 0;
     std::string name;
-    pugi::xml_node node;    // the element that holds the whole object
+    pugi::xml_node node;  // the element that holds the whole object
 };
 
 // The header and footer parts that apply to one section, inherited ones included; the
@@ -43,7 +43,7 @@ struct SectionStories {
 };
 
 class DocxPackage {
-public:
+  public:
     explicit DocxPackage(const std::filesystem::path& path);
 
     bool Has(const std::string& part) const { return parts_.count(part) != 0; }
@@ -60,7 +60,7 @@ public:
     std::vector<SectionStories> Sections() const;
     bool EvenAndOddHeaders() const;
 
-private:
+  private:
     std::map<std::string, std::string> parts_;
     mutable std::map<std::string, std::unique_ptr<pugi::xml_document>> parsed_;
 };

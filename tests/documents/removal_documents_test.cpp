@@ -12,8 +12,12 @@
 namespace inkveil::doctest {
 namespace {
 
-bool Any(const Drawing&) { return true; }
-bool Floating(const Drawing& d) { return d.floating; }
+bool Any(const Drawing&) {
+    return true;
+}
+bool Floating(const Drawing& d) {
+    return d.floating;
+}
 
 // The names of the body's drawings, in document order.
 std::vector<std::string> BodyDrawingNames(const DocxPackage& package) {
@@ -55,20 +59,29 @@ struct BodyCase {
     std::size_t headerLeft;
 };
 
-const std::vector<std::string> kAllBody = {"Match 1", "Match 2", "Swapped",    "Rectangle of 5 x 3 cm",
-                                           "Inline match", "Text box", "WordArt"};
+const std::vector<std::string> kAllBody = {
+    "Match 1",      "Match 2",  "Swapped", "Rectangle of 5 x 3 cm",
+    "Inline match", "Text box", "WordArt"};
 
 const std::vector<BodyCase> kBodyCases = {
     {"RemovalWithoutFlags", RemovalJob(false, false), kAllBody, 0},
-    {"RemovalOfPictures", RemovalJob(true, false),
-     {"Rectangle of 5 x 3 cm", "Text box", "WordArt"}, 0},
-    {"RemovalOfWordArt", RemovalJob(false, true),
-     {"Match 1", "Match 2", "Swapped", "Rectangle of 5 x 3 cm", "Inline match", "Text box"}, 0},
+    {"RemovalOfPictures",
+     RemovalJob(true, false),
+     {"Rectangle of 5 x 3 cm", "Text box", "WordArt"},
+     0},
+    {"RemovalOfWordArt",
+     RemovalJob(false, true),
+     {"Match 1", "Match 2", "Swapped", "Rectangle of 5 x 3 cm", "Inline match", "Text box"},
+     0},
     {"RemovalOfBoth", RemovalJob(true, true), {"Rectangle of 5 x 3 cm", "Text box"}, 0},
-    {"DeletionOf5x3", DeleteBySizeJob(5, 3),
-     {"Swapped", "Rectangle of 5 x 3 cm", "Text box", "WordArt"}, 1},
-    {"DeletionOf3x5", DeleteBySizeJob(3, 5),
-     {"Match 1", "Match 2", "Rectangle of 5 x 3 cm", "Inline match", "Text box", "WordArt"}, 1},
+    {"DeletionOf5x3",
+     DeleteBySizeJob(5, 3),
+     {"Swapped", "Rectangle of 5 x 3 cm", "Text box", "WordArt"},
+     1},
+    {"DeletionOf3x5",
+     DeleteBySizeJob(3, 5),
+     {"Match 1", "Match 2", "Rectangle of 5 x 3 cm", "Inline match", "Text box", "WordArt"},
+     1},
 };
 
 class BodyShapeDocuments : public SavedDocumentTest,

@@ -28,7 +28,7 @@ struct StoryRef {
 };
 
 class SavedDocumentTest : public ::testing::Test {
-protected:
+  protected:
     SavedDocumentTest();
 
     // Copies the fixture into a temporary folder and runs the jobs on the copy, each one

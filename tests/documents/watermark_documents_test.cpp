@@ -30,12 +30,16 @@ struct Gained {
     Drawing drawing;
 };
 
-bool IsTextWatermark(const Drawing& d) { return d.floating && d.wordArt; }
-bool IsPictureWatermark(const Drawing& d) { return d.floating && d.picture; }
+bool IsTextWatermark(const Drawing& d) {
+    return d.floating && d.wordArt;
+}
+bool IsPictureWatermark(const Drawing& d) {
+    return d.floating && d.picture;
+}
 
 class WatermarkDocumentTest : public SavedDocumentTest,
                               public ::testing::WithParamInterface<WatermarkCase> {
-protected:
+  protected:
     // Checks each header's gain and returns the drawings it gained; a header that gains
     // nothing must come back byte for byte.
     std::vector<Gained> ExpectGains(const std::function<bool(const Drawing&)>& kind) {
@@ -86,8 +90,8 @@ TEST_P(TextWatermarkDocuments, WordArtGoesIntoTheHeaderOfEachSectionsFirstPage) 
         const auto paths = Elements(drawing.node, kVmlNs, "textpath");
         ASSERT_EQ(paths.size(), 1u);
         EXPECT_EQ(std::string(paths[0].attribute("string").value()), "公司绝密");
-        const std::string style = Elements(drawing.node, kVmlNs, "shape").at(0)
-                                      .attribute("style").value();
+        const std::string style =
+            Elements(drawing.node, kVmlNs, "shape").at(0).attribute("style").value();
         EXPECT_NE(style.find("rotation:315"), std::string::npos) << style;
     }
     ExpectHeaderAndFooterTextKept();
@@ -128,8 +132,8 @@ TEST_P(PictureWatermarkDocuments, WashedOutPictureGoesBehindTheTextOfEveryHeader
     ExpectFootersUnchanged();
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PictureWatermarkDocuments,
-                         ::testing::ValuesIn(kPictureCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, PictureWatermarkDocuments, ::testing::ValuesIn(kPictureCases),
+                         CaseName);
 
 }  // namespace
 }  // namespace inkveil::doctest
