@@ -222,15 +222,6 @@ std::string RelsPartOf(const std::string& part) {
     return (path.parent_path() / "_rels" / (path.filename().string() + ".rels")).generic_string();
 }
 
-// A WordprocessingML on/off property: on when present, unless its value says off.
-bool OnOff(pugi::xml_node element) {
-    if (!element) {
-        return false;
-    }
-    const std::string value = AttributeIn(element, kWordNs, "val");
-    return !(value == "0" || value == "false" || value == "off");
-}
-
 }  // namespace
 
 std::string LocalName(pugi::xml_node element) {
@@ -400,22 +391,10 @@ std::vector<SectionStories> DocxPackage::Sections() const {
                 }
             }
         }
-        section.titlePage = OnOff(FirstElement(properties, kWordNs, "titlePg"));
         inherited = section;
         sections.push_back(section);
     }
     return sections;
-}
-
-bool DocxPackage::EvenAndOddHeaders() const {
-    const std::string main = MainDocument();
-    for (const auto& rel : Elements(Xml(RelsPartOf(main)), kRelNs, "Relationship")) {
-        if (std::string_view(rel.attribute("Type").value()).ends_with("/settings")) {
-            const std::string settings = ResolveTarget(main, rel.attribute("Target").value());
-            return OnOff(FirstElement(Xml(settings), kWordNs, "evenAndOddHeaders"));
-        }
-    }
-    return false;
 }
 
 }  // namespace inkveil::doctest

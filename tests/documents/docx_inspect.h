@@ -39,7 +39,6 @@ struct Drawing {
 struct SectionStories {
     std::map<std::string, std::string> headers;
     std::map<std::string, std::string> footers;
-    bool titlePage = false;
 };
 
 class DocxPackage {
@@ -58,7 +57,6 @@ class DocxPackage {
     std::map<std::string, std::string> Targets(const std::string& part) const;
 
     std::vector<SectionStories> Sections() const;
-    bool EvenAndOddHeaders() const;
 
   private:
     std::map<std::string, std::string> parts_;

@@ -70,16 +70,6 @@ std::string SavedDocumentTest::HeaderPart(const DocxPackage& package, const Stor
     return found == headers.end() ? std::string() : found->second;
 }
 
-std::string SavedDocumentTest::FooterPart(const DocxPackage& package, const StoryRef& ref) {
-    const auto sections = package.Sections();
-    if (ref.section >= static_cast<int>(sections.size())) {
-        return {};
-    }
-    const auto& footers = sections[static_cast<std::size_t>(ref.section)].footers;
-    const auto found = footers.find(ref.type);
-    return found == footers.end() ? std::string() : found->second;
-}
-
 std::vector<Drawing> SavedDocumentTest::DrawingsOf(
     const DocxPackage& package, const std::string& part,
     const std::function<bool(const Drawing&)>& test) {

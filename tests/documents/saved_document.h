@@ -21,7 +21,7 @@ JobSettings PictureWatermarkJob(const std::filesystem::path& picture);
 JobSettings RemovalJob(bool clearPictures, bool clearTextEffects);
 JobSettings DeleteBySizeJob(float widthCm, float heightCm);
 
-// A section's header or footer: section index from 0 and the reference type.
+// A section's header: section index from 0 and the reference type.
 struct StoryRef {
     int section;
     std::string type;
@@ -38,9 +38,8 @@ class SavedDocumentTest : public ::testing::Test {
     const DocxPackage& Before() const { return *before_; }
     const DocxPackage& After() const { return *after_; }
 
-    // The part of a section's header (or footer) in a package, "" when there is none.
+    // The part of a section's header in a package, "" when there is none.
     static std::string HeaderPart(const DocxPackage& package, const StoryRef& ref);
-    static std::string FooterPart(const DocxPackage& package, const StoryRef& ref);
 
     // Drawings of a part that match a test; none when the part is "" or missing.
     static std::vector<Drawing> DrawingsOf(const DocxPackage& package, const std::string& part,
