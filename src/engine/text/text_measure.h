@@ -14,8 +14,8 @@ struct TextExtent {
 // that is not installed falls back to a face that can show the text. Safe to call from
 // several threads. Without any usable face, the extent is estimated (a full em for wide
 // characters, half an em for others, 1.2 em high).
-TextExtent MeasureText(const std::string& utf8, const std::string& family, double size,
-                       bool bold, bool italic);
+TextExtent MeasureText(const std::string& utf8, const std::string& family, double size, bool bold,
+                       bool italic);
 
 // The code points of UTF-8 text; a malformed byte counts as U+FFFD.
 std::u32string DecodeUtf8(const std::string& utf8);
