@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string& p) { DocxBuilder().Body("<w:p>").Write(p); }, "XML"},
         BadInput{"zip bomb",
                  [](const std::string& p) {
-                     DocxBuilder().Body("<w:p/>" + std::string(64u << 20, ' ')).Write(p);
+                     DocxBuilder().Body("<w:p/>" + std::string(16u << 20, ' ')).Write(p);
                  },
                  "压缩炸弹"}),
     [](const ::testing::TestParamInfo<BadInput>& param) {
