@@ -34,25 +34,21 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-// Pushes the file's (or folder's) contents to the disk.
-bool Flush(const fs::path& path, bool isFolder) {
+// Pushes the file's contents to the disk before it takes the original's place, so that a
+// crash leaves either the old or the new document, never a half-written one.
+bool Flush(const fs::path& path) {
 #ifdef _WIN32
-    if (isFolder)
-        return true;  // folders cannot be flushed there; the rename is durable
     const int fd = _wopen(path.c_str(), _O_RDWR | _O_BINARY);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     const bool flushed = _commit(fd) == 0;
     _close(fd);
-    return flushed;
 #else
-    const int fd = ::open(path.c_str(), isFolder ? O_RDONLY : O_RDWR);
-    if (fd < 0)
-        return false;
+    const int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0) return false;
     const bool flushed = ::fsync(fd) == 0;
     ::close(fd);
-    return flushed;
 #endif
+    return flushed;
 }
 
 }  // namespace
@@ -74,7 +70,7 @@ void ReplaceFileSafely(const std::string& target,
         fs::permissions(temporary, permissions, fs::perm_options::replace, error);
         if (error)
             Fail("无法设置文件权限");
-        if (!Flush(temporary, false))
+        if (!Flush(temporary))
             Fail("无法把数据写入磁盘");
         fs::rename(temporary, real, error);
         if (error)
@@ -83,7 +79,6 @@ void ReplaceFileSafely(const std::string& target,
         fs::remove(temporary, error);
         throw;
     }
-    Flush(folder, true);
 }
 
 }  // namespace inkveil::engine
