@@ -74,7 +74,8 @@ TEST_P(BadInputDocuments, OpenFailsWithADescriptionAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Files, BadInputDocuments,
                          ::testing::Values("empty.docx", "not_a_zip.docx", "truncated.docx",
                                            "not_a_package.docx", "encrypted.docx", "legacy.doc",
-                                           "legacy_renamed.docx", "zip_bomb.docx"),
+                                           "legacy_renamed.docx", "zip_bomb.docx",
+                                           "zip_bomb_lying.docx"),
                          [](const auto& tested) {
                              std::string name = tested.param;
                              std::replace(name.begin(), name.end(), '.', '_');

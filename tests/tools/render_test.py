@@ -4,7 +4,7 @@
     render_test.py --apply DOCX_APPLY --fixtures DIR --work DIR
 
 - the text watermark, diagonal and horizontal, appears on every page, centred, along the
-  right axis, with the body text still drawn above it;
+  right axis, with the body text still drawn above it and the header text where it was;
 - the picture watermark appears on every page, centred, as wide as the free area, beneath
   the body text;
 - the removal leaves each page as the same document without header art and page colour
@@ -30,6 +30,7 @@ ANGLE_TOLERANCE = 4.0      # degrees
 WIDTH_TOLERANCE = 0.04     # of the free width
 TEXT_KEPT = 0.95           # share of body text pixels still drawn inside the watermark
 SAME_PAGE = 0.0005         # share of pixels that may differ between the removal and the twin
+HEADER_BAND = 0.05         # the top of the page, where the header text stands
 
 
 class Case:
@@ -48,6 +49,9 @@ def watermark_checks(angle=None, free_width=False, min_fraction=0.003):
             where = f"{case.name} page {number}"
             dx, dy = ink.centre_offset() if ink.count else (float("nan"),) * 2
             kept = page_ink.text_kept_above(before, after, ink.box)
+            width, height = before.size
+            band = page_ink.changed_fraction(before, after, INK_THRESHOLD,
+                                             (0, 0, width, int(height * HEADER_BAND)))
             report.append(f"{where}: ink {ink.fraction:.2%}, centre off by ({dx:+.3f}, "
                           f"{dy:+.3f}), axis {ink.angle:.1f} deg, text kept {kept:.1%}")
             if ink.fraction < min_fraction:
@@ -57,6 +61,8 @@ def watermark_checks(angle=None, free_width=False, min_fraction=0.003):
                 problems.append(f"{where}: watermark off centre by ({dx:+.3f}, {dy:+.3f})")
             if angle is not None and page_ink.angle_difference(ink.angle, angle) > ANGLE_TOLERANCE:
                 problems.append(f"{where}: axis at {ink.angle:.1f} deg, not {angle}")
+            if band > SAME_PAGE:
+                problems.append(f"{where}: the header area changed ({band:.2%})")
             if kept < TEXT_KEPT:
                 problems.append(f"{where}: the watermark hides the body text ({kept:.1%} kept)")
             if free_width:
