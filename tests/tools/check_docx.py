@@ -7,8 +7,9 @@
   transitional schemas, after Markup Compatibility processing; errors the original part
   already had are not counted against the file;
 - every part has a content type, every content-type override names a part;
-- every internal relationship target exists, relationship ids are unique, and every
-  relationship id that a part uses is one of its relationships;
+- every internal relationship target exists, relationship ids are unique, every
+  relationship id that a part uses is one of its relationships, and every part can be
+  reached through relationships (a part the original had unreached is let be);
 - wp:docPr ids are unique across the story parts;
 - python-docx opens the file and reads its sections, headers and footers;
 - with --libreoffice, LibreOffice converts it to PDF (as Word 2007 XML, never as text).
@@ -114,6 +115,28 @@ def check_relationships(package):
             else:
                 problems += check_target_type(package, name, rel, package.find(target))
     return problems
+
+
+def unreachable_parts(package):
+    """Parts that no relationship leads to, from the package relationships on."""
+    reached, pending = set(), [""]
+    while pending:
+        source = pending.pop()
+        rels = package.find(ooxml_package.rels_part_for(source))
+        if not rels:
+            continue
+        reached.add(rels)
+        try:
+            relationships = package.relationships(rels)
+        except etree.XMLSyntaxError:
+            continue
+        for rel in relationships:
+            target = package.find(ooxml_package.resolve_target(source, rel.target))
+            if not rel.external and target and target not in reached:
+                reached.add(target)
+                pending.append(target)
+    return {name for name in package.parts
+            if name not in reached and name != ooxml_package.CONTENT_TYPES_PART}
 
 
 def relationship_references(root):
@@ -236,6 +259,8 @@ def check_file(path, original_path, validator):
     if original:
         duplicates -= duplicate_drawing_ids(original, parse_parts(original)[0])
     problems += [f"wp:docPr id {i} is used more than once" for i in sorted(duplicates)]
+    orphans = unreachable_parts(package) - (unreachable_parts(original) if original else set())
+    problems += [f"{name}: no relationship leads to it" for name in sorted(orphans)]
     problems += check_schemas(validator, package, original)
     problems += check_python_docx(path)
     return problems

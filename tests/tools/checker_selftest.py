@@ -59,6 +59,9 @@ VML = ('<w:pict><v:rect xmlns:v="urn:schemas-microsoft-com:vml" '
 MUTATIONS = {
     "media part removed": (
         "inline_pictures", drop("word/media/image1.png"), r"targets word/media/image1.png"),
+    "media nothing refers to": (
+        "inline_pictures", lambda parts: parts.update({"word/media/left.png": b"\x89PNG"}),
+        r"word/media/left.png: no relationship leads to it"),
     "part without content type": (
         "first_page", lambda parts: parts.update({"word/media/extra.bin": b"\0"}),
         r"word/media/extra.bin: no content type"),
