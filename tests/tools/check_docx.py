@@ -246,7 +246,10 @@ def check_file(path, original_path, validator):
         return [str(error)]
     original = ooxml_package.Package(original_path) if original_path else None
     problems = [f"zip entry {name} is stored twice" for name in package.duplicate_entries]
-    problems += check_content_types(package)
+    try:
+        problems += check_content_types(package)
+    except etree.XMLSyntaxError as error:
+        problems.append(f"[Content_Types].xml: not well-formed ({error})")
     if problems:
         return problems
     if package.main_document() is None:

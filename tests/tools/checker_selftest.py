@@ -106,6 +106,9 @@ MUTATIONS = {
         "header_art_plain", lambda parts: parts.update(
             {"word/_rels/gone.xml.rels": parts["word/_rels/document.xml.rels"]}),
         r"describes word/gone.xml"),
+    "malformed content types": (
+        "header_art_plain", edit("[Content_Types].xml", r"</Types>", "</Type>"),
+        r"\[Content_Types\].xml: not well-formed"),
     "malformed part": (
         "header_art_plain", edit("word/document.xml", r"</w:body>", "</w:bod>"),
         r"not well-formed"),

@@ -1,5 +1,6 @@
 """Reading an Office Open XML package: its parts, content types and relationships."""
 
+import functools
 import posixpath
 import urllib.parse
 import zipfile
@@ -88,8 +89,8 @@ class Package:
         rels = self.find(rels_part_for(part_name))
         return self.relationships(rels) if rels else []
 
-    def content_types(self):
-        """(defaults by lower-case extension, overrides by lower-case part name) as lists."""
+    @functools.cached_property
+    def _content_types(self):
         root = parse_xml(self.parts[CONTENT_TYPES_PART])
         defaults, overrides = {}, {}
         for element in root:
@@ -100,6 +101,10 @@ class Package:
                 key = element.get("PartName", "").lstrip("/").lower()
                 overrides.setdefault(key, []).append(element.get("ContentType"))
         return defaults, overrides
+
+    def content_types(self):
+        """(defaults by lower-case extension, overrides by lower-case part name) as lists."""
+        return self._content_types
 
     def content_type_of(self, part_name):
         defaults, overrides = self.content_types()
