@@ -100,6 +100,17 @@ def manual(path):
     document.save(path)
 
 
+def thesis(path):
+    document = docx.Document()
+    for chapter in range(8):
+        section = document.sections[0] if chapter == 0 else document.add_section(
+            WD_SECTION.NEW_PAGE)
+        header(section, f"Thesis, chapter {chapter + 1}")
+        document.add_heading(f"Chapter {chapter + 1}", level=1)
+        paragraphs(document, LATIN, 1500)
+    document.save(path)
+
+
 def album(path):
     document = docx.Document()
     header(document.sections[0], "Site photographs")
@@ -117,7 +128,7 @@ def contract(path):
 
 
 DOCUMENTS = {"memo": memo, "letter": letter, "report": report, "manual": manual,
-             "album": album, "contract": contract}
+             "thesis": thesis, "album": album, "contract": contract}
 
 
 def main(argv):
