@@ -34,13 +34,15 @@ HEADER_BAND = 0.05         # the top of the page, where the header text stands
 
 
 class Case:
-    def __init__(self, name, fixture, operation, settings, checks):
+    """A job on a fixture and the check of its pages (against a twin's pages when given)."""
+
+    def __init__(self, name, fixture, operation, settings, checks, twin=None):
         self.name, self.fixture, self.operation = name, fixture, operation
-        self.settings, self.checks = settings, checks
+        self.settings, self.checks, self.twin = settings, checks, twin
 
 
 def watermark_checks(angle=None, free_width=False, min_fraction=0.003):
-    def check(case, before_pages, after_pages, fixtures, report):
+    def check(case, before_pages, after_pages, fixtures, report, _twin_pages):
         problems = []
         sections = docx.Document(str(fixtures / f"{case.fixture}.docx")).sections
         for number, (before_path, after_path) in enumerate(zip(before_pages, after_pages), 1):
@@ -48,12 +50,13 @@ def watermark_checks(angle=None, free_width=False, min_fraction=0.003):
             ink = page_ink.Ink(before, after, INK_THRESHOLD)
             where = f"{case.name} page {number}"
             dx, dy = ink.centre_offset() if ink.count else (float("nan"),) * 2
-            kept = page_ink.text_kept_above(before, after, ink.box)
             width, height = before.size
             band = page_ink.changed_fraction(before, after, INK_THRESHOLD,
                                              (0, 0, width, int(height * HEADER_BAND)))
+            kept = page_ink.text_kept_above(before, after, ink.box)
             report.append(f"{where}: ink {ink.fraction:.2%}, centre off by ({dx:+.3f}, "
-                          f"{dy:+.3f}), axis {ink.angle:.1f} deg, text kept {kept:.1%}")
+                          f"{dy:+.3f}), axis {ink.angle:.1f} deg, text kept {kept:.1%}, "
+                          f"header area changed {band:.3%}")
             if ink.fraction < min_fraction:
                 problems.append(f"{where}: no watermark to be seen")
                 continue
@@ -78,27 +81,24 @@ def watermark_checks(angle=None, free_width=False, min_fraction=0.003):
     return check
 
 
-def same_as_twin(twin):
-    def check(case, before_pages, after_pages, fixtures, report, twin_pages=None):
-        problems = []
-        for number, (before_path, after_path, twin_path) in enumerate(
-                zip(before_pages, after_pages, twin_pages), 1):
-            before, after = page_ink.load(before_path), page_ink.load(after_path)
-            plain = page_ink.load(twin_path)
-            width, height = plain.size
-            header_band = (0, 0, width, height // 8)
-            differs = page_ink.changed_fraction(after, plain, INK_THRESHOLD)
-            art = page_ink.changed_fraction(before, plain, INK_THRESHOLD, header_band)
-            where = f"{case.name} page {number}"
-            report.append(f"{where}: {differs:.3%} of the page differs from {twin}; the "
-                          f"original's header band differed by {art:.1%}")
-            if art < 0.01:
-                problems.append(f"{where}: the original shows no header art to remove")
-            if differs > SAME_PAGE:
-                problems.append(f"{where}: {differs:.3%} of the page differs from {twin}")
-        return problems
-    check.twin = twin
-    return check
+def same_as_twin(case, before_pages, after_pages, _fixtures, report, twin_pages):
+    problems = []
+    for number, (before_path, after_path, twin_path) in enumerate(
+            zip(before_pages, after_pages, twin_pages), 1):
+        before, after = page_ink.load(before_path), page_ink.load(after_path)
+        plain = page_ink.load(twin_path)
+        width, height = plain.size
+        header_band = (0, 0, width, height // 8)
+        differs = page_ink.changed_fraction(after, plain, INK_THRESHOLD)
+        art = page_ink.changed_fraction(before, plain, INK_THRESHOLD, header_band)
+        where = f"{case.name} page {number}"
+        report.append(f"{where}: {differs:.3%} of the page differs from {case.twin}; the "
+                      f"original's header band differed by {art:.1%}")
+        if art < 0.01:
+            problems.append(f"{where}: the original shows no header art to remove")
+        if differs > SAME_PAGE:
+            problems.append(f"{where}: {differs:.3%} of the page differs from {case.twin}")
+    return problems
 
 
 CASES = [
@@ -108,7 +108,7 @@ CASES = [
          ["layout=horizontal", "size=1", "color=0xC04000", "semi=0"], watermark_checks(angle=0)),
     Case("picture", "even_odd", "picture", ["scale=0", "washout=1"],
          watermark_checks(free_width=True)),
-    Case("removal", "header_art", "remove", [], same_as_twin("header_art_plain")),
+    Case("removal", "header_art", "remove", [], same_as_twin, twin="header_art_plain"),
 ]
 
 
@@ -141,8 +141,7 @@ def main(argv):
         settings = case.settings + ([f"picture={picture}"] if case.operation == "picture" else [])
         subprocess.run([args.apply, case.operation, str(args.fixtures / f"{case.fixture}.docx"),
                         str(output), *settings], check=True)
-        inputs.add(case.fixture)
-        inputs.update([case.checks.twin] if hasattr(case.checks, "twin") else [])
+        inputs.update(name for name in (case.fixture, case.twin) if name)
     files = [args.fixtures / f"{name}.docx" for name in sorted(inputs)]
     files += [args.work / "after" / f"{case.name}.docx" for case in CASES]
     pages = render(files, args.work)
@@ -153,8 +152,8 @@ def main(argv):
         if len(before) != len(after):
             problems.append(f"{case.name}: {len(after)} pages, the original has {len(before)}")
             continue
-        extra = {"twin_pages": pages[case.checks.twin]} if hasattr(case.checks, "twin") else {}
-        problems += case.checks(case, before, after, args.fixtures, report, **extra)
+        twin = pages[case.twin] if case.twin else None
+        problems += case.checks(case, before, after, args.fixtures, report, twin)
     print("\n".join(report))
     print("\n".join(f"FAIL {problem}" for problem in problems) or "all renderings as expected")
     return 1 if problems else 0
