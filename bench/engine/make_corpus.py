@@ -23,8 +23,8 @@ STAMP = "corpus.stamp"
 LATIN = ("the committee reviewed quarterly figures and agreed on a schedule for next phase "
          "of project subject to budget approved in last meeting while members noted that "
          "delivery dates depend on suppliers contracts staff training and site access").split()
-CHINESE = list("本合同由双方在平等自愿的基础上签订双方应当按照约定全面履行各自的义务任何一方不得擅自"
-               "变更或者解除合同因不可抗力造成的损失由双方协商解决")
+CHINESE = list("本合同由双方在平等自愿的基础上签订双方应当按照约定全面履行各自的义务"
+               "任何一方不得擅自变更或者解除合同因不可抗力造成的损失由双方协商解决")
 
 
 def photo(seed, size):

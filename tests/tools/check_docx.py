@@ -70,9 +70,10 @@ TARGET_CONTENT_TYPES = {
     _REL + "header": {_WML + "header+xml"},
     _REL + "footer": {_WML + "footer+xml"},
     _REL + "settings": {_WML + "settings+xml"},
-    ooxml_package.OFFICE_DOCUMENT_REL: {_WML + "document.main+xml", _WML + "template.main+xml",
-                                        "application/vnd.ms-word.document.macroEnabled.main+xml",
-                                        "application/vnd.ms-word.template.macroEnabledTemplate.main+xml"},
+    ooxml_package.OFFICE_DOCUMENT_REL: {
+        _WML + "document.main+xml", _WML + "template.main+xml",
+        "application/vnd.ms-word.document.macroEnabled.main+xml",
+        "application/vnd.ms-word.template.macroEnabledTemplate.main+xml"},
 }
 
 
