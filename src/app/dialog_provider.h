@@ -13,14 +13,14 @@ namespace inkveil::app {
 // What a file chooser is asked to show.
 struct FileChoice {
     QString Title;
-    QString Folder;      // the folder it opens in
-    QString FileName;    // preset file name
-    QString Filter;      // Qt filter text, e.g. "Logs (*.log)"
+    QString Folder;    // the folder it opens in
+    QString FileName;  // preset file name
+    QString Filter;    // Qt filter text, e.g. "Logs (*.log)"
     bool MustExist = false;
 };
 
 class DialogProvider {
-public:
+  public:
     virtual ~DialogProvider() = default;
     // A modal notice captioned "Inkveil" with the information icon and an OK button.
     virtual void Inform(QWidget* parent, const QString& text) = 0;
@@ -34,7 +34,7 @@ public:
 
 // The system's own dialogs.
 class QtDialogProvider : public DialogProvider {
-public:
+  public:
     void Inform(QWidget* parent, const QString& text) override;
     bool Ask(QWidget* parent, const QString& text) override;
     std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;

@@ -32,12 +32,13 @@ std::uint32_t ToColorValue(const QColor& color) {
            static_cast<std::uint32_t>(color.blue()) << 16;
 }
 
-std::string Text(const QLineEdit& field) { return field.text().toStdString(); }
+std::string Text(const QLineEdit& field) {
+    return field.text().toStdString();
+}
 
 }  // namespace
 
-frmMain::frmMain(word::ApplicationFactory& factory, DialogProvider& dialogs,
-                 WindowOptions options)
+frmMain::frmMain(word::ApplicationFactory& factory, DialogProvider& dialogs, WindowOptions options)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       factory_(factory),
@@ -48,7 +49,8 @@ frmMain::frmMain(word::ApplicationFactory& factory, DialogProvider& dialogs,
         options_.ApplicationFolder = QCoreApplication::applicationDirPath();
     }
     CreateControls();
-    fileListCommands_ = new FileListCommands(documents_, *ListView2, *lblInput, *lblProcessing, *this);
+    fileListCommands_ =
+        new FileListCommands(documents_, *ListView2, *lblInput, *lblProcessing, *this);
     ConnectHandlers();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect centred = rect();
@@ -57,7 +59,9 @@ frmMain::frmMain(word::ApplicationFactory& factory, DialogProvider& dialogs,
     }
 }
 
-frmMain::~frmMain() { SetWaitCursor(false); }
+frmMain::~frmMain() {
+    SetWaitCursor(false);
+}
 
 void frmMain::ConnectHandlers() {
     connect(CmdFileOp, &QButtonGroup::idClicked, fileListCommands_,
@@ -90,9 +94,9 @@ void frmMain::FuncGroup() {
     const bool removal = OptNoWatermark->isChecked();
     const bool deletion = optDeletePic->isChecked();
     CmdDo->setEnabled(text || picture || removal || deletion);
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             CmbText, CmbFont, CmbSize, Command2, Frame7, OptTxtStyleR, OptTxtStyleH,
-             ChkTransparent}) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{CmbText, CmbFont, CmbSize, Command2, Frame7, OptTxtStyleR,
+                                         OptTxtStyleH, ChkTransparent}) {
         control->setEnabled(text);
     }
     for (QWidget* control : std::initializer_list<QWidget*>{CmbScale, Label1, Check2}) {
@@ -100,8 +104,8 @@ void frmMain::FuncGroup() {
     }
     ChkClearTextEffect->setEnabled(removal);
     ChkClearPicture->setEnabled(removal);
-    for (QWidget* control : std::initializer_list<QWidget*>{txtHeight, txtWidth,
-                                                            lblDeletePicHeight, lblDeletePicWidth}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{txtHeight, txtWidth, lblDeletePicHeight,
+                                                            lblDeletePicWidth}) {
         control->setEnabled(deletion);
     }
 }
@@ -139,8 +143,9 @@ void frmMain::Command2_Click() {
 
 void frmMain::ChoosePicture() {
     const QString chosen = dialogs_.ChooseFile(
-        this, {QStringLiteral("水印图像"), options_.ApplicationFolder, QString(),
-               QStringLiteral("图像文件 (*.jpg *.bmp *.jpeg *.png *.wmf *.emf *.gif *.tif)"), true});
+        this,
+        {QStringLiteral("水印图像"), options_.ApplicationFolder, QString(),
+         QStringLiteral("图像文件 (*.jpg *.bmp *.jpeg *.png *.wmf *.emf *.gif *.tif)"), true});
     if (!chosen.trimmed().isEmpty() && QFileInfo(chosen).isFile()) {
         txtPic->setText(QDir::toNativeSeparators(chosen));
     }
@@ -204,19 +209,33 @@ bool frmMain::AskQuestion(const std::string& text) {
 void frmMain::FocusField(ViewField field) {
     QWidget* target = nullptr;
     switch (field) {
-        case ViewField::CmbText: target = CmbText; break;
-        case ViewField::txtHeight: target = txtHeight; break;
-        case ViewField::txtWidth: target = txtWidth; break;
-        case ViewField::txtPercent: target = txtPercent; break;
+        case ViewField::CmbText:
+            target = CmbText;
+            break;
+        case ViewField::txtHeight:
+            target = txtHeight;
+            break;
+        case ViewField::txtWidth:
+            target = txtWidth;
+            break;
+        case ViewField::txtPercent:
+            target = txtPercent;
+            break;
     }
     target->setFocus(Qt::OtherFocusReason);
 }
 
 void frmMain::SetEnabled(ViewControl control, bool enabled) {
     switch (control) {
-        case ViewControl::CmdDo: CmdDo->setEnabled(enabled); break;
-        case ViewControl::CmbScale: CmbScale->setEnabled(enabled); break;
-        case ViewControl::txtLog: txtLog->setEnabled(enabled); break;
+        case ViewControl::CmdDo:
+            CmdDo->setEnabled(enabled);
+            break;
+        case ViewControl::CmbScale:
+            CmbScale->setEnabled(enabled);
+            break;
+        case ViewControl::txtLog:
+            txtLog->setEnabled(enabled);
+            break;
     }
 }
 
@@ -237,7 +256,9 @@ void frmMain::ShowProgress(const std::string& caption) {
     lblProcessing->repaint();
 }
 
-void frmMain::OpenLog(const std::string& logPath) { platform::OpenInTextViewer(logPath); }
+void frmMain::OpenLog(const std::string& logPath) {
+    platform::OpenInTextViewer(logPath);
+}
 
 void frmMain::closeEvent(QCloseEvent* event) {
     StoreSettings();
@@ -256,8 +277,7 @@ void frmMain::LayOutOnResize() {
     if (column >= 0) {
         ListView2->setColumnWidth(0, column);
     }
-    const int aboutWidth =
-        TwipsToPixels(PixelsToTwips(width()) - PixelsToTwips(Frame6->x()) - 50);
+    const int aboutWidth = TwipsToPixels(PixelsToTwips(width()) - PixelsToTwips(Frame6->x()) - 50);
     if (aboutWidth >= 0) {
         Frame6->resize(aboutWidth, Frame6->height());
     }

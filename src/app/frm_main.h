@@ -46,9 +46,8 @@ struct WindowOptions {
 class frmMain : public QWidget, public BatchView {
     Q_OBJECT
 
-public:
-    frmMain(word::ApplicationFactory& factory, DialogProvider& dialogs,
-            WindowOptions options = {});
+  public:
+    frmMain(word::ApplicationFactory& factory, DialogProvider& dialogs, WindowOptions options = {});
     ~frmMain() override;
 
     // The start-up sequence, before the window is shown. False when no word processor can be
@@ -76,11 +75,11 @@ public:
     void ChooseLogFile() override;
     void OpenLog(const std::string& logPath) override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void CreateControls();
     void CreateFileFrame();
     void CreateWatermarkFrame();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <utility>
 
@@ -36,7 +37,28 @@ W* Place(QWidget& parent, const char* name, QRect twipsGeometry, Args&&... args)
     return control;
 }
 
-QRect At(int left, int top, int width, int height) { return TwipsRect(left, top, width, height); }
+// The fonts of the design, and frame captions that sit on the frame's top border, where the
+// controls of the frames are placed for them; the Windows styles draw them there themselves.
+// Fonts go through the style sheet too: with one, children no longer take their parent's font.
+void ApplyWindowStyle(QWidget& window) {
+    RegisterWindowFontSubstitutes();
+    QString sheet = QStringLiteral(
+                        "* { font-family: \"%1\"; font-size: 9pt; }"
+                        " #lblPercent { font-size: 12pt; }")
+                        .arg(kWindowFontFamily);
+    if (!window.style()->name().toLower().startsWith(QStringLiteral("windows"))) {
+        sheet += QStringLiteral(
+            " QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+            " QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+            " left: 6px; padding: 0 2px; }");
+    }
+    window.setStyleSheet(sheet);
+    window.setFont(WindowFont());
+}
+
+QRect At(int left, int top, int width, int height) {
+    return TwipsRect(left, top, width, height);
+}
 
 QComboBox* PlaceList(QWidget& parent, const char* name, QRect geometry, const QStringList& items,
                      bool editable) {
@@ -57,7 +79,7 @@ QFrame* PlaceSeparator(QWidget& parent, const char* name, int topTwips) {
 }  // namespace
 
 void frmMain::CreateControls() {
-    setFont(WindowFont());
+    ApplyWindowStyle(*this);
     CreateFileFrame();
     CreateWatermarkFrame();
     CreateOptionsFrame();
@@ -67,7 +89,8 @@ void frmMain::CreateControls() {
 }
 
 void frmMain::CreateFileFrame() {
-    Frame1 = Place<QGroupBox>(*this, "Frame1", At(60, 120, 10155, 2955), QStringLiteral("待处理文件"));
+    Frame1 =
+        Place<QGroupBox>(*this, "Frame1", At(60, 120, 10155, 2955), QStringLiteral("待处理文件"));
     CmdFileOp = new QButtonGroup(this);
     const QString captions[] = {QStringLiteral("添加文件"), QStringLiteral("添加目录"),
                                 QStringLiteral("移除文件"), QStringLiteral("全部清空")};
@@ -92,7 +115,8 @@ void frmMain::CreateWatermarkFrame() {
     CreatePictureSettings(*Frame2);
     CreateTextSettings(*Frame2);
     CreateRemovalAndDeletionSettings(*Frame2);
-    for (QRadioButton* operation : {OptPicWatermark, OptTxtWatermark, OptNoWatermark, optDeletePic}) {
+    for (QRadioButton* operation :
+         {OptPicWatermark, OptTxtWatermark, OptNoWatermark, optDeletePic}) {
         operations_->addButton(operation);
     }
 }
@@ -100,7 +124,8 @@ void frmMain::CreateWatermarkFrame() {
 void frmMain::CreatePictureSettings(QGroupBox& frame) {
     OptPicWatermark = Place<QRadioButton>(frame, "OptPicWatermark", At(240, 300, 1695, 315),
                                           QStringLiteral("设置图片水印："));
-    Label1 = Place<LinkLabel>(frame, "Label1", At(480, 720, 990, 180), QStringLiteral("选择图片..."));
+    Label1 =
+        Place<LinkLabel>(frame, "Label1", At(480, 720, 990, 180), QStringLiteral("选择图片..."));
     Label1->setEnabled(false);
     txtPic = Place<QLineEdit>(frame, "txtPic", At(1560, 720, 3315, 270));
     txtPic->setReadOnly(true);
@@ -109,16 +134,15 @@ void frmMain::CreatePictureSettings(QGroupBox& frame) {
     txtPic->setPalette(buttonFace);
     Place<QLabel>(frame, "Label2", At(480, 1080, 540, 180), QStringLiteral("缩放："));
     CmbScale = PlaceList(frame, "CmbScale", At(1080, 1020, 1395, 300),
-                         {QStringLiteral("自动"), QStringLiteral("页面大小"), QStringLiteral("500%"),
-                          QStringLiteral("200%"), QStringLiteral("150%"), QStringLiteral("100%"),
-                          QStringLiteral("50%"), QStringLiteral("自定义")},
+                         {QStringLiteral("自动"), QStringLiteral("页面大小"),
+                          QStringLiteral("500%"), QStringLiteral("200%"), QStringLiteral("150%"),
+                          QStringLiteral("100%"), QStringLiteral("50%"), QStringLiteral("自定义")},
                          false);
     CmbScale->setEnabled(false);
     txtPercent = Place<QLineEdit>(frame, "txtPercent", At(2520, 1020, 495, 300));
     InstallNumberFilter(*txtPercent);
     txtPercent->hide();
     lblPercent = Place<QLabel>(frame, "lblPercent", At(3120, 1020, 120, 240), QStringLiteral("%"));
-    lblPercent->setFont(WindowFont(12));
     lblPercent->hide();
     Check2 = Place<QCheckBox>(frame, "Check2", At(480, 1500, 975, 195), QStringLiteral("冲蚀"));
     Check2->setChecked(true);
@@ -129,11 +153,11 @@ void frmMain::CreateTextSettings(QGroupBox& frame) {
     OptTxtWatermark = Place<QRadioButton>(frame, "OptTxtWatermark", At(5160, 300, 2115, 375),
                                           QStringLiteral("设置文字水印："));
     Place<QLabel>(frame, "Label3", At(5340, 720, 615, 255), QStringLiteral("文字："));
-    CmbText = PlaceList(frame, "CmbText", At(5880, 660, 1695, 300),
-                        {QStringLiteral("公司绝密"), QStringLiteral("部门绝密"),
-                         QStringLiteral("请勿带出"), QStringLiteral("保密"), QStringLiteral("样本"),
-                         QStringLiteral("传阅")},
-                        true);
+    CmbText = PlaceList(
+        frame, "CmbText", At(5880, 660, 1695, 300),
+        {QStringLiteral("公司绝密"), QStringLiteral("部门绝密"), QStringLiteral("请勿带出"),
+         QStringLiteral("保密"), QStringLiteral("样本"), QStringLiteral("传阅")},
+        true);
     CmbText->setEnabled(false);
     Place<QLabel>(frame, "Label4", At(7800, 720, 540, 180), QStringLiteral("字体："));
     CmbFont = PlaceList(frame, "CmbFont", At(8280, 660, 1635, 300), {}, false);
@@ -193,21 +217,26 @@ void frmMain::CreateRemovalAndDeletionSettings(QGroupBox& frame) {
 }
 
 void frmMain::CreateOptionsFrame() {
-    auto* frame = Place<QGroupBox>(*this, "Frame5", At(60, 6420, 10155, 675), QStringLiteral("选  项"));
+    auto* frame =
+        Place<QGroupBox>(*this, "Frame5", At(60, 6420, 10155, 675), QStringLiteral("选  项"));
     Check1 = Place<QCheckBox>(*frame, "Check1", At(180, 300, 2535, 180),
                               QStringLiteral("处理时的异常记录到文件："));
     Check1->setChecked(true);
     txtLog = Place<QLineEdit>(*frame, "txtLog", At(2640, 180, 6795, 330));
-    Command1 = Place<QPushButton>(*frame, "Command1", At(9480, 180, 495, 315), QStringLiteral("..."));
+    Command1 =
+        Place<QPushButton>(*frame, "Command1", At(9480, 180, 495, 315), QStringLiteral("..."));
 }
 
 void frmMain::CreateProgressAndCommandFrames() {
-    auto* progress = Place<QGroupBox>(*this, "Frame4", At(60, 7200, 10155, 615), QStringLiteral("进  度"));
+    auto* progress =
+        Place<QGroupBox>(*this, "Frame4", At(60, 7200, 10155, 615), QStringLiteral("进  度"));
     lblInput = Place<QLabel>(*progress, "lblInput", At(180, 240, 3855, 315), QString());
     lblProcessing = Place<QLabel>(*progress, "lblProcessing", At(4140, 240, 3855, 315), QString());
     auto* commands = Place<QGroupBox>(*this, "Frame3", At(60, 7860, 10155, 555), QString());
-    CmdDo = Place<QPushButton>(*commands, "CmdDo", At(4620, 120, 1575, 375), QStringLiteral("批量设置"));
-    CmdExit = Place<QPushButton>(*commands, "CmdExit", At(9060, 120, 915, 375), QStringLiteral("退出"));
+    CmdDo = Place<QPushButton>(*commands, "CmdDo", At(4620, 120, 1575, 375),
+                               QStringLiteral("批量设置"));
+    CmdExit =
+        Place<QPushButton>(*commands, "CmdExit", At(9060, 120, 915, 375), QStringLiteral("退出"));
 }
 
 void frmMain::CreateAboutFrame() {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,7 +30,8 @@ namespace inkveil::app {
 
 namespace {
 
-const QString kNoWordProcessorMessage = QStringLiteral("本软件只能在安装了Microsoft Word的系统中运行！");
+const QString kNoWordProcessorMessage =
+    QStringLiteral("本软件只能在安装了Microsoft Word的系统中运行！");
 
 }  // namespace
 
@@ -68,8 +70,11 @@ bool frmMain::StartUp() {
     return true;
 }
 
+// The window's font is chosen by its name or, where a stand-in draws it, by the stand-in's.
 void frmMain::FillFontList() {
     const QString ownFont = font().family();
+    const QString drawnWith = QFontInfo(font()).family();
+    int chosen = -1;
     QSet<QString> listed;
     for (const QString& family : QFontDatabase::families()) {
         if (QFontDatabase::isPrivateFamily(family) || listed.contains(family)) {
@@ -77,21 +82,18 @@ void frmMain::FillFontList() {
         }
         listed.insert(family);
         CmbFont->addItem(family);
-        if (family == ownFont) {
-            CmbFont->setCurrentIndex(CmbFont->count() - 1);
+        if (family == ownFont || (chosen < 0 && family == drawnWith)) {
+            chosen = CmbFont->count() - 1;
         }
     }
-    if (!listed.contains(ownFont)) {
-        CmbFont->setCurrentIndex(-1);
-    }
+    CmbFont->setCurrentIndex(chosen);
 }
 
 // The build's address is an http, https or file address, or a path taken from the program's
 // folder.
 QUrl frmMain::InfoPageUrl(char pageDigit) const {
-    const QString base = options_.InfoPageBase.isEmpty()
-                             ? QString::fromUtf8(INKVEIL_INFO_PAGE_BASE)
-                             : options_.InfoPageBase;
+    const QString base = options_.InfoPageBase.isEmpty() ? QString::fromUtf8(INKVEIL_INFO_PAGE_BASE)
+                                                         : options_.InfoPageBase;
     QUrl address(base);
     if (address.scheme().size() < 2) {  // no scheme, or a drive letter
         address = QUrl::fromLocalFile(QDir(options_.ApplicationFolder).absoluteFilePath(base));
@@ -157,7 +159,8 @@ void frmMain::RestoreOperation() {
             break;
         case kCodeTextWatermark: {
             OptTxtWatermark->setChecked(true);
-            CmbText->setCurrentText(saved.Text(settings_keys::kWatermarkText, CmbText->itemText(0)));
+            CmbText->setCurrentText(
+                saved.Text(settings_keys::kWatermarkText, CmbText->itemText(0)));
             const int font = saved.Number(settings_keys::kFontIndex).value_or(-1);
             if (font >= 0 && font < CmbFont->count()) {
                 CmbFont->setCurrentIndex(font);

@@ -10,18 +10,18 @@ namespace inkveil::app {
 class InfoPanel : public QTextBrowser {
     Q_OBJECT
 
-public:
+  public:
     explicit InfoPanel(QWidget* parent);
 
     // Loads the page once. An address of another kind, or one that cannot be reached, leaves
     // the panel empty without a message.
     void Navigate(const QUrl& address);
 
-signals:
+  signals:
     // The page at the address has been shown, or could not be.
     void pageLoaded(bool ok);
 
-private:
+  private:
     QNetworkAccessManager network_;
 };
 

@@ -9,13 +9,13 @@ namespace inkveil::app {
 class LinkLabel : public QLabel {
     Q_OBJECT
 
-public:
+  public:
     LinkLabel(const QString& text, QWidget* parent);
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 

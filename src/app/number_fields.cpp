@@ -8,14 +8,15 @@ namespace inkveil::app {
 
 namespace {
 
-bool IsNumberCharacter(QChar c) { return c == u'.' || (c >= u'0' && c <= u'9'); }
+bool IsNumberCharacter(QChar c) {
+    return c == u'.' || (c >= u'0' && c <= u'9');
+}
 
 class NumberCharacterValidator : public QValidator {
-public:
+  public:
     using QValidator::QValidator;
     State validate(QString& input, int& /*pos*/) const override {
-        return std::all_of(input.cbegin(), input.cend(), IsNumberCharacter) ? Acceptable
-                                                                            : Invalid;
+        return std::all_of(input.cbegin(), input.cend(), IsNumberCharacter) ? Acceptable : Invalid;
     }
 };
 

@@ -6,7 +6,9 @@ SavedControls::SavedControls(QSettings& store) : store_(store) {
     store_.beginGroup(QStringLiteral("Controls"));
 }
 
-SavedControls::~SavedControls() { store_.endGroup(); }
+SavedControls::~SavedControls() {
+    store_.endGroup();
+}
 
 std::optional<int> SavedControls::Number(const QString& key) const {
     bool ok = false;
@@ -23,6 +25,8 @@ void SavedControls::Write(const QString& key, int number) {
     store_.setValue(key, QString::number(number));
 }
 
-void SavedControls::Write(const QString& key, const QString& text) { store_.setValue(key, text); }
+void SavedControls::Write(const QString& key, const QString& text) {
+    store_.setValue(key, text);
+}
 
 }  // namespace inkveil::app

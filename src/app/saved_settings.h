@@ -25,7 +25,7 @@ inline constexpr int kCodeDeletePictures = 3;
 
 // The section "Controls" of a settings store.
 class SavedControls {
-public:
+  public:
     explicit SavedControls(QSettings& store);
     ~SavedControls();
 
@@ -37,7 +37,7 @@ public:
     void Write(const QString& key, int number);
     void Write(const QString& key, const QString& text);
 
-private:
+  private:
     QSettings& store_;
 };
 

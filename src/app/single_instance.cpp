@@ -19,6 +19,8 @@ SingleInstance::SingleInstance(const QString& lockPath) : lock_(lockPath) {
     lock_.setStaleLockTime(0);
 }
 
-bool SingleInstance::IsOnlyCopy() { return lock_.tryLock(0); }
+bool SingleInstance::IsOnlyCopy() {
+    return lock_.tryLock(0);
+}
 
 }  // namespace inkveil::app

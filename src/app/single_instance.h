@@ -12,12 +12,12 @@ QString DefaultInstanceLockPath();
 // Holds the lock for as long as it lives. A lock left by a copy that has ended, crashed or not,
 // does not count.
 class SingleInstance {
-public:
+  public:
     explicit SingleInstance(const QString& lockPath);
     // True when no other copy holds the lock; this object holds it from now on.
     bool IsOnlyCopy();
 
-private:
+  private:
     QLockFile lock_;
 };
 

@@ -12,6 +12,7 @@ inline const QString kWindowFontFamily = QStringLiteral("宋体");
 // system's own fallback draws the text.
 void RegisterWindowFontSubstitutes();
 
-QFont WindowFont(int pointSize = 9);
+// "宋体" 9 pt.
+QFont WindowFont();
 
 }  // namespace inkveil::app

@@ -53,15 +53,13 @@ bool IsKingsoftSuite(const std::string& startupPath, const std::string& installP
 WordProbeResult ProbeWordProcessor(word::Application& application,
                                    const std::function<bool(const std::string&)>& keyExists) {
     WordProbeResult result;
-    const int major =
-        OrDefault<int>(0, [&] { return MajorVersion(application.Version()); });
+    const int major = OrDefault<int>(0, [&] { return MajorVersion(application.Version()); });
     result.PageDigit = major < 10 ? '2' : '1';
     result.DocxSupported =
         major >= 12 || OrDefault<bool>(false, [&] { return keyExists(kCompatibilityPackKey); });
     const std::string startupPath =
         OrDefault<std::string>({}, [&] { return application.StartupPath(); });
-    const std::string installPath =
-        OrDefault<std::string>({}, [&] { return application.Path(); });
+    const std::string installPath = OrDefault<std::string>({}, [&] { return application.Path(); });
     result.IsKingsoft = IsKingsoftSuite(startupPath, installPath);
     return result;
 }

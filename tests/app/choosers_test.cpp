@@ -14,7 +14,7 @@ namespace inkveil::app::testing {
 namespace {
 
 class ChoosersTest : public WindowTest {
-protected:
+  protected:
     void ChooseColor(std::optional<QColor> answer) {
         dialogs_.ColorAnswer = answer;
         QTest::mouseClick(&Control<QToolButton>("Command2"), Qt::LeftButton);
@@ -65,7 +65,8 @@ TEST_F(ChoosersTest, PictureChooserTakesOnlyAnExistingFile) {
     EXPECT_TRUE(asked.MustExist);
     EXPECT_EQ(asked.Folder, folder_.path());
     EXPECT_TRUE(asked.Filter.startsWith(QStringLiteral("图像文件 (")));
-    for (const char* pattern : {"*.jpg", "*.bmp", "*.jpeg", "*.png", "*.wmf", "*.emf", "*.gif", "*.tif"}) {
+    for (const char* pattern :
+         {"*.jpg", "*.bmp", "*.jpeg", "*.png", "*.wmf", "*.emf", "*.gif", "*.tif"}) {
         EXPECT_TRUE(asked.Filter.contains(QString::fromLatin1(pattern))) << pattern;
     }
 }

@@ -10,16 +10,29 @@
 namespace inkveil::app::testing {
 namespace {
 
-const char* const kDependentControls[] = {
-    "CmdDo",          "CmbText",        "CmbFont",           "CmbScale",         "CmbSize",
-    "Label1",         "Check2",         "Command2",          "Frame7",           "OptTxtStyleR",
-    "OptTxtStyleH",   "ChkTransparent", "ChkClearTextEffect", "ChkClearPicture", "txtHeight",
-    "txtWidth",       "lblDeletePicHeight", "lblDeletePicWidth"};
+const char* const kDependentControls[] = {"CmdDo",
+                                          "CmbText",
+                                          "CmbFont",
+                                          "CmbScale",
+                                          "CmbSize",
+                                          "Label1",
+                                          "Check2",
+                                          "Command2",
+                                          "Frame7",
+                                          "OptTxtStyleR",
+                                          "OptTxtStyleH",
+                                          "ChkTransparent",
+                                          "ChkClearTextEffect",
+                                          "ChkClearPicture",
+                                          "txtHeight",
+                                          "txtWidth",
+                                          "lblDeletePicHeight",
+                                          "lblDeletePicWidth"};
 
 // Controls that no operation changes.
-const char* const kUntouchedControls[] = {"txtPic",    "Picture1", "Label2",  "Label3",
-                                          "Label4",    "Label5",   "Label6",  "Label7",
-                                          "txtLog",    "Command1", "CmdExit", "ListView2"};
+const char* const kUntouchedControls[] = {"txtPic", "Picture1", "Label2",  "Label3",
+                                          "Label4", "Label5",   "Label6",  "Label7",
+                                          "txtLog", "Command1", "CmdExit", "ListView2"};
 
 struct OperationCase {
     const char* Button;

@@ -18,11 +18,24 @@ struct RuleCase {
 
 TEST(TwoDecimalRule, RoundsToTwoDecimalsWithThePatternOfTheSizeFields) {
     const RuleCase cases[] = {
-        {"1.234", "1.23"},  {"0.126", "0.13"},   {"2.999", "3."},    {"5.000", "5."},
-        {"0.001", "0."},    {"12.5", "12.5"},    {"3.75", "3.75"},   {".5", ".5"},
-        {".999", "1."},     {"9.995", "10."},    {"99.999", "100."}, {"007.1234", "7.12"},
-        {"1.005", "1.01"},  {"1.204", "1.2"},    {"12", "12"},       {"", ""},
-        {"3.", "3."},       {"1.2.345", "1.2.345"},
+        {"1.234", "1.23"},
+        {"0.126", "0.13"},
+        {"2.999", "3."},
+        {"5.000", "5."},
+        {"0.001", "0."},
+        {"12.5", "12.5"},
+        {"3.75", "3.75"},
+        {".5", ".5"},
+        {".999", "1."},
+        {"9.995", "10."},
+        {"99.999", "100."},
+        {"007.1234", "7.12"},
+        {"1.005", "1.01"},
+        {"1.204", "1.2"},
+        {"12", "12"},
+        {"", ""},
+        {"3.", "3."},
+        {"1.2.345", "1.2.345"},
         {"123456789012345678901.239", "123456789012345678901.24"},
     };
     for (const RuleCase& c : cases) {
@@ -31,7 +44,7 @@ TEST(TwoDecimalRule, RoundsToTwoDecimalsWithThePatternOfTheSizeFields) {
 }
 
 class NumberFieldsTest : public WindowTest {
-protected:
+  protected:
     QLineEdit& Field(const char* name) {
         auto& field = Control<QLineEdit>(name);
         field.clear();

@@ -12,7 +12,7 @@ namespace inkveil::app::testing {
 namespace {
 
 class RunFromWindowTest : public WindowTest {
-protected:
+  protected:
     // A document file on disk that the recording word processor can open.
     std::string AddDocument(const QString& name) {
         const QString path = folder_.filePath(name);
@@ -41,10 +41,9 @@ TEST_F(RunFromWindowTest, TextWatermarkRunProcessesEveryDocumentWithTheWindowsSe
     EXPECT_EQ(recorder_.CountOf("Documents.Open(" + second + ", )"), 1);
     EXPECT_TRUE(recorder_.Documents[first].Saved);
     EXPECT_TRUE(recorder_.Documents[second].Saved);
-    const auto watermark = std::find_if(recorder_.Calls.begin(), recorder_.Calls.end(),
-                                        [](const std::string& call) {
-                                            return call.find("AddTextEffect(") != std::string::npos;
-                                        });
+    const auto watermark = std::find_if(
+        recorder_.Calls.begin(), recorder_.Calls.end(),
+        [](const std::string& call) { return call.find("AddTextEffect(") != std::string::npos; });
     ASSERT_NE(watermark, recorder_.Calls.end());
     EXPECT_NE(watermark->find("保密"), std::string::npos) << *watermark;
     EXPECT_EQ(recorder_.CountOf("ShapeRange.Rotation = 315"), 0);  // horizontal was chosen
@@ -70,7 +69,8 @@ TEST_F(RunFromWindowTest, FailedDocumentIsLoggedAndTheLogIsOffered) {
     QFile log(Control<QLineEdit>("txtLog").text());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString line = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(line.contains(QStringLiteral("处理") + folder_.filePath(QStringLiteral("gone.docx")) +
+    EXPECT_TRUE(line.contains(QStringLiteral("处理") +
+                              folder_.filePath(QStringLiteral("gone.docx")) +
                               QStringLiteral("处错：")))
         << line.toStdString();
     EXPECT_EQ(line.count(QStringLiteral("\r\n")), 1);

@@ -16,7 +16,8 @@ const QString kMissing = QStringLiteral("<missing>");
 
 TEST_F(SavedSettingsTest, FirstStartWithNothingStoredChoosesNoOperation) {
     StartWindow();
-    for (const char* button : {"OptPicWatermark", "OptTxtWatermark", "OptNoWatermark", "optDeletePic"}) {
+    for (const char* button :
+         {"OptPicWatermark", "OptTxtWatermark", "OptNoWatermark", "optDeletePic"}) {
         EXPECT_FALSE(Control<QRadioButton>(button).isChecked()) << button;
     }
     EXPECT_EQ(Control<QComboBox>("CmbScale").currentText(), QStringLiteral("自动"));

@@ -37,9 +37,11 @@ TEST(WordProbe, ReadsGenerationDocxSupportAndSuiteFromTheApplication) {
         {"9.0", kWordStartup, kWordPath, false, '2', false, false},
         {"10.0", kWordStartup, kWordPath, false, '1', false, false},
         {"", kWordStartup, kWordPath, true, '2', true, false},
-        {"11.0", "C:\\Program Files\\KINGSOFT\\WPS Office\\startup", kWordPath, false, '1', false, true},
+        {"11.0", "C:\\Program Files\\KINGSOFT\\WPS Office\\startup", kWordPath, false, '1', false,
+         true},
         {"11.0", kWordStartup, "D:\\kingsoft\\office6", false, '1', false, true},
-        {"11.0", "Kingsoft\\startup", "Kingsoft", false, '1', false, false},  // at the first character
+        {"11.0", "Kingsoft\\startup", "Kingsoft", false, '1', false,
+         false},  // at the first character
     };
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(std::string(c.Version) + " " + c.StartupPath + " " + c.InstallPath);
@@ -122,16 +124,19 @@ TEST_F(StartUpTest, PagePathIsTakenFromTheProgramFolder) {
 // A one-shot web server on the loopback interface that answers with a page and records the
 // request line.
 class OnePageServer : public QObject {
-public:
+  public:
     explicit OnePageServer(QByteArray page) : page_(std::move(page)) {
         server_.listen(QHostAddress::LocalHost);
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             QTcpSocket* socket = server_.nextPendingConnection();
             connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                 request_ += socket->readAll();
-                if (!request_.contains("\r\n\r\n")) return;
-                socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                              "Content-Length: " + QByteArray::number(page_.size()) + "\r\n\r\n" + page_);
+                if (!request_.contains("\r\n\r\n"))
+                    return;
+                socket->write(
+                    "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                    "Content-Length: " +
+                    QByteArray::number(page_.size()) + "\r\n\r\n" + page_);
                 socket->disconnectFromHost();
             });
         });
@@ -141,7 +146,7 @@ public:
     }
     QByteArray RequestLine() const { return request_.left(request_.indexOf("\r\n")); }
 
-private:
+  private:
     QTcpServer server_;
     QByteArray page_;
     QByteArray request_;

@@ -1,9 +1,9 @@
 // The window as designed: every control with its name, kind, caption, place and initial state.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -41,7 +41,8 @@ const DesignedControl kDesign[] = {
     {"Frame2", "QGroupBox", "水印", 60, 3180, 10155, 3075, true, Check::None},
     {"Line1", "QFrame", "", 240, 1860, 9780, 30, true, Check::None},
     {"Line2", "QFrame", "", 240, 2520, 9780, 30, true, Check::None},
-    {"OptPicWatermark", "QRadioButton", "设置图片水印：", 240, 300, 1695, 315, true, Check::Unchecked},
+    {"OptPicWatermark", "QRadioButton", "设置图片水印：", 240, 300, 1695, 315, true,
+     Check::Unchecked},
     {"Label1", "QLabel", "选择图片...", 480, 720, 990, 180, false, Check::None},
     {"txtPic", "QLineEdit", "", 1560, 720, 3315, 270, true, Check::None},
     {"Label2", "QLabel", "缩放：", 480, 1080, 540, 180, true, Check::None},
@@ -49,7 +50,8 @@ const DesignedControl kDesign[] = {
     {"txtPercent", "QLineEdit", "", 2520, 1020, 495, 300, true, Check::None},
     {"lblPercent", "QLabel", "%", 3120, 1020, 120, 240, true, Check::None},
     {"Check2", "QCheckBox", "冲蚀", 480, 1500, 975, 195, false, Check::Checked},
-    {"OptTxtWatermark", "QRadioButton", "设置文字水印：", 5160, 300, 2115, 375, true, Check::Unchecked},
+    {"OptTxtWatermark", "QRadioButton", "设置文字水印：", 5160, 300, 2115, 375, true,
+     Check::Unchecked},
     {"Label3", "QLabel", "文字：", 5340, 720, 615, 255, true, Check::None},
     {"CmbText", "QComboBox", "公司绝密", 5880, 660, 1695, 300, false, Check::None},
     {"Label4", "QLabel", "字体：", 7800, 720, 540, 180, true, Check::None},
@@ -91,17 +93,23 @@ const DesignedControl kDesign[] = {
 };
 
 QString CaptionOf(const QWidget& control) {
-    if (const auto* box = qobject_cast<const QGroupBox*>(&control)) return box->title();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) return button->text();
-    if (const auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
-    if (const auto* edit = qobject_cast<const QLineEdit*>(&control)) return edit->text();
-    if (const auto* list = qobject_cast<const QComboBox*>(&control)) return list->currentText();
+    if (const auto* box = qobject_cast<const QGroupBox*>(&control))
+        return box->title();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control))
+        return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(&control))
+        return label->text();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(&control))
+        return edit->text();
+    if (const auto* list = qobject_cast<const QComboBox*>(&control))
+        return list->currentText();
     return {};
 }
 
 QStringList ItemsOf(const QComboBox& list) {
     QStringList items;
-    for (int i = 0; i < list.count(); ++i) items << list.itemText(i);
+    for (int i = 0; i < list.count(); ++i)
+        items << list.itemText(i);
     return items;
 }
 
@@ -163,7 +171,7 @@ TEST_F(WindowDesignTest, PictureFieldIsReadOnlyAndTheLinkLooksLikeOne) {
 }
 
 TEST_F(WindowDesignTest, SongFontStandsInForTheWindowFontWhereItIsMissing) {
-    frmMain& window = StartWindow();
+    frmMain& window = ShowWindow();
     EXPECT_EQ(window.font().family(), QStringLiteral("宋体"));
     EXPECT_EQ(window.font().pointSize(), 9);
     EXPECT_EQ(Control<QLabel>("lblPercent").font().pointSize(), 12);

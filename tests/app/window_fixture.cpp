@@ -6,7 +6,9 @@
 
 namespace inkveil::app::testing {
 
-void ScriptedDialogs::Inform(QWidget*, const QString& text) { Informed << text; }
+void ScriptedDialogs::Inform(QWidget*, const QString& text) {
+    Informed << text;
+}
 
 bool ScriptedDialogs::Ask(QWidget*, const QString& text) {
     Asked << text;
@@ -53,7 +55,9 @@ frmMain& WindowTest::ShowWindow() {
     return window;
 }
 
-void WindowTest::CloseWindow() { window_->close(); }
+void WindowTest::CloseWindow() {
+    window_->close();
+}
 
 void WindowTest::Preset(const QString& key, const QString& value) {
     QSettings store(options_.SettingsFile, QSettings::IniFormat);

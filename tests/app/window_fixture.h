@@ -21,7 +21,7 @@ namespace inkveil::app::testing {
 
 // Answers every dialog from a script and writes down what was asked.
 class ScriptedDialogs : public DialogProvider {
-public:
+  public:
     void Inform(QWidget* parent, const QString& text) override;
     bool Ask(QWidget* parent, const QString& text) override;
     std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;
@@ -38,7 +38,7 @@ public:
 };
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     WindowTest();
     ~WindowTest() override;
 
