@@ -17,12 +17,12 @@ struct ColorCase {
 
 TEST(ColorToRGB, SplitsTheLowThreeBytesRedLowest) {
     const ColorCase cases[] = {
-        {"12632256", 192, 192, 192},    // C0C0C0
-        {"255", 255, 0, 0},             // red
-        {"16711680", 0, 0, 255},        // blue
-        {"2147483663", 15, 0, 0},       // 8000000F: only 00000F counts
-        {"-2147483633", 15, 0, 0},      // the same reference as a signed 32-bit value
-        {"16777216", 0, 0, 0},          // 1000000: the seventh digit falls away
+        {"12632256", 192, 192, 192},  // C0C0C0
+        {"255", 255, 0, 0},           // red
+        {"16711680", 0, 0, 255},      // blue
+        {"2147483663", 15, 0, 0},     // 8000000F: only 00000F counts
+        {"-2147483633", 15, 0, 0},    // the same reference as a signed 32-bit value
+        {"16777216", 0, 0, 0},        // 1000000: the seventh digit falls away
         {"0", 0, 0, 0},
         {"abc", -1, -1, -1},
         {"", -1, -1, -1},
@@ -39,8 +39,8 @@ TEST(ColorToRGB, SplitsTheLowThreeBytesRedLowest) {
 
 TEST(ToWholeNumber, RoundsHalvesToEven) {
     const std::pair<std::string, int> cases[] = {
-        {"150", 150}, {"12.5", 12}, {"13.5", 14}, {"0.5", 0}, {"1.5", 2},
-        {"99.49", 99}, {" 7 ", 7}, {"32767", 32767}, {"-32768", -32768}, {"5.", 5}, {".5", 0},
+        {"150", 150}, {"12.5", 12},     {"13.5", 14},       {"0.5", 0}, {"1.5", 2}, {"99.49", 99},
+        {" 7 ", 7},   {"32767", 32767}, {"-32768", -32768}, {"5.", 5},  {".5", 0},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(ToWholeNumber(text), expected) << text;

@@ -10,7 +10,7 @@ using word::wdInlineShapePicture;
 constexpr float kHeight3cm = 85.05f;  // 3.0004 cm
 
 class DeleteBySizeTest : public PassTest {
-protected:
+  protected:
     void SetUp() override {
         settings.Operation = Operation::DeletePicturesBySize;
         settings.DeleteWidthCm = 5;
@@ -28,12 +28,12 @@ protected:
 
 TEST_F(DeleteBySizeTest, MatchesWithinTheToleranceWidthWithWidthOnly) {
     const std::tuple<float, float, bool> cases[] = {
-        {141.75f, kHeight3cm, true},    // 5.0006 cm
-        {141.9f, kHeight3cm, true},     // 5.0059 cm
-        {142.0f, kHeight3cm, false},    // 5.0094 cm
-        {141.55f, kHeight3cm, false},   // 4.9936 cm
-        {kHeight3cm, 141.75f, false},   // 3 wide and 5 high: swapped
-        {141.75f, 85.25f, false},       // 3.0074 cm high
+        {141.75f, kHeight3cm, true},   // 5.0006 cm
+        {141.9f, kHeight3cm, true},    // 5.0059 cm
+        {142.0f, kHeight3cm, false},   // 5.0094 cm
+        {141.55f, kHeight3cm, false},  // 4.9936 cm
+        {kHeight3cm, 141.75f, false},  // 3 wide and 5 high: swapped
+        {141.75f, 85.25f, false},      // 3.0074 cm high
     };
     for (const auto& [width, height, deleted] : cases) {
         Doc().BodyShapes = {ShapeOf(msoPicture, width, height, "floating")};
@@ -68,13 +68,12 @@ TEST_F(DeleteBySizeTest, AdjacentMatchesAllGoFloatingBeforeInline) {
     RunPass();
     EXPECT_EQ(Labels(Doc().BodyShapes), (std::vector<std::string>{"small"}));
     EXPECT_TRUE(Doc().InlineShapes.empty());
-    EXPECT_TRUE(InOrder({"Document.Shapes.Count", "Document.Shapes.Item(2)", "Shape.Type",
-                         "Document.Shapes.Item(2)", "Shape.Width", "Document.Shapes.Item(2)",
-                         "Shape.Height", "Document.Shapes.Item(1)", "Shape.Delete",
-                         "Document.InlineShapes.Count", "Document.InlineShapes.Item(3)",
-                         "InlineShape.Delete", "Document.InlineShapes.Item(2)",
-                         "InlineShape.Delete", "Document.InlineShapes.Item(1)",
-                         "InlineShape.Delete"}));
+    EXPECT_TRUE(InOrder(
+        {"Document.Shapes.Count", "Document.Shapes.Item(2)", "Shape.Type",
+         "Document.Shapes.Item(2)", "Shape.Width", "Document.Shapes.Item(2)", "Shape.Height",
+         "Document.Shapes.Item(1)", "Shape.Delete", "Document.InlineShapes.Count",
+         "Document.InlineShapes.Item(3)", "InlineShape.Delete", "Document.InlineShapes.Item(2)",
+         "InlineShape.Delete", "Document.InlineShapes.Item(1)", "InlineShape.Delete"}));
 }
 
 TEST_F(DeleteBySizeTest, FourSectionsGiveTheResultOfOne) {

@@ -32,10 +32,8 @@ TEST_F(SectionMetricsTest, FreeAreaAndItsTwoDifferentFallbacks) {
         {"plain", Page(600, 800, 72, 72, 90, 90, 36, 36), 584, 420},
         {"free height exactly 0 stays 0", Page(600, 200, 50, 50, 90, 90, 50, 50), 0, 420},
         {"negative free height gives the page", Page(600, 200, 60, 50, 90, 90, 50, 50), 200, 420},
-        {"free width exactly 0 gives the page", Page(600, 800, 72, 72, 300, 300, 36, 36), 584,
-         600},
-        {"negative free width gives the page", Page(600, 800, 72, 72, 400, 300, 36, 36), 584,
-         600},
+        {"free width exactly 0 gives the page", Page(600, 800, 72, 72, 300, 300, 36, 36), 584, 600},
+        {"negative free width gives the page", Page(600, 800, 72, 72, 400, 300, 36, 36), 584, 600},
     };
     for (const auto& c : cases) {
         Doc().Sections = {c.section};
@@ -80,8 +78,9 @@ TEST_F(DocumentPassTest, DispatchesTheChosenOperationOncePerSection) {
     const std::pair<Operation, std::string> cases[] = {
         {Operation::NoWatermark, "Background.Fill.Visible = false"},
         {Operation::DeletePicturesBySize, "Document.Shapes.Count"},
-        {Operation::TextWatermark, "HeaderFooter.Shapes.AddTextEffect(0, 公司绝密, 宋体, 1, false, "
-                                   "false, 0, 0)"},
+        {Operation::TextWatermark,
+         "HeaderFooter.Shapes.AddTextEffect(0, 公司绝密, 宋体, 1, false, "
+         "false, 0, 0)"},
         {Operation::PictureWatermark, "Section.Headers"},
     };
     for (const auto& [operation, signature] : cases) {

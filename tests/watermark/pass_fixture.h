@@ -12,7 +12,7 @@
 namespace inkveil::testing {
 
 class PassTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr const char* kPath = "/docs/a.docx";
 
     fake::FakeDocument& Doc() { return recorder.Documents[kPath]; }

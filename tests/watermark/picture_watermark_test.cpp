@@ -4,7 +4,7 @@ namespace inkveil::testing {
 namespace {
 
 class PictureWatermarkTest : public PassTest {
-protected:
+  protected:
     void SetUp() override {
         // Free area 600 high and 450 wide on a page of 600 x 800.
         auto& section = Doc().Sections[0];
@@ -18,8 +18,9 @@ protected:
     }
 
     std::vector<std::string> CallsAfterAdd() const {
-        const int add = recorder.IndexOf("HeaderFooter.Shapes.AddPicture(/pictures/logo.png, "
-                                         "false, true)");
+        const int add = recorder.IndexOf(
+            "HeaderFooter.Shapes.AddPicture(/pictures/logo.png, "
+            "false, true)");
         const int last = recorder.IndexOf("ShapeRange.ZOrder(5)", add);
         EXPECT_GE(add, 0);
         EXPECT_GT(last, add);
@@ -78,8 +79,8 @@ TEST_F(PictureWatermarkTest, EachScaleChoiceHasItsSizeStep) {
         Doc().HeaderShapes.clear();
         RunPass();
         const auto after = CallsAfterAdd();
-        const auto wrapEnd = std::find(after.begin(), after.end(),
-                                       "ShapeRange.RelativeVerticalPosition = 0");
+        const auto wrapEnd =
+            std::find(after.begin(), after.end(), "ShapeRange.RelativeVerticalPosition = 0");
         const auto centre = std::find(after.begin(), after.end(), "ShapeRange.Left = -999995");
         ASSERT_NE(wrapEnd, after.end());
         ASSERT_NE(centre, after.end());
@@ -94,8 +95,8 @@ TEST_F(PictureWatermarkTest, EachScaleChoiceHasItsSizeStep) {
 TEST_F(PictureWatermarkTest, WithoutWashoutBrightnessAndContrastAreStillSet) {
     settings.Washout = false;
     RunPass();
-    EXPECT_TRUE(InOrder({"ShapeRange.PictureFormat.Brightness = 0.5",
-                         "ShapeRange.PictureFormat.Contrast = 0.5"}));
+    EXPECT_TRUE(InOrder(
+        {"ShapeRange.PictureFormat.Brightness = 0.5", "ShapeRange.PictureFormat.Contrast = 0.5"}));
 }
 
 TEST_F(PictureWatermarkTest, EveryExistingHeaderOfEverySectionGetsOnePicture) {

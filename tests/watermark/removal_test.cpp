@@ -12,17 +12,15 @@ constexpr int kChart = 3;
 constexpr int kInlineChart = 12;
 
 class RemovalTest : public PassTest {
-protected:
+  protected:
     void SetUp() override {
         settings.Operation = Operation::NoWatermark;
         Doc().HeaderShapes = {ShapeOf(msoTextEffect, 300, 100, "watermark"),
-                              ShapeOf(msoPicture, 50, 20, "logo"),
-                              ShapeOf(1, 400, 1, "line")};
+                              ShapeOf(msoPicture, 50, 20, "logo"), ShapeOf(1, 400, 1, "line")};
         Doc().BodyShapes = {ShapeOf(msoPicture, 10, 10, "picture1"),
                             ShapeOf(msoPicture, 10, 10, "picture2"),
                             ShapeOf(msoTextEffect, 10, 10, "wordart"),
-                            ShapeOf(kTextBox, 10, 10, "textbox"),
-                            ShapeOf(kChart, 10, 10, "chart")};
+                            ShapeOf(kTextBox, 10, 10, "textbox"), ShapeOf(kChart, 10, 10, "chart")};
         Doc().InlineShapes = {ShapeOf(wdInlineShapePicture, 10, 10, "inline1"),
                               ShapeOf(wdInlineShapePicture, 10, 10, "inline2"),
                               ShapeOf(kInlineChart, 10, 10, "inlinechart")};
@@ -59,7 +57,9 @@ struct FlagCase {
 TEST_F(RemovalTest, TheFlagsChooseWhatGoesFromTheBody) {
     const FlagCase cases[] = {
         {true, false, {"wordart", "textbox", "chart"}, {"inlinechart"}},
-        {false, true, {"picture1", "picture2", "textbox", "chart"},
+        {false,
+         true,
+         {"picture1", "picture2", "textbox", "chart"},
          {"inline1", "inline2", "inlinechart"}},
         {true, true, {"textbox", "chart"}, {"inlinechart"}},
     };
@@ -79,11 +79,11 @@ TEST_F(RemovalTest, BodyItemsAreFetchedAfreshFromTheLastDown) {
     settings.ClearPictures = true;
     RunPass();
     // Items 2 and 1 are adjacent pictures: both go, the second deletion fetches item 1 afresh.
-    EXPECT_TRUE(InOrder({"Document.Shapes.Count", "Document.Shapes.Item(5)", "Shape.Type",
-                         "Document.Shapes.Item(4)", "Document.Shapes.Item(3)",
-                         "Document.Shapes.Item(2)", "Shape.Type", "Document.Shapes.Item(2)",
-                         "Shape.Delete", "Document.Shapes.Item(1)", "Shape.Type",
-                         "Document.Shapes.Item(1)", "Shape.Delete"}));
+    EXPECT_TRUE(
+        InOrder({"Document.Shapes.Count", "Document.Shapes.Item(5)", "Shape.Type",
+                 "Document.Shapes.Item(4)", "Document.Shapes.Item(3)", "Document.Shapes.Item(2)",
+                 "Shape.Type", "Document.Shapes.Item(2)", "Shape.Delete", "Document.Shapes.Item(1)",
+                 "Shape.Type", "Document.Shapes.Item(1)", "Shape.Delete"}));
 }
 
 TEST_F(RemovalTest, ThreeSectionsGiveTheResultOfOne) {

@@ -4,7 +4,7 @@ namespace inkveil::testing {
 namespace {
 
 class TextWatermarkTest : public PassTest {
-protected:
+  protected:
     void SetUp() override {
         Doc().Sections[0].PageWidth = 600;
         Doc().Sections[0].PageHeight = 800;
@@ -56,13 +56,22 @@ struct SettingsCase {
 
 TEST_F(TextWatermarkTest, SizeLayoutTransparencyAndColourFollowTheSettings) {
     const SettingsCase cases[] = {
-        {0, Layout::Diagonal, true, kButtonFaceColor,
+        {0,
+         Layout::Diagonal,
+         true,
+         kButtonFaceColor,
          {"Shape.Fill.ForeColor.RGB = 15", "Shape.Fill.Transparency = 0.5", "Shape.Rotation = 315",
           "Shape.Height = 800", "Shape.Width = 600"}},
-        {2, Layout::Horizontal, false, 255,
+        {2,
+         Layout::Horizontal,
+         false,
+         255,
          {"Shape.Fill.ForeColor.RGB = 255", "Shape.Fill.Transparency = 0", "Shape.Rotation = 0",
           "Shape.Height = 200", "Shape.Width = 150"}},
-        {-1, Layout::Diagonal, true, 0x00FF8000,
+        {-1,
+         Layout::Diagonal,
+         true,
+         0x00FF8000,
          {"Shape.Fill.ForeColor.RGB = 16744448", "Shape.Height = 800", "Shape.Width = 600"}},
     };
     for (const auto& c : cases) {
