@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "app/application_title.h"
+#include "filelist/widgets/file_list_dialogs.h"
 
 namespace inkveil::app {
 
@@ -28,7 +29,9 @@ std::optional<QColor> QtDialogProvider::ChooseColor(QWidget* parent, const QColo
 }
 
 QString QtDialogProvider::ChooseFile(QWidget* parent, const FileChoice& choice) {
-    QFileDialog dialog(parent, choice.Title, choice.Folder, choice.Filter);
+    QFileDialog dialog(parent, choice.Title, choice.Folder);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(QtNameFilter(choice.Filter));
     if (choice.MustExist) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);

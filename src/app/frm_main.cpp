@@ -143,9 +143,8 @@ void frmMain::Command2_Click() {
 
 void frmMain::ChoosePicture() {
     const QString chosen = dialogs_.ChooseFile(
-        this,
-        {QStringLiteral("水印图像"), options_.ApplicationFolder, QString(),
-         QStringLiteral("图像文件 (*.jpg *.bmp *.jpeg *.png *.wmf *.emf *.gif *.tif)"), true});
+        this, {QStringLiteral("水印图像"), options_.ApplicationFolder, QString(),
+               QStringLiteral("图像文件|*.jpg;*.bmp;*.jpeg;*.png;*.wmf;*.emf;*.gif;*.tif"), true});
     if (!chosen.trimmed().isEmpty() && QFileInfo(chosen).isFile()) {
         txtPic->setText(QDir::toNativeSeparators(chosen));
     }
@@ -155,7 +154,7 @@ void frmMain::ChooseLogFile() {
     // A cancelled dialog gives no name and leaves the log where it was.
     const QString chosen = dialogs_.ChooseFile(
         this, {QStringLiteral("处理日志"), options_.ApplicationFolder,
-               QStringLiteral("Zephrel.log"), QStringLiteral("处理日志(*.log)"), false});
+               QStringLiteral("Zephrel.log"), QStringLiteral("处理日志(*.log)|*.log"), false});
     if (!chosen.trimmed().isEmpty()) {
         txtLog->setText(QDir::toNativeSeparators(chosen));
     }

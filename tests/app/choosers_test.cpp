@@ -64,11 +64,8 @@ TEST_F(ChoosersTest, PictureChooserTakesOnlyAnExistingFile) {
     EXPECT_EQ(asked.Title, QStringLiteral("水印图像"));
     EXPECT_TRUE(asked.MustExist);
     EXPECT_EQ(asked.Folder, folder_.path());
-    EXPECT_TRUE(asked.Filter.startsWith(QStringLiteral("图像文件 (")));
-    for (const char* pattern :
-         {"*.jpg", "*.bmp", "*.jpeg", "*.png", "*.wmf", "*.emf", "*.gif", "*.tif"}) {
-        EXPECT_TRUE(asked.Filter.contains(QString::fromLatin1(pattern))) << pattern;
-    }
+    EXPECT_EQ(asked.Filter,
+              QStringLiteral("图像文件|*.jpg;*.bmp;*.jpeg;*.png;*.wmf;*.emf;*.gif;*.tif"));
 }
 
 TEST_F(ChoosersTest, PictureLinkDoesNothingWhileDisabled) {
@@ -86,7 +83,7 @@ TEST_F(ChoosersTest, LogChooserKeepsThePathWhenCancelled) {
     const FileChoice& asked = dialogs_.FileChoices.back();
     EXPECT_EQ(asked.Title, QStringLiteral("处理日志"));
     EXPECT_EQ(asked.FileName, QStringLiteral("Zephrel.log"));
-    EXPECT_EQ(asked.Filter, QStringLiteral("处理日志(*.log)"));
+    EXPECT_EQ(asked.Filter, QStringLiteral("处理日志(*.log)|*.log"));
     EXPECT_FALSE(asked.MustExist);  // a new log file may be named
 
     const QString chosen = folder_.filePath(QStringLiteral("新日志.log"));

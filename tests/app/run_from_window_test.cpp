@@ -13,13 +13,14 @@ namespace {
 
 class RunFromWindowTest : public WindowTest {
   protected:
-    // A document file on disk that the recording word processor can open.
+    // A document file on disk that the recording word processor can open, dropped onto the
+    // list.
     std::string AddDocument(const QString& name) {
         const QString path = folder_.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         recorder_.Documents[path.toStdString()] = fake::FakeDocument{};
-        window_->Documents().Add(path.toStdString());
+        DropFiles({path});
         return path.toStdString();
     }
     void Start() { QTest::mouseClick(&Control<QWidget>("CmdDo"), Qt::LeftButton); }
@@ -33,6 +34,7 @@ TEST_F(RunFromWindowTest, TextWatermarkRunProcessesEveryDocumentWithTheWindowsSe
     Control<QComboBox>("CmbText").setCurrentIndex(3);
     QTest::mouseClick(&Control<QRadioButton>("OptTxtStyleH"), Qt::LeftButton);
     const int instancesBefore = recorder_.InstancesCreated;
+    EXPECT_EQ(Control<QLabel>("lblInput").text(), QStringLiteral("待处理文件2项"));
 
     Start();
 
@@ -60,7 +62,7 @@ TEST_F(RunFromWindowTest, TextWatermarkRunProcessesEveryDocumentWithTheWindowsSe
 TEST_F(RunFromWindowTest, FailedDocumentIsLoggedAndTheLogIsOffered) {
     ShowWindow();
     const std::string good = AddDocument(QStringLiteral("good.docx"));
-    window_->Documents().Add(folder_.filePath(QStringLiteral("gone.docx")).toStdString());
+    DropFiles({folder_.filePath(QStringLiteral("gone.docx"))});
     QTest::mouseClick(&Control<QRadioButton>("OptNoWatermark"), Qt::LeftButton);
 
     Start();

@@ -1,8 +1,13 @@
 #include "window_fixture.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 namespace inkveil::app::testing {
 
@@ -68,6 +73,22 @@ QString WindowTest::Stored(const QString& key) const {
     QSettings store(options_.SettingsFile, QSettings::IniFormat);
     const QVariant value = store.value(QStringLiteral("Controls/") + key);
     return value.isValid() ? value.toString() : QStringLiteral("<missing>");
+}
+
+void WindowTest::DropFiles(const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls << QUrl::fromLocalFile(path);
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget* target = Control<QAbstractScrollArea>("ListView2").viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    ASSERT_TRUE(drop.isAccepted());
 }
 
 void TypeText(QWidget& widget, const QString& text) {

@@ -52,6 +52,9 @@ class WindowTest : public ::testing::Test {
     void Preset(const QString& key, const QString& value);
     QString Stored(const QString& key) const;  // "<missing>" when the key is absent
 
+    // Drops files onto the document list, as a file manager does.
+    void DropFiles(const QStringList& paths);
+
     template <typename T>
     T& Control(const char* name) {
         T* control = window_->findChild<T*>(QString::fromLatin1(name));
