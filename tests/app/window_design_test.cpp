@@ -4,15 +4,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/default_log_path.h"
 #include "app/twips.h"
 #include "window_fixture.h"
 
@@ -185,6 +189,17 @@ TEST_F(WindowDesignTest, LogPathDefaultsToTheApplicationFolder) {
     StartWindow();
     EXPECT_EQ(Control<QLineEdit>("txtLog").text(),
               QDir::toNativeSeparators(folder_.filePath(QStringLiteral("Inkveil.log"))));
+}
+
+TEST(DefaultLogPath, FallsBackToTheUserDataFolderWhereTheProgramFolderIsNotWritable) {
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir folder;
+    const QString unwritable = folder.filePath(QStringLiteral("no such folder"));
+    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    EXPECT_EQ(DefaultLogPath(unwritable),
+              QDir::toNativeSeparators(userFolder + QStringLiteral("/Inkveil.log")));
+    EXPECT_TRUE(QFileInfo(userFolder).isDir());
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 // The four steps of the resize layout, in twips: the column is the list less 100, the info

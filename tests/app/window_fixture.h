@@ -11,11 +11,17 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "app/dialog_provider.h"
 #include "app/frm_main.h"
 #include "fakes/recording_word.h"
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace inkveil::app::testing {
 
