@@ -1,10 +1,15 @@
 // Renders the window, as it opens with the text watermark chosen, into a PNG file:
 // inkveil_render_window FILE (run on the offscreen platform by docs/render-window.sh).
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPixmap>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <cstdio>
 
 #include "app/frm_main.h"
@@ -20,6 +25,18 @@ class NoDialogs : public inkveil::app::DialogProvider {
     std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
     QString ChooseFile(QWidget*, const inkveil::app::FileChoice&) override { return {}; }
 };
+
+// A few documents, dropped onto the list as a file manager does.
+void DropExampleDocuments(QAbstractScrollArea& list) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/user/文档/2024年度工作总结.docx")),
+                  QUrl::fromLocalFile(QStringLiteral("/home/user/文档/项目计划书.doc")),
+                  QUrl::fromLocalFile(QStringLiteral("/home/user/文档/合同/采购合同-0315.docx"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &drop);
+}
 
 }  // namespace
 
@@ -51,5 +68,6 @@ int main(int argc, char* argv[]) {
     if (!QTest::qWaitForWindowExposed(&window)) {
         return 1;
     }
+    DropExampleDocuments(*window.findChild<QAbstractScrollArea*>(QStringLiteral("ListView2")));
     return window.grab().save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
 }
