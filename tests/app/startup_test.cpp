@@ -1,6 +1,7 @@
 // The start-up checks: the word processor probe, its refusal, one copy at a time and the info
 // page.
 #include <QLockFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -196,6 +197,36 @@ TEST(SingleInstance, LockOfACopyThatNoLongerRunsDoesNotBlock) {
     SingleInstance next(lock);
     EXPECT_TRUE(next.IsOnlyCopy());
 }
+
+#ifdef INKVEIL_GUI_EXECUTABLE
+// The program itself: a second copy ends at once, silently, while the first holds the lock; a
+// copy that was killed does not block the next one.
+TEST(SingleInstance, SecondCopyOfTheProgramEndsSilentlyAndAKilledCopyBlocksNothing) {
+    QTemporaryDir settings;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+    QProcess copy;
+    copy.setProgram(QStringLiteral(INKVEIL_GUI_EXECUTABLE));
+    copy.setProcessEnvironment(environment);
+    {
+        SingleInstance first(DefaultInstanceLockPath());
+        ASSERT_TRUE(first.IsOnlyCopy());
+        copy.start();
+        ASSERT_TRUE(copy.waitForFinished(20000));
+        EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(copy.exitCode(), 0);
+        EXPECT_TRUE(copy.readAllStandardOutput().isEmpty());
+    }
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "no other copy" : "after a killed copy");
+        copy.start();
+        ASSERT_TRUE(copy.waitForStarted());
+        EXPECT_FALSE(copy.waitForFinished(1500));  // runs: its window is open
+        copy.kill();
+        copy.waitForFinished();
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace inkveil::app::testing

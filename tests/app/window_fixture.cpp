@@ -47,7 +47,7 @@ WindowTest::~WindowTest() = default;
 
 frmMain& WindowTest::StartWindow() {
     window_.reset();
-    window_ = std::make_unique<frmMain>(factory_, dialogs_, options_);
+    window_ = std::make_unique<frmMain>(*windowFactory_, dialogs_, options_);
     EXPECT_TRUE(window_->StartUp());
     return *window_;
 }

@@ -74,6 +74,7 @@ class WindowTest : public ::testing::Test {
     QTemporaryDir folder_;
     fake::Recorder recorder_;
     fake::FakeFactory factory_{recorder_};
+    word::ApplicationFactory* windowFactory_ = &factory_;  // what the window drives
     ScriptedDialogs dialogs_;
     WindowOptions options_;
     std::unique_ptr<frmMain> window_;
