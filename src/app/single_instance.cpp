@@ -5,11 +5,17 @@
 
 namespace inkveil::app {
 
+// A folder of the user's own on this machine: a lock in a home folder shared between machines
+// could not tell a crashed copy on another machine from a running one.
 QString DefaultInstanceLockPath() {
+#ifdef Q_OS_WIN
+    QString folder = QDir::tempPath();
+#else
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) {
         folder = QDir::tempPath();
     }
+#endif
     return folder + QStringLiteral("/inkveil-gui.lock");
 }
 

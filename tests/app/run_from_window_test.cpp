@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "window_fixture.h"
 
@@ -100,6 +101,21 @@ TEST_F(RunFromWindowTest, IncompleteSettingsAreReportedAndNothingStarts) {
     EXPECT_EQ(dialogs_.Informed.last(), QStringLiteral("请选择图片！"));
     EXPECT_EQ(dialogs_.FileChoices.size(), 1u);  // the picture chooser opened
     EXPECT_EQ(recorder_.InstancesCreated, instancesBefore);
+}
+
+TEST_F(RunFromWindowTest, ListCommandsWorkOnTheListTheRunReads) {
+    ShowWindow();
+    const std::string first = AddDocument(QStringLiteral("one.docx"));
+    const std::string second = AddDocument(QStringLiteral("two.docx"));
+    auto& list = Control<QTreeWidget>("ListView2");
+    list.setCurrentItem(list.topLevelItem(0));
+    QTest::mouseClick(&Control<QWidget>("CmdFileOp_2"), Qt::LeftButton);  // remove the selected
+    EXPECT_EQ(Control<QLabel>("lblInput").text(), QStringLiteral("待处理文件1项"));
+
+    QTest::mouseClick(&Control<QRadioButton>("OptNoWatermark"), Qt::LeftButton);
+    Start();
+    EXPECT_EQ(recorder_.CountOf("Documents.Open(" + first + ", )"), 0);
+    EXPECT_EQ(recorder_.CountOf("Documents.Open(" + second + ", )"), 1);
 }
 
 TEST_F(RunFromWindowTest, ScaleAndSizesReachTheRunAsTheirTexts) {
