@@ -50,6 +50,7 @@ bool frmMain::StartUp() {
     try {
         probe = factory_.Create(word::kWordProgId);
     } catch (const std::exception&) {
+        // No word processor to drive: refused below.
     }
     if (!probe) {
         dialogs_.Inform(this, kNoWordProcessorMessage);
@@ -64,6 +65,7 @@ bool frmMain::StartUp() {
     try {
         probe->Quit();
     } catch (const std::exception&) {
+        // Released all the same.
     }
     probe.reset();
     RestoreOperation();
