@@ -56,7 +56,6 @@ class frmMain : public QWidget, public BatchView {
 
     bool IsKingsoft() const { return isKingsoft_; }
     bool DocxSupported() const { return docxSupported_; }
-    DocumentList& Documents() { return documents_; }
 
     // The controls' contents, as the start button hands them to the run.
     JobRequest ReadJobRequest() const;
@@ -115,13 +114,10 @@ class frmMain : public QWidget, public BatchView {
     bool waiting_ = false;
     std::uint32_t textColor_ = kButtonFaceColor;
 
-    QGroupBox* Frame1 = nullptr;
     DocumentListView* ListView2 = nullptr;
     FileListCommands* fileListCommands_ = nullptr;
     QButtonGroup* CmdFileOp = nullptr;
 
-    QGroupBox* Frame2 = nullptr;
-    QButtonGroup* operations_ = nullptr;
     QRadioButton* OptPicWatermark = nullptr;
     LinkLabel* Label1 = nullptr;
     QLineEdit* txtPic = nullptr;

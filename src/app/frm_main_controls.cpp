@@ -89,35 +89,36 @@ void frmMain::CreateControls() {
 }
 
 void frmMain::CreateFileFrame() {
-    Frame1 =
+    auto* frame =
         Place<QGroupBox>(*this, "Frame1", At(60, 120, 10155, 2955), QStringLiteral("待处理文件"));
     CmdFileOp = new QButtonGroup(this);
     const QString captions[] = {QStringLiteral("添加文件"), QStringLiteral("添加目录"),
                                 QStringLiteral("移除文件"), QStringLiteral("全部清空")};
     for (int index = 0; index < 4; ++index) {
         const QByteArray name = "CmdFileOp_" + QByteArray::number(index);
-        auto* button = Place<QPushButton>(*Frame1, name.constData(),
+        auto* button = Place<QPushButton>(*frame, name.constData(),
                                           At(120, 300 + 720 * index, 915, 375), captions[index]);
         button->setProperty("Index", index);
         CmdFileOp->addButton(button, index);
     }
-    ListView2 = new DocumentListView(documents_, Frame1);
+    ListView2 = new DocumentListView(documents_, frame);
     ListView2->setGeometry(At(1260, 180, 8775, 2655));
     // The resize layout sets the column's width; the header must not stretch it.
     ListView2->header()->setStretchLastSection(false);
 }
 
 void frmMain::CreateWatermarkFrame() {
-    Frame2 = Place<QGroupBox>(*this, "Frame2", At(60, 3180, 10155, 3075), QStringLiteral("水印"));
-    PlaceSeparator(*Frame2, "Line1", 1860);
-    PlaceSeparator(*Frame2, "Line2", 2520);
-    operations_ = new QButtonGroup(this);
-    CreatePictureSettings(*Frame2);
-    CreateTextSettings(*Frame2);
-    CreateRemovalAndDeletionSettings(*Frame2);
+    auto* frame =
+        Place<QGroupBox>(*this, "Frame2", At(60, 3180, 10155, 3075), QStringLiteral("水印"));
+    PlaceSeparator(*frame, "Line1", 1860);
+    PlaceSeparator(*frame, "Line2", 2520);
+    CreatePictureSettings(*frame);
+    CreateTextSettings(*frame);
+    CreateRemovalAndDeletionSettings(*frame);
+    auto* operations = new QButtonGroup(this);
     for (QRadioButton* operation :
          {OptPicWatermark, OptTxtWatermark, OptNoWatermark, optDeletePic}) {
-        operations_->addButton(operation);
+        operations->addButton(operation);
     }
 }
 
