@@ -7,8 +7,8 @@
 namespace inkveil::engine {
 
 ShapeHandle InsertTextEffect(Story& story, const TextEffectRequest& request) {
-    const TextExtent extent = MeasureText(request.Text, request.FontName, request.FontSize,
-                                          request.Bold, request.Italic);
+    const TextExtent extent =
+        MeasureText(request.Text, request.FontName, request.FontSize, request.Bold, request.Italic);
     auto shape = std::make_unique<InsertedShape>();
     shape->Kind = InsertedKind::TextEffect;
     shape->InHeaderOrFooter = story.IsHeaderOrFooter();

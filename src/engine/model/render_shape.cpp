@@ -10,8 +10,10 @@ namespace inkveil::engine {
 namespace {
 
 void Clear(pugi::xml_node node) {
-    while (node.first_attribute()) node.remove_attribute(node.first_attribute());
-    while (node.first_child()) node.remove_child(node.first_child());
+    while (node.first_attribute())
+        node.remove_attribute(node.first_attribute());
+    while (node.first_child())
+        node.remove_child(node.first_child());
 }
 
 void Set(pugi::xml_node node, const char* name, const std::string& value) {
@@ -68,31 +70,41 @@ void RenderTextEffect(pugi::xml_node shape, const InsertedShape& s) {
     style += ";margin-left:" + FormatNumber(horizontal ? 0 : s.Left) + "pt";
     style += ";margin-top:" + FormatNumber(vertical ? 0 : s.Top) + "pt";
     style += ";width:" + FormatNumber(s.Width) + "pt;height:" + FormatNumber(s.Height) + "pt";
-    if (s.Rotation != 0) style += ";rotation:" + FormatNumber(s.Rotation);
+    if (s.Rotation != 0)
+        style += ";rotation:" + FormatNumber(s.Rotation);
     style += ";z-index:" + std::to_string(DrawnBehind(s) ? -251658240 + static_cast<long>(s.Id)
-                                                          : 251658240 + static_cast<long>(s.Id));
-    if (horizontal) style += std::string(";mso-position-horizontal:") + horizontal;
+                                                         : 251658240 + static_cast<long>(s.Id));
+    if (horizontal)
+        style += std::string(";mso-position-horizontal:") + horizontal;
     style += std::string(";mso-position-horizontal-relative:") +
              VmlHorizontalRelative(s.RelativeHorizontal);
-    if (vertical) style += std::string(";mso-position-vertical:") + vertical;
-    style += std::string(";mso-position-vertical-relative:") +
-             VmlVerticalRelative(s.RelativeVertical);
+    if (vertical)
+        style += std::string(";mso-position-vertical:") + vertical;
+    style +=
+        std::string(";mso-position-vertical-relative:") + VmlVerticalRelative(s.RelativeVertical);
     Set(shape, "style", style);
     Set(shape, "o:allowincell", "f");
-    if (!s.AllowOverlap) Set(shape, "o:allowoverlap", "f");
-    if (s.FillRgb) Set(shape, "fillcolor", HexColor(*s.FillRgb));
-    if (!s.Filled) Set(shape, "filled", "f");
-    if (!s.Stroked) Set(shape, "stroked", "f");
+    if (!s.AllowOverlap)
+        Set(shape, "o:allowoverlap", "f");
+    if (s.FillRgb)
+        Set(shape, "fillcolor", HexColor(*s.FillRgb));
+    if (!s.Filled)
+        Set(shape, "filled", "f");
+    if (!s.Stroked)
+        Set(shape, "stroked", "f");
 
     if (s.Filled && s.Transparency > 0) {
         Set(shape.append_child("v:fill"), "opacity", FormatNumber(1.0 - s.Transparency));
     }
     pugi::xml_node textpath = shape.append_child("v:textpath");
-    std::string textStyle = "font-family:\"" + s.FontName + "\";font-size:" +
-                            FormatNumber(s.FontSize) + "pt";
-    if (s.Bold) textStyle += ";font-weight:bold";
-    if (s.Italic) textStyle += ";font-style:italic";
-    if (s.NormalizedHeight) textStyle += ";v-same-letter-heights:t";
+    std::string textStyle =
+        "font-family:\"" + s.FontName + "\";font-size:" + FormatNumber(s.FontSize) + "pt";
+    if (s.Bold)
+        textStyle += ";font-weight:bold";
+    if (s.Italic)
+        textStyle += ";font-style:italic";
+    if (s.NormalizedHeight)
+        textStyle += ";v-same-letter-heights:t";
     Set(textpath, "style", textStyle);
     Set(textpath, "string", s.Text);
     if (s.LockAspectRatio) {
@@ -103,7 +115,8 @@ void RenderTextEffect(pugi::xml_node shape, const InsertedShape& s) {
     pugi::xml_node wrap = shape.append_child("w10:wrap");
     if (const char* type = VmlWrapType(s.WrapType)) {
         Set(wrap, "type", type);
-        if (s.WrapType == 0) Set(wrap, "side", WrapSideName(s.WrapSide, false));
+        if (s.WrapType == 0)
+            Set(wrap, "side", WrapSideName(s.WrapSide, false));
     }
     Set(wrap, "anchorx", VmlAnchorX(s.RelativeHorizontal));
     Set(wrap, "anchory", VmlAnchorY(s.RelativeVertical));
@@ -121,8 +134,10 @@ void RenderPosition(pugi::xml_node anchor, const char* name, const char* relativ
 }
 
 void RenderPicture(pugi::xml_node anchor, const InsertedShape& s) {
-    for (const char* name : {"distT", "distB"}) Set(anchor, name, "0");
-    for (const char* name : {"distL", "distR"}) Set(anchor, name, "114300");
+    for (const char* name : {"distT", "distB"})
+        Set(anchor, name, "0");
+    for (const char* name : {"distL", "distR"})
+        Set(anchor, name, "114300");
     Set(anchor, "simplePos", "0");
     Set(anchor, "relativeHeight", std::to_string(251658240u + s.Id));
     Set(anchor, "behindDoc", DrawnBehind(s) ? "1" : "0");
@@ -141,7 +156,8 @@ void RenderPicture(pugi::xml_node anchor, const InsertedShape& s) {
     Set(extent, "cx", Emu(s.Width));
     Set(extent, "cy", Emu(s.Height));
     pugi::xml_node effect = anchor.append_child("wp:effectExtent");
-    for (const char* name : {"l", "t", "r", "b"}) Set(effect, name, "0");
+    for (const char* name : {"l", "t", "r", "b"})
+        Set(effect, name, "0");
     if (s.WrapType == 0) {
         Set(anchor.append_child("wp:wrapSquare"), "wrapText", WrapSideName(s.WrapSide, true));
     } else if (s.WrapType == 4) {
@@ -155,7 +171,8 @@ void RenderPicture(pugi::xml_node anchor, const InsertedShape& s) {
     pugi::xml_node frameLocks =
         anchor.append_child("wp:cNvGraphicFramePr").append_child("a:graphicFrameLocks");
     Set(frameLocks, "xmlns:a", ooxml::kNsA);
-    if (s.LockAspectRatio) Set(frameLocks, "noChangeAspect", "1");
+    if (s.LockAspectRatio)
+        Set(frameLocks, "noChangeAspect", "1");
 
     pugi::xml_node graphic = anchor.append_child("a:graphic");
     Set(graphic, "xmlns:a", ooxml::kNsA);
@@ -168,7 +185,8 @@ void RenderPicture(pugi::xml_node anchor, const InsertedShape& s) {
     Set(properties, "id", "0");
     Set(properties, "name", s.PictureName);
     pugi::xml_node pictureLocks = nonVisual.append_child("pic:cNvPicPr").append_child("a:picLocks");
-    if (s.LockAspectRatio) Set(pictureLocks, "noChangeAspect", "1");
+    if (s.LockAspectRatio)
+        Set(pictureLocks, "noChangeAspect", "1");
 
     pugi::xml_node fill = picture.append_child("pic:blipFill");
     pugi::xml_node blip = fill.append_child("a:blip");
@@ -177,14 +195,17 @@ void RenderPicture(pugi::xml_node anchor, const InsertedShape& s) {
     const long contrast = std::lround((s.Contrast - 0.5) * 200000.0);
     if (bright != 0 || contrast != 0) {
         pugi::xml_node luminance = blip.append_child("a:lum");
-        if (bright != 0) Set(luminance, "bright", std::to_string(bright));
-        if (contrast != 0) Set(luminance, "contrast", std::to_string(contrast));
+        if (bright != 0)
+            Set(luminance, "bright", std::to_string(bright));
+        if (contrast != 0)
+            Set(luminance, "contrast", std::to_string(contrast));
     }
     fill.append_child("a:stretch").append_child("a:fillRect");
 
     pugi::xml_node shapeProperties = picture.append_child("pic:spPr");
     pugi::xml_node transform = shapeProperties.append_child("a:xfrm");
-    if (s.Rotation != 0) Set(transform, "rot", std::to_string(std::lround(s.Rotation * 60000.0)));
+    if (s.Rotation != 0)
+        Set(transform, "rot", std::to_string(std::lround(s.Rotation * 60000.0)));
     pugi::xml_node offset = transform.append_child("a:off");
     Set(offset, "x", "0");
     Set(offset, "y", "0");
@@ -218,8 +239,8 @@ pugi::xml_node AppendTextEffectPicture(pugi::xml_node run) {
     pugi::xml_node formulas = type.append_child("v:formulas");
     for (const char* equation :
          {"sum #0 0 10800", "prod #0 2 1", "sum 21600 0 @1", "sum 0 0 @2", "sum 21600 0 @3",
-          "if @0 @3 0", "if @0 21600 @1", "if @0 0 @2", "if @0 @4 21600", "mid @5 @6",
-          "mid @8 @5", "mid @7 @8", "mid @6 @7", "sum @6 0 @5"}) {
+          "if @0 @3 0", "if @0 21600 @1", "if @0 0 @2", "if @0 @4 21600", "mid @5 @6", "mid @8 @5",
+          "mid @7 @8", "mid @6 @7", "sum @6 0 @5"}) {
         Set(formulas.append_child("v:f"), "eqn", equation);
     }
     pugi::xml_node path = type.append_child("v:path");

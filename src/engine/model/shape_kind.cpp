@@ -10,7 +10,9 @@ namespace {
 
 enum class Content { Picture, LinkedPicture, WordArt, TextBox, Group, Chart, Other };
 
-bool Named(pugi::xml_node node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+bool Named(pugi::xml_node node, const char* name) {
+    return std::strcmp(node.name(), name) == 0;
+}
 
 bool HasValue(pugi::xml_node node, const char* attribute) {
     return node.attribute(attribute).value()[0] != '\0';
@@ -21,7 +23,8 @@ pugi::xml_node Descendant(pugi::xml_node node, const char* name) {
 }
 
 Content PictureContent(bool embedded, bool linked) {
-    if (embedded) return Content::Picture;
+    if (embedded)
+        return Content::Picture;
     return linked ? Content::LinkedPicture : Content::Other;
 }
 
@@ -34,20 +37,28 @@ Content DrawingContent(pugi::xml_node frame) {
     }
     if (std::strcmp(uri, ooxml::kNsWps) == 0) {
         const pugi::xml_node shape = data.first_element_by_path("wps:wsp");
-        if (shape.child("wps:bodyPr").child("a:prstTxWarp")) return Content::WordArt;
-        if (shape.child("wps:txbx")) return Content::TextBox;
+        if (shape.child("wps:bodyPr").child("a:prstTxWarp"))
+            return Content::WordArt;
+        if (shape.child("wps:txbx"))
+            return Content::TextBox;
         return Content::Other;
     }
-    if (std::strcmp(uri, ooxml::kNsWpg) == 0) return Content::Group;
-    if (std::strcmp(uri, ooxml::kNsChart) == 0) return Content::Chart;
+    if (std::strcmp(uri, ooxml::kNsWpg) == 0)
+        return Content::Group;
+    if (std::strcmp(uri, ooxml::kNsChart) == 0)
+        return Content::Chart;
     return Content::Other;
 }
 
 Content VmlContent(pugi::xml_node shape) {
-    if (Named(shape, "w:object")) return Content::Other;
-    if (Named(shape, "v:group")) return Content::Group;
-    if (shape.child("v:textpath")) return Content::WordArt;
-    if (shape.child("v:textbox")) return Content::TextBox;
+    if (Named(shape, "w:object"))
+        return Content::Other;
+    if (Named(shape, "v:group"))
+        return Content::Group;
+    if (shape.child("v:textpath"))
+        return Content::WordArt;
+    if (shape.child("v:textbox"))
+        return Content::TextBox;
     const pugi::xml_node image = Named(shape, "v:image") ? shape : shape.child("v:imagedata");
     if (image) {
         return PictureContent(HasValue(image, "r:id") || HasValue(image, "o:relid"),
@@ -58,19 +69,21 @@ Content VmlContent(pugi::xml_node shape) {
 
 Content ContentOf(const ShapeRecord& shape) {
     if (shape.Inserted) {
-        return shape.Inserted->Kind == InsertedKind::Picture ? Content::Picture
-                                                             : Content::WordArt;
+        return shape.Inserted->Kind == InsertedKind::Picture ? Content::Picture : Content::WordArt;
     }
     const pugi::xml_node body = shape.Body;
-    if (Named(body, "wp:anchor") || Named(body, "wp:inline")) return DrawingContent(body);
+    if (Named(body, "wp:anchor") || Named(body, "wp:inline"))
+        return DrawingContent(body);
     return VmlContent(body);
 }
 
 // The VML element whose style holds the size: the shape, or the one inside an OLE object.
 pugi::xml_node VmlSized(pugi::xml_node body) {
-    if (!Named(body, "w:object")) return body;
+    if (!Named(body, "w:object"))
+        return body;
     for (pugi::xml_node child : body.children()) {
-        if (std::strncmp(child.name(), "v:", 2) == 0 && !Named(child, "v:shapetype")) return child;
+        if (std::strncmp(child.name(), "v:", 2) == 0 && !Named(child, "v:shapetype"))
+            return child;
     }
     return {};
 }

@@ -14,38 +14,58 @@ const char* Pick(int index, const char* const (&names)[8]) {
 }  // namespace
 
 const char* HorizontalAlignment(double left) {
-    if (left == kShapeCenter) return "center";
-    if (left == kShapeLeft) return "left";
-    if (left == kShapeRight) return "right";
-    if (left == kShapeInside) return "inside";
-    if (left == kShapeOutside) return "outside";
+    if (left == kShapeCenter)
+        return "center";
+    if (left == kShapeLeft)
+        return "left";
+    if (left == kShapeRight)
+        return "right";
+    if (left == kShapeInside)
+        return "inside";
+    if (left == kShapeOutside)
+        return "outside";
     return nullptr;
 }
 
 const char* VerticalAlignment(double top) {
-    if (top == kShapeCenter) return "center";
-    if (top == kShapeTop) return "top";
-    if (top == kShapeBottom) return "bottom";
-    if (top == kShapeInside) return "inside";
-    if (top == kShapeOutside) return "outside";
+    if (top == kShapeCenter)
+        return "center";
+    if (top == kShapeTop)
+        return "top";
+    if (top == kShapeBottom)
+        return "bottom";
+    if (top == kShapeInside)
+        return "inside";
+    if (top == kShapeOutside)
+        return "outside";
     return nullptr;
 }
 
-bool IsRelativePosition(int relativeTo) { return relativeTo >= 0 && relativeTo <= 7; }
+bool IsRelativePosition(int relativeTo) {
+    return relativeTo >= 0 && relativeTo <= 7;
+}
 
 const char* VmlHorizontalRelative(int relativeTo) {
-    static const char* const kNames[8] = {"margin",           "page",
-                                          "text",             "char",
-                                          "left-margin-area", "right-margin-area",
-                                          "inner-margin-area", "outer-margin-area"};
+    static const char* const kNames[8] = {"margin",
+                                          "page",
+                                          "text",
+                                          "char",
+                                          "left-margin-area",
+                                          "right-margin-area",
+                                          "inner-margin-area",
+                                          "outer-margin-area"};
     return Pick(relativeTo, kNames);
 }
 
 const char* VmlVerticalRelative(int relativeTo) {
-    static const char* const kNames[8] = {"margin",          "page",
-                                          "text",            "line",
-                                          "top-margin-area", "bottom-margin-area",
-                                          "inner-margin-area", "outer-margin-area"};
+    static const char* const kNames[8] = {"margin",
+                                          "page",
+                                          "text",
+                                          "line",
+                                          "top-margin-area",
+                                          "bottom-margin-area",
+                                          "inner-margin-area",
+                                          "outer-margin-area"};
     return Pick(relativeTo, kNames);
 }
 
@@ -62,20 +82,22 @@ const char* VmlAnchorY(int relativeTo) {
 }
 
 const char* DrawingHorizontalRelative(int relativeTo) {
-    static const char* const kNames[8] = {"margin",     "page",        "column",
-                                          "character",  "leftMargin",  "rightMargin",
+    static const char* const kNames[8] = {"margin",       "page",         "column",
+                                          "character",    "leftMargin",   "rightMargin",
                                           "insideMargin", "outsideMargin"};
     return Pick(relativeTo, kNames);
 }
 
 const char* DrawingVerticalRelative(int relativeTo) {
-    static const char* const kNames[8] = {"margin",       "page",        "paragraph",
-                                          "line",         "topMargin",   "bottomMargin",
+    static const char* const kNames[8] = {"margin",       "page",         "paragraph",
+                                          "line",         "topMargin",    "bottomMargin",
                                           "insideMargin", "outsideMargin"};
     return Pick(relativeTo, kNames);
 }
 
-bool IsWrapSide(int side) { return side >= 0 && side <= 3; }
+bool IsWrapSide(int side) {
+    return side >= 0 && side <= 3;
+}
 
 const char* WrapSideName(int side, bool drawing) {
     switch (side) {

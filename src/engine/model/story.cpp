@@ -9,7 +9,9 @@
 namespace inkveil::engine {
 namespace {
 
-bool Named(pugi::xml_node node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+bool Named(pugi::xml_node node, const char* name) {
+    return std::strcmp(node.name(), name) == 0;
+}
 
 bool IsVmlShape(pugi::xml_node node) {
     return node.type() == pugi::node_element && std::strncmp(node.name(), "v:", 2) == 0 &&
@@ -28,11 +30,14 @@ bool IsUnderstood(std::string_view required) {
     std::size_t start = 0;
     while (start < required.size()) {
         auto end = required.find(' ', start);
-        if (end == std::string_view::npos) end = required.size();
+        if (end == std::string_view::npos)
+            end = required.size();
         const std::string_view prefix = required.substr(start, end - start);
         bool known = prefix.empty();
-        for (std::string_view k : kKnown) known = known || k == prefix;
-        if (!known) return false;
+        for (std::string_view k : kKnown)
+            known = known || k == prefix;
+        if (!known)
+            return false;
         start = end + 1;
     }
     return true;
@@ -40,7 +45,8 @@ bool IsUnderstood(std::string_view required) {
 
 pugi::xml_node ChosenBranch(pugi::xml_node alternate) {
     for (pugi::xml_node choice : alternate.children("mc:Choice")) {
-        if (IsUnderstood(choice.attribute("Requires").value())) return choice;
+        if (IsUnderstood(choice.attribute("Requires").value()))
+            return choice;
     }
     return alternate.child("mc:Fallback");
 }
@@ -48,7 +54,8 @@ pugi::xml_node ChosenBranch(pugi::xml_node alternate) {
 std::vector<pugi::xml_node> ElementChildren(pugi::xml_node node) {
     std::vector<pugi::xml_node> children;
     for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_element) children.push_back(child);
+        if (child.type() == pugi::node_element)
+            children.push_back(child);
     }
     return children;
 }
@@ -66,12 +73,14 @@ FoundShapes ShapesOfContainer(pugi::xml_node container) {
         }
     } else if (Named(container, "w:pict")) {
         for (pugi::xml_node child : ElementChildren(container)) {
-            if (IsVmlShape(child)) shapes.emplace_back(child, IsAbsolute(child));
+            if (IsVmlShape(child))
+                shapes.emplace_back(child, IsAbsolute(child));
         }
     } else if (Named(container, "w:object")) {
         pugi::xml_node vml;
         for (pugi::xml_node child : ElementChildren(container)) {
-            if (!vml && IsVmlShape(child)) vml = child;
+            if (!vml && IsVmlShape(child))
+                vml = child;
         }
         shapes.emplace_back(container, vml && IsAbsolute(vml));
     }
@@ -80,7 +89,8 @@ FoundShapes ShapesOfContainer(pugi::xml_node container) {
 
 bool HoldsOnlyShapeTypes(pugi::xml_node container) {
     for (pugi::xml_node child : ElementChildren(container)) {
-        if (!Named(child, "v:shapetype")) return false;
+        if (!Named(child, "v:shapetype"))
+            return false;
     }
     return true;
 }
@@ -104,7 +114,8 @@ const std::vector<ShapeHandle>& Story::Inline() {
 }
 
 void Story::Scan() {
-    if (scanned_) return;
+    if (scanned_)
+        return;
     floating_.clear();
     inline_.clear();
     Visit(part_.Root());
@@ -160,14 +171,19 @@ void Story::Delete(ShapeRecord& shape) {
     }
     if (Named(parent, "w:r")) {
         bool empty = true;
-        for (pugi::xml_node child : ElementChildren(parent)) empty = empty && Named(child, "w:rPr");
-        if (empty) parent.parent().remove_child(parent);
+        for (pugi::xml_node child : ElementChildren(parent))
+            empty = empty && Named(child, "w:rPr");
+        if (empty)
+            parent.parent().remove_child(parent);
+    }
+    // The other shapes keep their order: the lists lose this one and need no new search.
+    for (auto* list : {&floating_, &inline_}) {
+        std::erase_if(*list, [&](const ShapeHandle& h) { return h.get() == &shape; });
     }
     shape.Alive = false;
     shape.Node = pugi::xml_node();
     shape.Body = pugi::xml_node();
     part_.MarkChanged();
-    scanned_ = false;
 }
 
 pugi::xml_node Story::NewRunAtStart() {

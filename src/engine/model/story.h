@@ -31,7 +31,7 @@ struct ShapeRecord {
 using ShapeHandle = std::shared_ptr<ShapeRecord>;
 
 class Story {
-public:
+  public:
     Story(WordDocument& document, XmlPart& part);
 
     WordDocument& Document() { return document_; }
@@ -51,7 +51,7 @@ public:
     ShapeHandle Register(pugi::xml_node node, bool floating,
                          std::unique_ptr<InsertedShape> inserted);
 
-private:
+  private:
     void Scan();
     void Found(pugi::xml_node node, pugi::xml_node body, bool floating);
     void Visit(pugi::xml_node node);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/model/measure.h"
+#include "engine/model/namespaces.h"
 #include "engine/model/ooxml.h"
 #include "engine/model/story.h"
 #include "engine/package/part_name.h"
@@ -38,9 +39,11 @@ const char* HeaderTypeName(HeaderKind kind) {
 }
 
 bool IsOn(pugi::xml_node node) {
-    if (!node) return false;
+    if (!node)
+        return false;
     const pugi::xml_attribute value = node.attribute("w:val");
-    if (!value) return true;
+    if (!value)
+        return true;
     const std::string text = ToLowerAscii(value.value());
     return text != "false" && text != "0" && text != "off";
 }
@@ -67,7 +70,8 @@ void CollectSectionProperties(pugi::xml_node container, std::vector<pugi::xml_no
 
 unsigned TrailingNumber(std::string_view text, std::string_view after) {
     const auto at = text.find(after);
-    if (at == std::string_view::npos) return 0;
+    if (at == std::string_view::npos)
+        return 0;
     unsigned value = 0;
     const char* begin = text.data() + at + after.size();
     std::from_chars(begin, text.data() + text.size(), value);
@@ -82,7 +86,8 @@ bool EndsWith(std::string_view text, std::string_view end) {
 std::optional<std::string> SourceOfRelationshipsPart(const std::string& relsName) {
     const std::string folder = PartFolder(relsName);
     const std::string file = relsName.substr(folder.size());
-    if (!EndsWith(folder, "_rels/") || !EndsWith(ToLowerAscii(file), ".rels")) return std::nullopt;
+    if (!EndsWith(folder, "_rels/") || !EndsWith(ToLowerAscii(file), ".rels"))
+        return std::nullopt;
     return folder.substr(0, folder.size() - 6) + file.substr(0, file.size() - 5);
 }
 
@@ -93,10 +98,12 @@ std::set<std::string> RelationshipIdsIn(pugi::xml_node subtree,
     std::set<std::string> ids;
     const auto visit = [&](pugi::xml_node node, auto& self) -> void {
         for (pugi::xml_attribute attribute : node.attributes()) {
-            if (relationships.ById(attribute.value()) != nullptr) ids.insert(attribute.value());
+            if (relationships.ById(attribute.value()) != nullptr)
+                ids.insert(attribute.value());
         }
         for (pugi::xml_node child : node.children()) {
-            if (child.type() == pugi::node_element) self(child, self);
+            if (child.type() == pugi::node_element)
+                self(child, self);
         }
     };
     visit(subtree, visit);
@@ -127,10 +134,9 @@ std::unique_ptr<WordDocument> WordDocument::Open(const std::string& path) {
         Fail("这不是 Word 文档（文档主体的类型为“" + type + "”）。");
     }
     document->main_ = &package.Xml(document->mainPart_);
-    const pugi::xml_node root = document->main_->Root();
-    if (std::strcmp(root.name(), "w:document") != 0 ||
-        std::strcmp(root.attribute("xmlns:w").value(), ooxml::kNsW) != 0) {
-        Fail("文档主体不是常规的 WordprocessingML 文档，内置引擎无法安全处理。");
+    RequireUsualPrefixes(*document->main_);
+    if (std::strcmp(document->main_->Root().name(), "w:document") != 0) {
+        Fail("文档主体不是 WordprocessingML 文档，文档可能已损坏。");
     }
     document->ReadSections();
     return document;
@@ -138,7 +144,8 @@ std::unique_ptr<WordDocument> WordDocument::Open(const std::string& path) {
 
 void WordDocument::ReadSections() {
     const pugi::xml_node body = main_->Root().child("w:body");
-    if (!body) Fail("文档主体缺少正文（w:body），文档已损坏。");
+    if (!body)
+        Fail("文档主体缺少正文（w:body），文档已损坏。");
     CollectSectionProperties(body, sections_);
     sections_.push_back(body.child("w:sectPr"));
 }
@@ -190,8 +197,10 @@ bool WordDocument::HeaderExists(std::size_t section, HeaderKind kind) {
 // page. Any other first page is taken to be odd.
 HeaderKind WordDocument::FirstPageHeader(std::size_t section) {
     const pugi::xml_node sectPr = sections_.at(section);
-    if (HeaderExists(section, HeaderKind::FirstPage)) return HeaderKind::FirstPage;
-    if (!HeaderExists(section, HeaderKind::EvenPages)) return HeaderKind::Primary;
+    if (HeaderExists(section, HeaderKind::FirstPage))
+        return HeaderKind::FirstPage;
+    if (!HeaderExists(section, HeaderKind::EvenPages))
+        return HeaderKind::Primary;
     bool even = false;
     if (const pugi::xml_attribute start = sectPr.child("w:pgNumType").attribute("w:start")) {
         even = start.as_int() % 2 == 0;
@@ -227,7 +236,8 @@ pugi::xml_node WordDocument::EnsureSectionProperties(std::size_t section) {
 // Like Word, a header that exists nowhere is made where the chain of linked headers begins:
 // in the first section, whose header every later section without its own inherits.
 std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
-    if (auto existing = ResolveHeader(section, kind)) return *existing;
+    if (auto existing = ResolveHeader(section, kind))
+        return *existing;
     const std::string partName = package_->FreeName(PartFolder(mainPart_), "header", "xml");
     package_->AddXml(partName,
                      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
@@ -263,7 +273,8 @@ std::vector<std::string> WordDocument::HeaderFooterParts() {
                 continue;
             }
             const Relationship* target = relationships.ById(child.attribute("r:id").value());
-            if (target == nullptr) continue;
+            if (target == nullptr)
+                continue;
             std::string part = relationships.TargetPart(*target);
             if (package_->Has(part) && seen.insert(ToLowerAscii(part)).second) {
                 parts.push_back(std::move(part));
@@ -275,7 +286,8 @@ std::vector<std::string> WordDocument::HeaderFooterParts() {
 
 Story& WordDocument::StoryOf(const std::string& partName) {
     auto& story = stories_[ToLowerAscii(partName)];
-    if (!story) story = std::make_unique<Story>(*this, package_->Xml(partName));
+    if (!story)
+        story = std::make_unique<Story>(*this, package_->Xml(partName));
     return *story;
 }
 
@@ -329,7 +341,8 @@ void WordDocument::ScanIds() {
         }
     };
     for (const std::string& name : StoryPartNames()) {
-        if (!package_->Has(name)) continue;
+        if (!package_->Has(name))
+            continue;
         if (!package_->IsParsed(name)) {
             seeText(package_->StoredBytes(name));
             continue;
@@ -342,7 +355,8 @@ void WordDocument::ScanIds() {
                 vml = std::max(vml, TrailingNumber(spid.value(), "_x0000_s"));
             }
             for (pugi::xml_node child : node.children()) {
-                if (child.type() == pugi::node_element) self(child, self);
+                if (child.type() == pugi::node_element)
+                    self(child, self);
             }
         };
         visit(package_->Xml(name).Root(), visit);
@@ -352,12 +366,14 @@ void WordDocument::ScanIds() {
 }
 
 unsigned WordDocument::NewDrawingId() {
-    if (!maxDrawingId_) ScanIds();
+    if (!maxDrawingId_)
+        ScanIds();
     return ++*maxDrawingId_;
 }
 
 unsigned WordDocument::NewVmlShapeId() {
-    if (!maxVmlShapeId_) ScanIds();
+    if (!maxVmlShapeId_)
+        ScanIds();
     return ++*maxVmlShapeId_;
 }
 
@@ -369,25 +385,30 @@ void WordDocument::NoteReleasedIds(const std::string& sourcePart,
 void WordDocument::DropUnreferenced() {
     std::vector<std::string> candidates;
     for (const auto& [source, ids] : releasedIds_) {
-        if (!package_->Has(source)) continue;
+        if (!package_->Has(source))
+            continue;
         Relationships& relationships = package_->RelationshipsOf(source);
         const std::set<std::string> used =
             RelationshipIdsIn(package_->Xml(source).Root(), relationships);
         for (const std::string& id : ids) {
             const Relationship* relationship = relationships.ById(id);
-            if (relationship == nullptr || used.contains(id)) continue;
-            if (!relationship->External) candidates.push_back(relationships.TargetPart(*relationship));
+            if (relationship == nullptr || used.contains(id))
+                continue;
+            if (!relationship->External)
+                candidates.push_back(relationships.TargetPart(*relationship));
             relationships.Remove(id);
         }
     }
     while (!candidates.empty()) {
         const std::string part = candidates.back();
         candidates.pop_back();
-        if (!package_->Has(part)) continue;
+        if (!package_->Has(part))
+            continue;
         bool referenced = false;
         for (const std::string& name : package_->PartNames()) {
             const auto source = SourceOfRelationshipsPart(name);
-            if (!source || ToLowerAscii(*source) == ToLowerAscii(part)) continue;
+            if (!source || ToLowerAscii(*source) == ToLowerAscii(part))
+                continue;
             const Relationships& relationships = package_->RelationshipsOf(*source);
             for (const Relationship& relationship : relationships.All()) {
                 if (!relationship.External &&
@@ -396,10 +417,12 @@ void WordDocument::DropUnreferenced() {
                 }
             }
         }
-        if (referenced) continue;
+        if (referenced)
+            continue;
         const Relationships& own = package_->RelationshipsOf(part);
         for (const Relationship& relationship : own.All()) {
-            if (!relationship.External) candidates.push_back(own.TargetPart(relationship));
+            if (!relationship.External)
+                candidates.push_back(own.TargetPart(relationship));
         }
         package_->Drop(part);
     }

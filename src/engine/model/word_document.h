@@ -27,7 +27,7 @@ struct PageMetrics {
 };
 
 class WordDocument {
-public:
+  public:
     // Throws word::AutomationError describing why the file is no document the engine can use.
     static std::unique_ptr<WordDocument> Open(const std::string& path);
     ~WordDocument();
@@ -68,7 +68,7 @@ public:
 
     void SaveAndClose();
 
-private:
+  private:
     WordDocument() = default;
     void ReadSections();
     XmlPart* Settings();

@@ -5,7 +5,9 @@
 namespace inkveil::engine {
 namespace {
 
-bool SameName(const char* a, const std::string& b) { return ToLowerAscii(a) == ToLowerAscii(b); }
+bool SameName(const char* a, const std::string& b) {
+    return ToLowerAscii(a) == ToLowerAscii(b);
+}
 
 }  // namespace
 
@@ -29,7 +31,8 @@ std::string ContentTypes::TypeOf(const std::string& partName) const {
 
 void ContentTypes::EnsureDefault(const std::string& extension, const std::string& type) {
     for (pugi::xml_node node : xml_.Root().children("Default")) {
-        if (SameName(node.attribute("Extension").value(), extension)) return;
+        if (SameName(node.attribute("Extension").value(), extension))
+            return;
     }
     // Defaults come before the overrides, as Word writes them.
     pugi::xml_node first = xml_.Root().child("Override");

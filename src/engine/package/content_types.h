@@ -10,7 +10,7 @@ namespace inkveil::engine {
 inline constexpr const char* kContentTypesPart = "[Content_Types].xml";
 
 class ContentTypes {
-public:
+  public:
     explicit ContentTypes(std::string bytes);
 
     // The type of a part (an Override, else the Default of its extension); empty when none.
@@ -22,7 +22,7 @@ public:
     bool Changed() const { return xml_.Changed(); }
     std::string Serialize() const { return xml_.Serialize(); }
 
-private:
+  private:
     XmlPart xml_;
 };
 

@@ -25,9 +25,9 @@ std::unique_ptr<Package> Package::Open(const std::string& path) {
 
 bool Package::Has(const std::string& partName) const {
     const std::string lower = ToLowerAscii(partName);
-    if (dropped_.contains(lower)) return false;
-    return archive_->Find(partName).has_value() || xml_.contains(lower) ||
-           binary_.contains(lower);
+    if (dropped_.contains(lower))
+        return false;
+    return archive_->Find(partName).has_value() || xml_.contains(lower) || binary_.contains(lower);
 }
 
 std::string Package::StoredName(const std::string& partName) const {
@@ -38,7 +38,8 @@ std::string Package::StoredName(const std::string& partName) const {
 XmlPart& Package::Xml(const std::string& partName) {
     const std::string lower = ToLowerAscii(partName);
     auto found = xml_.find(lower);
-    if (found != xml_.end() && !dropped_.contains(lower)) return *found->second;
+    if (found != xml_.end() && !dropped_.contains(lower))
+        return *found->second;
     if (!Has(partName)) {
         throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
     }
@@ -61,7 +62,8 @@ bool Package::IsParsed(const std::string& partName) const {
 Relationships& Package::RelationshipsOf(const std::string& sourcePart) {
     const std::string lower = ToLowerAscii(sourcePart);
     auto found = rels_.find(lower);
-    if (found != rels_.end()) return *found->second;
+    if (found != rels_.end())
+        return *found->second;
     const std::string relsName = RelationshipsPartOf(sourcePart);
     std::optional<std::string> bytes;
     if (archive_->Find(relsName) && !dropped_.contains(ToLowerAscii(relsName))) {
@@ -80,7 +82,8 @@ std::vector<std::string> Package::PartNames() const {
         }
     }
     for (const auto& name : added_) {
-        if (!dropped_.contains(ToLowerAscii(name))) names.push_back(name);
+        if (!dropped_.contains(ToLowerAscii(name)))
+            names.push_back(name);
     }
     for (const auto& [lower, relationships] : rels_) {
         if (relationships->Exists() && !archive_->Find(relationships->PartName()) &&
@@ -91,8 +94,7 @@ std::vector<std::string> Package::PartNames() const {
     return names;
 }
 
-XmlPart& Package::AddXml(const std::string& partName, std::string bytes,
-                         const std::string& type) {
+XmlPart& Package::AddXml(const std::string& partName, std::string bytes, const std::string& type) {
     const std::string lower = ToLowerAscii(partName);
     dropped_.erase(lower);
     auto part = std::make_unique<XmlPart>(partName, std::move(bytes));
@@ -120,7 +122,8 @@ std::string Package::FreeName(const std::string& folder, const std::string& stem
                               const std::string& extension) const {
     for (int n = 1;; ++n) {
         std::string name = folder + stem + std::to_string(n) + "." + extension;
-        if (!Has(name)) return name;
+        if (!Has(name))
+            return name;
     }
 }
 
@@ -129,16 +132,19 @@ void Package::SaveAndClose() {
     const auto rewrite = [&](const std::string& name, std::string bytes) {
         rewritten[ToLowerAscii(name)] = std::make_shared<const std::string>(std::move(bytes));
     };
-    if (contentTypes_->Changed()) rewrite(kContentTypesPart, contentTypes_->Serialize());
+    if (contentTypes_->Changed())
+        rewrite(kContentTypesPart, contentTypes_->Serialize());
     for (const auto& [lower, part] : xml_) {
-        if (part->Changed()) rewrite(part->Name(), part->Serialize());
+        if (part->Changed())
+            rewrite(part->Name(), part->Serialize());
     }
     for (const auto& [lower, relationships] : rels_) {
         if (relationships->Changed()) {
             rewrite(relationships->PartName(), relationships->Serialize());
         }
     }
-    for (const auto& [lower, bytes] : binary_) rewritten[lower] = bytes;
+    for (const auto& [lower, bytes] : binary_)
+        rewritten[lower] = bytes;
 
     std::vector<OutputEntry> entries;
     for (const std::string& name : PartNames()) {

@@ -16,7 +16,7 @@
 namespace inkveil::engine {
 
 class Package {
-public:
+  public:
     // Throws word::AutomationError with the description of what is wrong with the file.
     static std::unique_ptr<Package> Open(const std::string& path);
 
@@ -42,15 +42,15 @@ public:
     // Writes the package over its file (see ReplaceFileSafely); the package is closed after.
     void SaveAndClose();
 
-private:
+  private:
     explicit Package(std::string path, std::unique_ptr<ZipArchive> archive);
     std::string StoredName(const std::string& partName) const;
 
     std::string path_;
     std::unique_ptr<ZipArchive> archive_;
     std::unique_ptr<ContentTypes> contentTypes_;
-    std::map<std::string, std::unique_ptr<XmlPart>> xml_;        // by lower-case name
-    std::map<std::string, std::unique_ptr<Relationships>> rels_;  // by lower-case source name
+    std::map<std::string, std::unique_ptr<XmlPart>> xml_;               // by lower-case name
+    std::map<std::string, std::unique_ptr<Relationships>> rels_;        // by lower-case source name
     std::map<std::string, std::shared_ptr<const std::string>> binary_;  // added, by lower name
     std::vector<std::string> added_;                                    // names, in order
     std::set<std::string> dropped_;                                     // lower-case names

@@ -14,26 +14,29 @@ constexpr const char* kRelationshipsNamespace =
 
 Relationships::Relationships(std::string sourcePart, std::optional<std::string> bytes)
     : sourcePart_(std::move(sourcePart)), relsPartName_(RelationshipsPartOf(sourcePart_)) {
-    if (!bytes) return;
+    if (!bytes)
+        return;
     xml_ = std::make_unique<XmlPart>(relsPartName_, std::move(*bytes));
     for (pugi::xml_node node : xml_->Root().children("Relationship")) {
-        relationships_.push_back({node.attribute("Id").value(), node.attribute("Type").value(),
-                                  node.attribute("Target").value(),
-                                  std::strcmp(node.attribute("TargetMode").value(), "External") ==
-                                      0});
+        relationships_.push_back(
+            {node.attribute("Id").value(), node.attribute("Type").value(),
+             node.attribute("Target").value(),
+             std::strcmp(node.attribute("TargetMode").value(), "External") == 0});
     }
 }
 
 const Relationship* Relationships::ById(const std::string& id) const {
     for (const auto& relationship : relationships_) {
-        if (relationship.Id == id) return &relationship;
+        if (relationship.Id == id)
+            return &relationship;
     }
     return nullptr;
 }
 
 const Relationship* Relationships::FirstOfType(const std::string& type) const {
     for (const auto& relationship : relationships_) {
-        if (relationship.Type == type) return &relationship;
+        if (relationship.Type == type)
+            return &relationship;
     }
     return nullptr;
 }
@@ -52,7 +55,8 @@ std::string Relationships::Add(const std::string& type, const std::string& targe
     std::string id;
     for (int n = static_cast<int>(relationships_.size()) + 1;; ++n) {
         id = "rId" + std::to_string(n);
-        if (ById(id) == nullptr) break;
+        if (ById(id) == nullptr)
+            break;
     }
     const std::string target = RelativeTarget(sourcePart_, targetPart);
     pugi::xml_node node = xml_->Root().append_child("Relationship");

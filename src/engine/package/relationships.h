@@ -18,7 +18,7 @@ struct Relationship {
 };
 
 class Relationships {
-public:
+  public:
     // bytes: the .rels part, or nothing when the source part has none yet.
     Relationships(std::string sourcePart, std::optional<std::string> bytes);
 
@@ -38,7 +38,7 @@ public:
     bool Exists() const { return xml_ != nullptr; }
     std::string Serialize() const { return xml_->Serialize(); }
 
-private:
+  private:
     std::string sourcePart_;
     std::string relsPartName_;
     std::unique_ptr<XmlPart> xml_;

@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -29,25 +30,41 @@ std::string RandomSuffix() {
     thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<int> pick(0, 35);
     std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix.push_back(kDigits[pick(generator)]);
+    for (int i = 0; i < 8; ++i)
+        suffix.push_back(kDigits[pick(generator)]);
     return suffix;
 }
 
-// Pushes the file's (or folder's) contents to the disk.
-bool Flush(const fs::path& path, bool isFolder) {
+// Pushes the file's contents to the disk before it takes the original's place, so that a
+// crash leaves either the old or the new document, never a half-written one.
+bool Flush(const fs::path& path) {
 #ifdef _WIN32
-    if (isFolder) return true;  // folders cannot be flushed there; the rename is durable
     const int fd = _wopen(path.c_str(), _O_RDWR | _O_BINARY);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     const bool flushed = _commit(fd) == 0;
     _close(fd);
-    return flushed;
 #else
-    const int fd = ::open(path.c_str(), isFolder ? O_RDONLY : O_RDWR);
-    if (fd < 0) return false;
+    const int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0)
+        return false;
     const bool flushed = ::fsync(fd) == 0;
     ::close(fd);
+#endif
     return flushed;
+}
+
+// The replacement belongs to the original's owner and group where this process may say so.
+void KeepOwner(const fs::path& original, const fs::path& replacement) {
+#ifdef _WIN32
+    (void)original;
+    (void)replacement;
+#else
+    struct stat status;
+    if (::stat(original.c_str(), &status) == 0) {
+        [[maybe_unused]] const int ignored =
+            ::chown(replacement.c_str(), status.st_uid, status.st_gid);
+    }
 #endif
 }
 
@@ -57,24 +74,32 @@ void ReplaceFileSafely(const std::string& target,
                        const std::function<void(const std::string& temporaryPath)>& write) {
     std::error_code error;
     const fs::path real = fs::canonical(FsPath(target), error);
-    if (error) Fail("找不到原文件");
+    if (error)
+        Fail("找不到原文件");
     const fs::perms permissions = fs::status(real, error).permissions();
-    if (error) Fail("无法读取原文件的属性");
+    if (error)
+        Fail("无法读取原文件的属性");
+    // Read-only as the file attributes have it: the owner may not write.
+    if ((permissions & fs::perms::owner_write) == fs::perms::none)
+        Fail("文档是只读文件");
     const fs::path folder = real.parent_path();
-    const fs::path temporary =
-        folder / FsPath("." + Utf8Path(real.filename()) + ".inkveil-" + RandomSuffix());
+    // Short whatever the document's name, so that a name near the length limit still saves.
+    const fs::path temporary = folder / FsPath(".inkveil-" + RandomSuffix() + ".tmp");
     try {
         write(Utf8Path(temporary));
         fs::permissions(temporary, permissions, fs::perm_options::replace, error);
-        if (error) Fail("无法设置文件权限");
-        if (!Flush(temporary, false)) Fail("无法把数据写入磁盘");
+        if (error)
+            Fail("无法设置文件权限");
+        KeepOwner(real, temporary);
+        if (!Flush(temporary))
+            Fail("无法把数据写入磁盘");
         fs::rename(temporary, real, error);
-        if (error) Fail("无法替换原文件：" + error.message());
+        if (error)
+            Fail("无法替换原文件：" + error.message());
     } catch (...) {
         fs::remove(temporary, error);
         throw;
     }
-    Flush(folder, true);
 }
 
 }  // namespace inkveil::engine

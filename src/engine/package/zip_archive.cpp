@@ -23,19 +23,24 @@ namespace {
 void CheckIsReadableFile(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(FsPath(path), error);
-    if (error || !std::filesystem::exists(status)) Fail("找不到文件。");
-    if (std::filesystem::is_directory(status)) Fail("这是一个文件夹，不是文档。");
-    if (!std::filesystem::is_regular_file(status)) Fail("这不是普通文件，无法作为文档打开。");
+    if (error || !std::filesystem::exists(status))
+        Fail("找不到文件。");
+    if (std::filesystem::is_directory(status))
+        Fail("这是一个文件夹，不是文档。");
+    if (!std::filesystem::is_regular_file(status))
+        Fail("这不是普通文件，无法作为文档打开。");
 }
 
 // Refuses what is no zip archive before libzip sees it, each kind with its own description.
 void CheckSignature(const std::string& path) {
     std::ifstream in(FsPath(path), std::ios::binary);
-    if (!in) Fail("无法读取文件，请检查访问权限。");
+    if (!in)
+        Fail("无法读取文件，请检查访问权限。");
     std::array<unsigned char, 8> head{};
     in.read(reinterpret_cast<char*>(head.data()), head.size());
     const auto length = static_cast<std::size_t>(in.gcount());
-    if (length == 0) Fail("文件是空的（0 字节），不是有效的 Word 文档。");
+    if (length == 0)
+        Fail("文件是空的（0 字节），不是有效的 Word 文档。");
     if (length == head.size() &&
         std::equal(head.begin(), head.end(), std::begin(kCompoundFileSignature))) {
         const auto names = CompoundFileEntryNames(path);
@@ -55,13 +60,17 @@ void CheckSignature(const std::string& path) {
     }
 }
 
-std::string PartLabel(const std::string& name) { return "文档部件 /" + name; }
+std::string PartLabel(const std::string& name) {
+    return "文档部件 /" + name;
+}
 
 }  // namespace
 
 ZipArchive::ZipArchive(zip* archive) : archive_(archive) {}
 
-ZipArchive::~ZipArchive() { zip_discard(archive_); }
+ZipArchive::~ZipArchive() {
+    zip_discard(archive_);
+}
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
     CheckIsReadableFile(path);
@@ -72,7 +81,8 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
         if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_CRC) {
             Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致）。");
         }
-        if (code == ZIP_ER_MEMORY) Fail("内存不足，无法打开文档。");
+        if (code == ZIP_ER_MEMORY)
+            Fail("内存不足，无法打开文档。");
         Fail("无法读取文件，请检查访问权限。");
     }
     std::unique_ptr<ZipArchive> result(new ZipArchive(archive));
@@ -91,7 +101,8 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
 
 std::optional<std::size_t> ZipArchive::Find(std::string_view name) const {
     const auto found = byLowerName_.find(ToLowerAscii(name));
-    if (found == byLowerName_.end()) return std::nullopt;
+    if (found == byLowerName_.end())
+        return std::nullopt;
     return found->second;
 }
 
@@ -107,13 +118,13 @@ std::string ZipArchive::Read(std::size_t index) const {
     }
     const std::uint64_t size = stat.size;
     const std::uint64_t packed = std::max<std::uint64_t>(stat.comp_size, 1);
-    if (size > kMaxPartBytes ||
-        (size > kRatioCheckFloor && size / packed > kMaxCompressionRatio)) {
+    if (size > kMaxPartBytes || (size > kRatioCheckFloor && size / packed > kMaxCompressionRatio)) {
         Fail(PartLabel(name) + "解压后过大（" + std::to_string(size) + " 字节，压缩比 " +
              std::to_string(size / packed) + ":1），疑似压缩炸弹，已拒绝处理。");
     }
     zip_file_t* file = zip_fopen_index(archive_, index, 0);
-    if (file == nullptr) Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+    if (file == nullptr)
+        Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
     std::string bytes(static_cast<std::size_t>(size), '\0');
     const zip_int64_t got = size == 0 ? 0 : zip_fread(file, bytes.data(), size);
     char extra = 0;

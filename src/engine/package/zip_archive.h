@@ -22,7 +22,7 @@ inline constexpr std::uint64_t kMaxCompressionRatio = 300;
 inline constexpr std::uint64_t kMaxEntries = 100000;
 
 class ZipArchive {
-public:
+  public:
     static std::unique_ptr<ZipArchive> Open(const std::string& path);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
@@ -38,7 +38,7 @@ public:
 
     zip* Handle() const { return archive_; }
 
-private:
+  private:
     explicit ZipArchive(zip* archive);
     zip* archive_;
     std::vector<std::string> names_;

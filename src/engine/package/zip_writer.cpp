@@ -37,7 +37,8 @@ void WriteZipArchive(const std::string& path, const ZipArchive& source,
         zip_source_t* data =
             entry.SourceIndex ? CopiedEntry(out, source, *entry.SourceIndex, method)
                               : zip_source_buffer(out, entry.Bytes->data(), entry.Bytes->size(), 0);
-        if (data == nullptr) FailWriting(out, entry.Name);
+        if (data == nullptr)
+            FailWriting(out, entry.Name);
         const zip_int64_t added = zip_file_add(out, entry.Name.c_str(), data, ZIP_FL_ENC_GUESS);
         if (added < 0) {
             zip_source_free(data);
@@ -47,7 +48,8 @@ void WriteZipArchive(const std::string& path, const ZipArchive& source,
             FailWriting(out, entry.Name);
         }
     }
-    if (zip_close(out) != 0) FailWriting(out, "写入压缩包");
+    if (zip_close(out) != 0)
+        FailWriting(out, "写入压缩包");
 }
 
 }  // namespace inkveil::engine

@@ -10,7 +10,7 @@ namespace {
 
 // The engine checks nothing as the user types and never prompts, so these change nothing.
 class EngineOptions : public word::Options {
-public:
+  public:
     void SetCheckGrammarAsYouType(bool) override {}
     void SetCheckGrammarWithSpelling(bool) override {}
     void SetSaveNormalPrompt(bool) override {}
@@ -19,7 +19,7 @@ public:
 };
 
 class EngineView : public word::View {
-public:
+  public:
     explicit EngineView(ApplicationPtr application) : application_(std::move(application)) {}
     void SetSeekView(int seekView) override {
         if (seekView != word::wdSeekCurrentPageHeader) {
@@ -27,7 +27,8 @@ public:
         }
         SelectionState& selection = application_->Selection;
         if (!selection.Document) {
-            if (application_->Documents.empty()) ThrowAutomation("没有打开的文档。");
+            if (application_->Documents.empty())
+                ThrowAutomation("没有打开的文档。");
             selection = SelectionState::At(application_->Documents.back());
         }
         selection.Header = selection.Document->Document().FirstPageHeader(selection.Section);
@@ -35,23 +36,23 @@ public:
         selection.Shape.reset();
     }
 
-private:
+  private:
     ApplicationPtr application_;
 };
 
 class EngineWindow : public word::Window {
-public:
+  public:
     explicit EngineWindow(ApplicationPtr application) : application_(std::move(application)) {}
     std::unique_ptr<word::View> View() override {
         return std::make_unique<EngineView>(application_);
     }
 
-private:
+  private:
     ApplicationPtr application_;
 };
 
 class EngineApplication : public word::Application {
-public:
+  public:
     EngineApplication() : state_(std::make_shared<ApplicationState>()) {}
     ~EngineApplication() override { Quit(); }
 
@@ -66,27 +67,28 @@ public:
     void SetAutomationSecurity(int) override {}
     std::unique_ptr<word::Documents> Documents() override { return MakeDocuments(state_); }
     std::unique_ptr<word::Window> ActiveWindow() override {
-        if (state_->Documents.empty()) ThrowAutomation("没有打开的文档，因此没有活动窗口。");
+        if (state_->Documents.empty())
+            ThrowAutomation("没有打开的文档，因此没有活动窗口。");
         return std::make_unique<EngineWindow>(state_);
     }
     std::unique_ptr<word::Selection> Selection() override { return MakeSelection(state_); }
     // Documents still open are closed without saving.
     void Quit() override {
-        for (const DocumentPtr& document : state_->Documents) document->Model.reset();
+        for (const DocumentPtr& document : state_->Documents)
+            document->Model.reset();
         state_->Documents.clear();
         state_->Selection = SelectionState{};
     }
 
-private:
+  private:
     ApplicationPtr state_;
 };
 
 class EngineFactory : public word::ApplicationFactory {
-public:
+  public:
     std::unique_ptr<word::Application> Create(const std::string& progId) override {
         if (progId != word::kWordProgId) {
-            ThrowAutomation("内置引擎不提供“" + progId + "”，只提供“" + word::kWordProgId +
-                            "”。");
+            ThrowAutomation("内置引擎不提供“" + progId + "”，只提供“" + word::kWordProgId + "”。");
         }
         return std::make_unique<EngineApplication>();
     }

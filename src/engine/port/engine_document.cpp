@@ -7,7 +7,7 @@ namespace inkveil::engine {
 namespace {
 
 class EnginePageSetup : public word::PageSetup {
-public:
+  public:
     explicit EnginePageSetup(const PageMetrics& page) : page_(page) {}
     float TopMargin() override { return static_cast<float>(page_.Top); }
     float BottomMargin() override { return static_cast<float>(page_.Bottom); }
@@ -18,38 +18,39 @@ public:
     float PageWidth() override { return static_cast<float>(page_.Width); }
     float PageHeight() override { return static_cast<float>(page_.Height); }
 
-private:
+  private:
     PageMetrics page_;
 };
 
 class SectionRange : public word::Range {
-public:
+  public:
     SectionRange(ApplicationPtr application, DocumentPtr document, std::size_t section)
-        : application_(std::move(application)), document_(std::move(document)),
-          section_(section) {}
+        : application_(std::move(application)), document_(std::move(document)), section_(section) {}
     void Select() override {
         document_->Document();
         application_->Selection = SelectionState::At(document_, section_);
     }
 
-private:
+  private:
     ApplicationPtr application_;
     DocumentPtr document_;
     std::size_t section_;
 };
 
 class EngineHeaderFooter : public word::HeaderFooter {
-public:
+  public:
     EngineHeaderFooter(ApplicationPtr application, DocumentPtr document, std::size_t section,
                        HeaderKind kind)
-        : application_(std::move(application)), document_(std::move(document)),
-          section_(section), kind_(kind) {}
+        : application_(std::move(application)),
+          document_(std::move(document)),
+          section_(section),
+          kind_(kind) {}
     bool Exists() override { return document_->Document().HeaderExists(section_, kind_); }
     std::unique_ptr<word::Shapes> Shapes() override {
         return MakeHeaderShapes(application_, document_, section_, kind_);
     }
 
-private:
+  private:
     ApplicationPtr application_;
     DocumentPtr document_;
     std::size_t section_;
@@ -57,27 +58,25 @@ private:
 };
 
 class EngineHeaders : public word::HeadersFooters {
-public:
+  public:
     EngineHeaders(ApplicationPtr application, DocumentPtr document, std::size_t section)
-        : application_(std::move(application)), document_(std::move(document)),
-          section_(section) {}
+        : application_(std::move(application)), document_(std::move(document)), section_(section) {}
     int Count() override { return 3; }
     std::unique_ptr<word::HeaderFooter> Item(int index) override {
         const auto kind = static_cast<HeaderKind>(ItemIndex(index, 3) + 1);
         return MakeHeaderFooter(application_, document_, section_, kind);
     }
 
-private:
+  private:
     ApplicationPtr application_;
     DocumentPtr document_;
     std::size_t section_;
 };
 
 class EngineSection : public word::Section {
-public:
+  public:
     EngineSection(ApplicationPtr application, DocumentPtr document, std::size_t section)
-        : application_(std::move(application)), document_(std::move(document)),
-          section_(section) {}
+        : application_(std::move(application)), document_(std::move(document)), section_(section) {}
     std::unique_ptr<word::Range> Range() override {
         return std::make_unique<SectionRange>(application_, document_, section_);
     }
@@ -88,14 +87,14 @@ public:
         return std::make_unique<EngineHeaders>(application_, document_, section_);
     }
 
-private:
+  private:
     ApplicationPtr application_;
     DocumentPtr document_;
     std::size_t section_;
 };
 
 class EngineSections : public word::Sections {
-public:
+  public:
     EngineSections(ApplicationPtr application, DocumentPtr document)
         : application_(std::move(application)), document_(std::move(document)) {}
     int Count() override { return static_cast<int>(document_->Document().SectionCount()); }
@@ -104,13 +103,13 @@ public:
         return std::make_unique<EngineSection>(application_, document_, section);
     }
 
-private:
+  private:
     ApplicationPtr application_;
     DocumentPtr document_;
 };
 
 class EngineDocument : public word::Document {
-public:
+  public:
     EngineDocument(ApplicationPtr application, DocumentPtr document)
         : application_(std::move(application)), document_(std::move(document)) {}
     std::unique_ptr<word::Sections> Sections() override {
@@ -128,40 +127,42 @@ public:
     // cannot encrypt a document.
     void SetPassword(const std::string& password) override {
         document_->Document();
-        if (!password.empty()) ThrowAutomation("内置引擎不能为文档设置打开密码。");
+        if (!password.empty())
+            ThrowAutomation("内置引擎不能为文档设置打开密码。");
     }
     void Close(bool saveChanges) override {
         document_->Document();  // a closed document cannot be closed again
         // Closed whatever the save does: a failed save leaves the file as it was.
         std::unique_ptr<WordDocument> closing = std::move(document_->Model);
         std::erase(application_->Documents, document_);
-        if (application_->Selection.Document == document_) application_->Selection = {};
-        if (saveChanges) closing->SaveAndClose();
+        if (application_->Selection.Document == document_)
+            application_->Selection = {};
+        if (saveChanges)
+            closing->SaveAndClose();
     }
 
-private:
+  private:
     ApplicationPtr application_;
     DocumentPtr document_;
 };
 
 class EngineDocuments : public word::Documents {
-public:
+  public:
     explicit EngineDocuments(ApplicationPtr application) : application_(std::move(application)) {}
     // An encrypted document is refused when it is opened; a password is never needed else.
-    std::unique_ptr<word::Document> Open(const std::string& fileName,
-                                         const std::string&) override {
+    std::unique_ptr<word::Document> Open(const std::string& fileName, const std::string&) override {
         auto document = std::make_shared<DocumentState>();
         document->Model = WordDocument::Open(fileName);
         application_->Documents.push_back(document);
         return MakeDocument(application_, document);
     }
 
-private:
+  private:
     ApplicationPtr application_;
 };
 
 class EngineSelection : public word::Selection {
-public:
+  public:
     explicit EngineSelection(ApplicationPtr application) : application_(std::move(application)) {}
     std::unique_ptr<word::HeaderFooter> HeaderFooter() override {
         const SelectionState& selection = application_->Selection;
@@ -178,14 +179,15 @@ public:
     }
     void Delete() override {
         SelectionState& selection = application_->Selection;
-        if (!selection.Shape) ThrowAutomation("当前没有选中图形，内置引擎不删除文字。");
+        if (!selection.Shape)
+            ThrowAutomation("当前没有选中图形，内置引擎不删除文字。");
         ShapeRecord& shape = LiveShape(selection.Shape);
         selection.Document->Document();
         shape.Owner->Delete(shape);
         selection.Shape.reset();
     }
 
-private:
+  private:
     ApplicationPtr application_;
 };
 

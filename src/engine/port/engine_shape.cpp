@@ -10,9 +10,10 @@ namespace {
 
 // What a shape object and its formats share: the way to the shape and to its markup.
 class ShapeAccess {
-public:
+  public:
     ShapeAccess(ApplicationPtr application, DocumentPtr document, ShapeHandle shape)
-        : application_(std::move(application)), document_(std::move(document)),
+        : application_(std::move(application)),
+          document_(std::move(document)),
           shape_(std::move(shape)) {}
 
     bool IsBackground() const { return !shape_; }
@@ -22,7 +23,8 @@ public:
 
     ShapeRecord& Live() {
         document_->Document();
-        if (IsBackground()) ThrowAutomation("页面背景只能清除，不支持此操作。");
+        if (IsBackground())
+            ThrowAutomation("页面背景只能清除，不支持此操作。");
         return LiveShape(shape_);
     }
 
@@ -30,7 +32,8 @@ public:
     // shapes read from the document only be measured, selected and deleted.
     InsertedShape& Editable(InsertedKind kind) {
         ShapeRecord& shape = Live();
-        if (!shape.Inserted) ThrowAutomation("内置引擎不修改文档中原有图形的格式。");
+        if (!shape.Inserted)
+            ThrowAutomation("内置引擎不修改文档中原有图形的格式。");
         if (shape.Inserted->Kind != kind) {
             ThrowAutomation(kind == InsertedKind::Picture ? "该图形不是图片，没有图片格式。"
                                                           : "该图形是图片，不支持此格式。");
@@ -48,7 +51,7 @@ public:
         shape.Owner->Part().MarkChanged();
     }
 
-private:
+  private:
     ApplicationPtr application_;
     DocumentPtr document_;
     ShapeHandle shape_;
@@ -62,23 +65,24 @@ double Fraction(float value, const char* what) {
 }
 
 class EngineColor : public word::ColorFormat {
-public:
+  public:
     explicit EngineColor(ShapeAccess access) : access_(std::move(access)) {}
     void SetRGB(int rgb) override {
         access_.Editable(InsertedKind::TextEffect).FillRgb = rgb & 0xFFFFFF;
         access_.Changed();
     }
 
-private:
+  private:
     ShapeAccess access_;
 };
 
 class EngineFill : public word::FillFormat {
-public:
+  public:
     explicit EngineFill(ShapeAccess access) : access_(std::move(access)) {}
     void SetVisible(bool visible) override {
         if (access_.IsBackground()) {
-            if (visible) ThrowAutomation("内置引擎只能清除页面背景，不能添加。");
+            if (visible)
+                ThrowAutomation("内置引擎只能清除页面背景，不能添加。");
             access_.Document()->Document().RemoveBackground();
             return;
         }
@@ -96,43 +100,44 @@ public:
         access_.Changed();
     }
 
-private:
+  private:
     ShapeAccess access_;
 };
 
 class EngineLine : public word::LineFormat {
-public:
+  public:
     explicit EngineLine(ShapeAccess access) : access_(std::move(access)) {}
     void SetVisible(bool visible) override {
         access_.Editable(InsertedKind::TextEffect).Stroked = visible;
         access_.Changed();
     }
 
-private:
+  private:
     ShapeAccess access_;
 };
 
 class EngineTextEffect : public word::TextEffectFormat {
-public:
+  public:
     explicit EngineTextEffect(ShapeAccess access) : access_(std::move(access)) {}
     void SetNormalizedHeight(bool normalized) override {
         access_.Editable(InsertedKind::TextEffect).NormalizedHeight = normalized;
         access_.Changed();
     }
 
-private:
+  private:
     ShapeAccess access_;
 };
 
 class EngineWrap : public word::WrapFormat {
-public:
+  public:
     explicit EngineWrap(ShapeAccess access) : access_(std::move(access)) {}
     void SetAllowOverlap(bool allow) override {
         access_.Editable().AllowOverlap = allow;
         access_.Changed();
     }
     void SetSide(int side) override {
-        if (!IsWrapSide(side)) ThrowAutomation("环绕方式的边值无效。");
+        if (!IsWrapSide(side))
+            ThrowAutomation("环绕方式的边值无效。");
         access_.Editable().WrapSide = side;
         access_.Changed();
     }
@@ -147,12 +152,12 @@ public:
         access_.Changed();
     }
 
-private:
+  private:
     ShapeAccess access_;
 };
 
 class EnginePictureFormat : public word::PictureFormat {
-public:
+  public:
     explicit EnginePictureFormat(ShapeAccess access) : access_(std::move(access)) {}
     void SetBrightness(float brightness) override {
         access_.Editable(InsertedKind::Picture).Brightness = Fraction(brightness, "亮度");
@@ -163,12 +168,12 @@ public:
         access_.Changed();
     }
 
-private:
+  private:
     ShapeAccess access_;
 };
 
 class EngineShape : public word::Shape {
-public:
+  public:
     explicit EngineShape(ShapeAccess access) : access_(std::move(access)) {}
 
     int Type() override { return FloatingShapeType(access_.Live()); }
@@ -178,7 +183,8 @@ public:
     void SetHeight(float height) override { Resize(height, false); }
     void SetRotation(float degrees) override {
         double rotation = std::fmod(static_cast<double>(degrees), 360.0);
-        if (rotation < 0) rotation += 360.0;
+        if (rotation < 0)
+            rotation += 360.0;
         access_.Editable().Rotation = rotation;
         access_.Changed();
     }
@@ -200,7 +206,8 @@ public:
         shape.Owner->Delete(shape);
     }
     std::unique_ptr<word::FillFormat> Fill() override {
-        if (!access_.IsBackground()) access_.Live();
+        if (!access_.IsBackground())
+            access_.Live();
         return std::make_unique<EngineFill>(access_);
     }
     std::unique_ptr<word::LineFormat> Line() override {
@@ -253,18 +260,21 @@ public:
         access_.Changed();
     }
 
-private:
+  private:
     static void CheckRelative(int relativeTo) {
-        if (!IsRelativePosition(relativeTo)) ThrowAutomation("图形位置的参照对象无效。");
+        if (!IsRelativePosition(relativeTo))
+            ThrowAutomation("图形位置的参照对象无效。");
     }
 
     // With the aspect ratio locked, the other side follows in the same proportion.
     void Resize(double size, bool width) {
         InsertedShape& shape = access_.Editable();
-        if (!(size > 0)) ThrowAutomation("图形的宽度和高度必须大于 0。");
+        if (!(size > 0))
+            ThrowAutomation("图形的宽度和高度必须大于 0。");
         double& changed = width ? shape.Width : shape.Height;
         double& other = width ? shape.Height : shape.Width;
-        if (shape.LockAspectRatio && changed > 0) other *= size / changed;
+        if (shape.LockAspectRatio && changed > 0)
+            other *= size / changed;
         changed = size;
         access_.Changed();
     }

@@ -19,11 +19,14 @@ constexpr std::uintmax_t kMaxPictureBytes = 256ull << 20;
 std::string ReadPictureFile(const std::string& fileName) {
     std::error_code error;
     const auto size = std::filesystem::file_size(FsPath(fileName), error);
-    if (error) ThrowAutomation("找不到图片文件“" + fileName + "”。");
-    if (size > kMaxPictureBytes) ThrowAutomation("图片文件“" + fileName + "”过大。");
+    if (error)
+        ThrowAutomation("找不到图片文件“" + fileName + "”。");
+    if (size > kMaxPictureBytes)
+        ThrowAutomation("图片文件“" + fileName + "”过大。");
     std::ifstream in(FsPath(fileName), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) ThrowAutomation("无法读取图片文件“" + fileName + "”。");
+    if (!in.good() && !in.eof())
+        ThrowAutomation("无法读取图片文件“" + fileName + "”。");
     return bytes;
 }
 
@@ -42,7 +45,7 @@ std::string MediaPartFor(DocumentState& state, const std::string& fileName,
 }
 
 class StoryShapes : public word::Shapes {
-public:
+  public:
     StoryShapes(ApplicationPtr application, DocumentPtr document)
         : application_(std::move(application)), document_(std::move(document)) {}
 
@@ -59,7 +62,8 @@ public:
         if (presetTextEffect != word::msoTextEffect1) {
             ThrowAutomation("内置引擎只支持第一种艺术字样式（msoTextEffect1）。");
         }
-        if (!(fontSize > 0)) ThrowAutomation("艺术字的字号必须大于 0。");
+        if (!(fontSize > 0))
+            ThrowAutomation("艺术字的字号必须大于 0。");
         TextEffectRequest request{text, fontName, fontSize, fontBold, fontItalic, left, top};
         return MakeShape(application_, document_, InsertTextEffect(TargetStory(), request));
     }
@@ -87,27 +91,28 @@ public:
                 id = relationship.Id;
             }
         }
-        if (id.empty()) id = relationships.Add(ooxml::kRelImage, media);
+        if (id.empty())
+            id = relationships.Add(ooxml::kRelImage, media);
         const std::string name = media.substr(PartFolder(media).size());
         return MakeShape(application_, document_,
                          InsertPicture(story, id, name, image->Width, image->Height));
     }
 
-protected:
+  protected:
     virtual std::vector<ShapeHandle> All() = 0;
     virtual Story& TargetStory() = 0;
     WordDocument& Document() { return document_->Document(); }
 
-private:
+  private:
     ApplicationPtr application_;
     DocumentPtr document_;
 };
 
 class BodyShapes : public StoryShapes {
-public:
+  public:
     using StoryShapes::StoryShapes;
 
-protected:
+  protected:
     std::vector<ShapeHandle> All() override { return Document().MainStory().Floating(); }
     Story& TargetStory() override { return Document().MainStory(); }
 };
@@ -115,13 +120,14 @@ protected:
 // Word's shapes of a header: those of every header and footer of the document. A shape added
 // goes into this header, which is made when the document has none.
 class HeaderShapes : public StoryShapes {
-public:
+  public:
     HeaderShapes(ApplicationPtr application, DocumentPtr document, std::size_t section,
                  HeaderKind kind)
-        : StoryShapes(std::move(application), std::move(document)), section_(section),
+        : StoryShapes(std::move(application), std::move(document)),
+          section_(section),
           kind_(kind) {}
 
-protected:
+  protected:
     std::vector<ShapeHandle> All() override {
         std::vector<ShapeHandle> shapes;
         for (const std::string& part : Document().HeaderFooterParts()) {
@@ -134,13 +140,13 @@ protected:
         return Document().StoryOf(Document().EnsureHeader(section_, kind_));
     }
 
-private:
+  private:
     std::size_t section_;
     HeaderKind kind_;
 };
 
 class EngineInlineShape : public word::InlineShape {
-public:
+  public:
     EngineInlineShape(DocumentPtr document, ShapeHandle shape)
         : document_(std::move(document)), shape_(std::move(shape)) {}
     int Type() override { return InlineShapeType(Live()); }
@@ -151,7 +157,7 @@ public:
         shape.Owner->Delete(shape);
     }
 
-private:
+  private:
     ShapeRecord& Live() {
         document_->Document();
         return LiveShape(shape_);
@@ -161,7 +167,7 @@ private:
 };
 
 class EngineInlineShapes : public word::InlineShapes {
-public:
+  public:
     explicit EngineInlineShapes(DocumentPtr document) : document_(std::move(document)) {}
     int Count() override {
         return static_cast<int>(document_->Document().MainStory().Inline().size());
@@ -172,7 +178,7 @@ public:
                                                    shapes[ItemIndex(index, shapes.size())]);
     }
 
-private:
+  private:
     DocumentPtr document_;
 };
 

@@ -7,12 +7,14 @@ void ThrowAutomation(const std::string& description) {
 }
 
 WordDocument& DocumentState::Document() {
-    if (!Model) ThrowAutomation("文档已经关闭，无法再访问。");
+    if (!Model)
+        ThrowAutomation("文档已经关闭，无法再访问。");
     return *Model;
 }
 
 ShapeRecord& LiveShape(const ShapeHandle& shape) {
-    if (!shape || !shape->Alive) ThrowAutomation("该图形已被删除。");
+    if (!shape || !shape->Alive)
+        ThrowAutomation("该图形已被删除。");
     return *shape;
 }
 

@@ -31,38 +31,56 @@ bool IsWide(char32_t c) {
 
 EmExtent Estimate(const std::u32string& text) {
     EmExtent extent{0, 1.2};
-    for (char32_t c : text) extent.Width += IsWide(c) ? 1.0 : 0.5;
+    for (char32_t c : text)
+        extent.Width += IsWide(c) ? 1.0 : 0.5;
     return extent;
 }
 
 // fontconfig and FreeType are set up once and used under one lock: neither is safe for
 // concurrent use of the same configuration and library.
 class FontMeasurer {
-public:
+  public:
     static FontMeasurer& Instance() {
         static FontMeasurer instance;
         return instance;
     }
 
-    EmExtent Measure(const std::u32string& text, const std::string& utf8,
-                     const std::string& family, bool bold, bool italic) {
+    EmExtent Measure(const std::u32string& text, const std::string& utf8, const std::string& family,
+                     bool bold, bool italic) {
         std::lock_guard lock(mutex_);
         const MeasureKey key{utf8, family, bold, italic};
-        if (const auto cached = cache_.find(key); cached != cache_.end()) return cached->second;
-        const EmExtent extent = MeasureUncached(text, family, bold, italic).value_or(Estimate(text));
-        if (cache_.size() >= kMaxCachedMeasures) cache_.clear();
+        if (const auto cached = cache_.find(key); cached != cache_.end())
+            return cached->second;
+        const EmExtent extent =
+            MeasureUncached(text, family, bold, italic).value_or(Estimate(text));
+        if (cache_.size() >= kMaxCachedMeasures)
+            cache_.clear();
         cache_.emplace(key, extent);
         return extent;
     }
 
-private:
+    std::optional<std::string> FaceFile(const std::u32string& text, const std::string& family,
+                                        bool bold, bool italic) {
+        std::lock_guard lock(mutex_);
+        if (config_ == nullptr)
+            return std::nullopt;
+        const auto face = MatchFace(text, family, bold, italic);
+        if (!face)
+            return std::nullopt;
+        return face->first;
+    }
+
+  private:
     FontMeasurer() {
         config_ = FcInitLoadConfigAndFonts();
-        if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+        if (FT_Init_FreeType(&library_) != 0)
+            library_ = nullptr;
     }
     ~FontMeasurer() {
-        if (library_ != nullptr) FT_Done_FreeType(library_);
-        if (config_ != nullptr) FcConfigDestroy(config_);
+        if (library_ != nullptr)
+            FT_Done_FreeType(library_);
+        if (config_ != nullptr)
+            FcConfigDestroy(config_);
     }
 
     std::optional<std::pair<std::string, int>> MatchFace(const std::u32string& text,
@@ -77,7 +95,8 @@ private:
         // cannot show them (a Latin face for a Chinese text).
         FcCharSet* characters = FcCharSetCreate();
         for (char32_t c : text) {
-            if (c > ' ') FcCharSetAddChar(characters, static_cast<FcChar32>(c));
+            if (c > ' ')
+                FcCharSetAddChar(characters, static_cast<FcChar32>(c));
         }
         FcPatternAddCharSet(pattern, FC_CHARSET, characters);
         FcCharSetDestroy(characters);
@@ -86,7 +105,8 @@ private:
         FcResult result = FcResultNoMatch;
         FcPattern* match = FcFontMatch(config_, pattern, &result);
         FcPatternDestroy(pattern);
-        if (match == nullptr) return std::nullopt;
+        if (match == nullptr)
+            return std::nullopt;
         FcChar8* file = nullptr;
         int index = 0;
         std::optional<std::pair<std::string, int>> face;
@@ -98,13 +118,16 @@ private:
         return face;
     }
 
-    std::optional<EmExtent> MeasureUncached(const std::u32string& text,
-                                            const std::string& family, bool bold, bool italic) {
-        if (config_ == nullptr || library_ == nullptr) return std::nullopt;
+    std::optional<EmExtent> MeasureUncached(const std::u32string& text, const std::string& family,
+                                            bool bold, bool italic) {
+        if (config_ == nullptr || library_ == nullptr)
+            return std::nullopt;
         const auto face = MatchFace(text, family, bold, italic);
-        if (!face) return std::nullopt;
+        if (!face)
+            return std::nullopt;
         FT_Face ft = nullptr;
-        if (FT_New_Face(library_, face->first.c_str(), face->second, &ft) != 0) return std::nullopt;
+        if (FT_New_Face(library_, face->first.c_str(), face->second, &ft) != 0)
+            return std::nullopt;
         std::optional<EmExtent> extent;
         if (FT_IS_SCALABLE(ft) && ft->units_per_EM > 0) {
             const double em = ft->units_per_EM;
@@ -135,11 +158,15 @@ std::u32string DecodeUtf8(const std::string& utf8) {
     std::u32string text;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3
-                                     : lead >> 3 == 30    ? 4
-                                                          : 0;
-        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F
-                                                                                   : lead & 0x07;
+        const int length = lead < 0x80       ? 1
+                           : lead >> 5 == 6  ? 2
+                           : lead >> 4 == 14 ? 3
+                           : lead >> 3 == 30 ? 4
+                                             : 0;
+        char32_t c = length == 1   ? lead
+                     : length == 2 ? lead & 0x1F
+                     : length == 3 ? lead & 0x0F
+                                   : lead & 0x07;
         bool valid = length > 0 && i + static_cast<std::size_t>(length) <= utf8.size();
         for (int k = 1; valid && k < length; ++k) {
             const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
@@ -152,8 +179,13 @@ std::u32string DecodeUtf8(const std::string& utf8) {
     return text;
 }
 
-TextExtent MeasureText(const std::string& utf8, const std::string& family, double size,
-                       bool bold, bool italic) {
+std::optional<std::string> FaceFileFor(const std::string& utf8, const std::string& family,
+                                       bool bold, bool italic) {
+    return FontMeasurer::Instance().FaceFile(DecodeUtf8(utf8), family, bold, italic);
+}
+
+TextExtent MeasureText(const std::string& utf8, const std::string& family, double size, bool bold,
+                       bool italic) {
     const std::u32string text = DecodeUtf8(utf8);
     const EmExtent em = FontMeasurer::Instance().Measure(text, utf8, family, bold, italic);
     // A shape is never empty: an empty text still gets a square of the font size.

@@ -9,7 +9,7 @@
 namespace inkveil::engine {
 
 class XmlPart {
-public:
+  public:
     // Throws word::AutomationError naming the part when the bytes are not well-formed XML.
     XmlPart(std::string partName, std::string bytes);
     XmlPart(const XmlPart&) = delete;
@@ -26,7 +26,7 @@ public:
 
     std::string Serialize() const;
 
-private:
+  private:
     std::string name_;
     std::string buffer_;  // parsed in place: the nodes point into it
     std::string prolog_;  // the original bytes before the root element
