@@ -126,6 +126,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    "2006/content-types\"/>"}});
                  },
                  "没有 Word 文档主体"},
+        BadInput{"corrupt data",
+                 [](const std::string& p) {
+                     DocxBuilder().Body(std::string(2000, 'x')).Write(p);
+                     std::string whole = ReadFile(p);
+                     const std::string packed = StoredEntry(p, "word/document.xml");
+                     const auto at = whole.find(packed);
+                     for (std::size_t i = packed.size() / 3; i < packed.size() / 2; ++i) {
+                         whole[at + i] = static_cast<char>(~whole[at + i]);
+                     }
+                     WriteBytes(p, whole);
+                 },
+                 "压缩数据损坏"},
         BadInput{"malformed XML",
                  [](const std::string& p) { DocxBuilder().Body("<w:p>").Write(p); }, "XML"},
         BadInput{"unusual prefixes",
