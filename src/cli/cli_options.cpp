@@ -1,10 +1,12 @@
 #include "cli/cli_options.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
+
+#include "watermark/number_text.h"
+#include "watermark/word.h"
 
 namespace inkveil::cli {
 namespace {
@@ -26,37 +28,35 @@ struct OptionSpec {
     Handler Apply;
 };
 
-// Digits with at most one point, and at least one digit: what the window's number fields take.
-bool IsNumberText(const std::string& text) {
-    int points = 0;
-    int digits = 0;
-    for (char c : text) {
-        if (c == '.') {
-            ++points;
-        } else if (c >= '0' && c <= '9') {
-            ++digits;
-        } else {
-            return false;
-        }
-    }
-    return points <= 1 && digits > 0;
+// What the window's number fields let through: digits and points.
+bool PassesNumberFilter(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos;
 }
 
-double NumberValue(const std::string& text) {
-    double value = 0;
-    std::sscanf(text.c_str(), "%lf", &value);
-    return value;
-}
-
-// A size field keeps at most two decimals: a third and beyond are rounded away.
+// A size field keeps at most two decimals: a third and beyond are rounded away as they are
+// typed. A text that is no number is left for the checks to refuse.
 std::string TwoDecimalSizeText(const std::string& text) {
     const auto point = text.find('.');
-    if (point == std::string::npos || text.size() - point - 1 < 3) {
+    const auto value = ParseDecimal(text);
+    if (point == std::string::npos || text.size() - point - 1 < 3 || !value) {
         return text;
     }
     char rounded[64];
-    std::snprintf(rounded, sizeof rounded, "%.2f", NumberValue(text));
+    std::snprintf(rounded, sizeof rounded, "%.2f", *value);
     return rounded;
+}
+
+// The custom percentage becomes a 16-bit whole number of percent when it is used; nothing
+// below 1% makes a picture.
+bool IsUsablePercent(const std::string& text) {
+    if (!PassesNumberFilter(text)) {
+        return false;
+    }
+    try {
+        return ToWholeNumber(text) >= 1;
+    } catch (const word::AutomationError&) {
+        return false;
+    }
 }
 
 std::optional<std::string> ParseSize(const std::string& value, int& sizeMode) {
@@ -101,9 +101,8 @@ std::optional<std::string> ParseScale(const std::string& value, CliOptions& opti
         }
     }
     const std::string percent = withSign.substr(0, withSign.size() - 1);
-    // The percentage becomes a 16-bit whole number of percent when it is used.
-    if (!IsNumberText(percent) || std::nearbyint(NumberValue(percent)) < 1 ||
-        std::nearbyint(NumberValue(percent)) > 32767) {
+    // An empty percentage ("%") is left for the checks to ask for.
+    if (!percent.empty() && !IsUsablePercent(percent)) {
         return "--scale 只能是 auto、page、500%、200%、150%、100%、50% 或 1% 到 32767% 之间的百分比：" +
                value;
     }
@@ -312,7 +311,7 @@ std::optional<std::string> TakeOperands(ParseState& state) {
                 return std::string("delete-pictures 命令需要宽度和高度（厘米）");
             }
             for (std::size_t k = 0; k < 2; ++k) {
-                if (!positional[k].empty() && !IsNumberText(positional[k])) {
+                if (!positional[k].empty() && !PassesNumberFilter(positional[k])) {
                     return std::string(k == 0 ? "宽度" : "高度") + "须为厘米数：" + positional[k];
                 }
             }

@@ -1,5 +1,7 @@
 #include "cli/parallel_run.h"
 
+#include "batch/instances.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -25,16 +27,7 @@ public:
         return *application_;
     }
 
-    void Quit() {
-        if (application_) {
-            try {
-                application_->Quit();
-            } catch (const std::exception&) {
-                // The run is over; an instance that will not quit is released all the same.
-            }
-            application_.reset();
-        }
-    }
+    void Quit() { QuitQuietly(application_); }
 
 private:
     word::ApplicationFactory& factory_;
