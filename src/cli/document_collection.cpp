@@ -5,7 +5,6 @@
 
 #include "cli/utf8_path.h"
 #include "filelist/folder_scan.h"
-#include "platform/paths.h"
 
 namespace inkveil::cli {
 namespace {
@@ -32,9 +31,7 @@ std::variant<CollectedDocuments, MissingPath> CollectDocuments(
         }
         std::string text = AbsoluteText(path);
         if (std::filesystem::is_directory(status)) {
-            if (text.empty() || !platform::IsPathSeparator(text.back())) {
-                text += platform::kPathSeparator;
-            }
+            text = WithTrailingSeparator(text);
             if (recursive) {
                 ScanFolder(collected.List, text, kDocxSupported);
             } else {
