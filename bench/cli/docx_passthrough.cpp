@@ -34,7 +34,8 @@ bool Rewrite(const std::string& path) {
         zip_stat_index(source, index, 0, &stat);
         void* bytes = std::malloc(stat.size > 0 ? stat.size : 1);
         zip_file_t* file = zip_fopen_index(source, index, 0);
-        ok = file != nullptr && zip_fread(file, bytes, stat.size) == static_cast<zip_int64_t>(stat.size);
+        ok = file != nullptr &&
+             zip_fread(file, bytes, stat.size) == static_cast<zip_int64_t>(stat.size);
         if (file != nullptr) {
             zip_fclose(file);
         }

@@ -103,7 +103,8 @@ std::optional<std::string> ParseScale(const std::string& value, CliOptions& opti
     const std::string percent = withSign.substr(0, withSign.size() - 1);
     // An empty percentage ("%") is left for the checks to ask for.
     if (!percent.empty() && !IsUsablePercent(percent)) {
-        return "--scale 只能是 auto、page、500%、200%、150%、100%、50% 或 1% 到 32767% 之间的百分比：" +
+        return "--scale 只能是 auto、page、500%、200%、150%、100%、50% 或 1% 到 32767% "
+               "之间的百分比：" +
                value;
     }
     options.ScaleChoice = kScaleCustom;
@@ -123,8 +124,9 @@ std::optional<std::string> ParseJobs(const std::string& value, unsigned& jobs) {
 }
 
 std::optional<std::string> ParseEngine(const std::string& value, EngineChoice& engine) {
-    static const std::map<std::string, EngineChoice> kEngines{
-        {"auto", EngineChoice::Auto}, {"builtin", EngineChoice::Builtin}, {"word", EngineChoice::Word}};
+    static const std::map<std::string, EngineChoice> kEngines{{"auto", EngineChoice::Auto},
+                                                              {"builtin", EngineChoice::Builtin},
+                                                              {"word", EngineChoice::Word}};
     const auto found = kEngines.find(value);
     if (found == kEngines.end()) {
         return "--engine 只能是 auto、builtin 或 word：" + value;
@@ -181,27 +183,27 @@ std::map<std::string, OptionSpec> OperationOptions(inkveil::Operation operation)
                       return std::nullopt;
                   }}},
                 {"--size",
-                 {true,
-                  [](ParseState& s, const std::string& v) {
-                      return ParseSize(v, s.options.SizeMode);
-                  }}},
+                 {true, [](ParseState& s,
+                           const std::string& v) { return ParseSize(v, s.options.SizeMode); }}},
                 {"--color",
-                 {true,
-                  [](ParseState& s, const std::string& v) {
-                      return ParseColor(v, s.options.TextColor);
-                  }}},
-                {"--opaque", {false, Switch([](ParseState& s) { s.options.SemiTransparent = false; })}},
-                {"--horizontal", {false, Switch([](ParseState& s) { s.options.Horizontal = true; })}},
+                 {true, [](ParseState& s,
+                           const std::string& v) { return ParseColor(v, s.options.TextColor); }}},
+                {"--opaque",
+                 {false, Switch([](ParseState& s) { s.options.SemiTransparent = false; })}},
+                {"--horizontal",
+                 {false, Switch([](ParseState& s) { s.options.Horizontal = true; })}},
             };
         case inkveil::Operation::PictureWatermark:
             return {
                 {"--scale",
-                 {true, [](ParseState& s, const std::string& v) { return ParseScale(v, s.options); }}},
+                 {true,
+                  [](ParseState& s, const std::string& v) { return ParseScale(v, s.options); }}},
                 {"--no-washout", {false, Switch([](ParseState& s) { s.options.Washout = false; })}},
             };
         case inkveil::Operation::NoWatermark:
             return {
-                {"--pictures", {false, Switch([](ParseState& s) { s.options.ClearPictures = true; })}},
+                {"--pictures",
+                 {false, Switch([](ParseState& s) { s.options.ClearPictures = true; })}},
                 {"--wordart",
                  {false, Switch([](ParseState& s) { s.options.ClearTextEffects = true; })}},
             };

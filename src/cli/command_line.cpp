@@ -67,8 +67,8 @@ void ListDryRun(const std::vector<std::string>& entries,
 EntryWork MakeEntryWork(const std::vector<std::string>& entries,
                         const std::optional<std::vector<OutputTarget>>& targets,
                         const JobSettings& settings) {
-    return [&entries, &targets, &settings](std::size_t index,
-                                           InstanceSource& instances) -> std::optional<std::string> {
+    return [&entries, &targets, &settings](
+               std::size_t index, InstanceSource& instances) -> std::optional<std::string> {
         if (!targets) {
             return ProcessEntry(entries[index], settings, instances);
         }

@@ -9,7 +9,7 @@
 namespace inkveil::cli {
 
 class ConsoleView : public BatchView {
-public:
+  public:
     explicit ConsoleView(std::ostream& errors) : errors_(errors) {}
 
     void ShowMessage(const std::string& text) override;
@@ -22,7 +22,7 @@ public:
     void ChooseLogFile() override {}
     void OpenLog(const std::string&) override {}
 
-private:
+  private:
     std::ostream& errors_;
 };
 

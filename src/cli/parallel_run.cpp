@@ -15,7 +15,7 @@ namespace {
 
 // One thread's instance, made on first use.
 class ThreadInstance : public InstanceSource {
-public:
+  public:
     ThreadInstance(word::ApplicationFactory& factory, std::mutex& factoryMutex)
         : factory_(factory), factoryMutex_(factoryMutex) {}
 
@@ -29,7 +29,7 @@ public:
 
     void Quit() { QuitQuietly(application_); }
 
-private:
+  private:
     word::ApplicationFactory& factory_;
     std::mutex& factoryMutex_;
     std::unique_ptr<word::Application> application_;
@@ -37,7 +37,7 @@ private:
 
 // Holds finished results until every entry before them has been reported.
 class InOrderReporter {
-public:
+  public:
     InOrderReporter(std::size_t count, RunObserver& observer)
         : results_(count), observer_(observer) {}
 
@@ -56,7 +56,7 @@ public:
         }
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::optional<EntryResult>> results_;
     std::size_t next_ = 0;

@@ -20,7 +20,7 @@ struct EntryResult {
 
 // Calls come one at a time, never at once.
 class RunObserver {
-public:
+  public:
     virtual ~RunObserver() = default;
     virtual void EntryStarted(std::size_t index) = 0;
     // In list order: entry i is reported only after every entry before it.

@@ -10,6 +10,19 @@ namespace inkveil::cli {
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr std::size_t kShownNameLength = 40;  // characters, so the line fits on one row
+
+// The end of the name when it is long, cut at a character boundary.
+std::string ShortName(const std::string& name) {
+    std::size_t characters = 0;
+    for (std::size_t at = name.size(); at > 0; --at) {
+        const auto byte = static_cast<unsigned char>(name[at - 1]);
+        if ((byte & 0xC0) != 0x80 && ++characters == kShownNameLength) {
+            return at > 1 ? "…" + name.substr(at - 1) : name;
+        }
+    }
+    return name;
+}
 
 std::string Seconds(double seconds) {
     char text[32];
@@ -28,7 +41,7 @@ double RunReport::ElapsedSeconds() const {
 }
 
 void RunReport::EntryStarted(std::size_t index) {
-    current_ = Utf8FromPath(PathFromUtf8(entries_[index]).filename());
+    current_ = ShortName(Utf8FromPath(PathFromUtf8(entries_[index]).filename()));
     DrawProgress(false);
 }
 

@@ -13,7 +13,7 @@
 namespace inkveil::cli {
 
 class RunReport : public RunObserver {
-public:
+  public:
     // live: draw the progress line on errors (a terminal, not quiet).
     RunReport(const std::vector<std::string>& entries, std::ostream& errors, bool live,
               std::optional<std::string> logPath);
@@ -28,7 +28,7 @@ public:
     std::size_t Done() const { return done_; }
     double ElapsedSeconds() const;
 
-private:
+  private:
     void DrawProgress(bool force);
     void ClearProgress();
 

@@ -18,7 +18,9 @@ constexpr const char* kReport = "documents/quarterly-report.docx";
 constexpr const char* kContract = "documents/contracts/contract.docx";
 constexpr const char* kMark = "测试水印Q7";
 
-std::string Headers(const fs::path& docx) { return PartsText(docx, "word/header"); }
+std::string Headers(const fs::path& docx) {
+    return PartsText(docx, "word/header");
+}
 
 // Log lines without their date and time.
 std::vector<std::string> Lines(const std::string& text) {
@@ -169,17 +171,17 @@ TEST(CliEndToEnd, OutputFolderMirrorsTheTreeAndLeavesOriginalsAlone) {
     CopySample(kContract, scratch / "src/sub/b.docx");
     CopySample(kReport, scratch / "other/c.docx");
     CopySample(kReport, scratch / "other2/a.docx");
-    fs::permissions(scratch / "src/sub/b.docx", fs::perms::owner_write | fs::perms::group_write |
-                                                    fs::perms::others_write,
+    fs::permissions(scratch / "src/sub/b.docx",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     std::vector<std::pair<fs::path, std::string>> originals;
     for (const char* name : {"src/a.docx", "src/sub/b.docx", "other/c.docx", "other2/a.docx"}) {
         originals.emplace_back(scratch / name, ReadBytes(scratch / name));
     }
 
-    CliRun run = RunInkveil(
-        {"text", kMark, "-r", "src", "other/c.docx", "other2/a.docx", "--output", "out"},
-        scratch.Path());
+    CliRun run =
+        RunInkveil({"text", kMark, "-r", "src", "other/c.docx", "other2/a.docx", "--output", "out"},
+                   scratch.Path());
     EXPECT_EQ(run.Status, 1) << "other2/a.docx clashes with src/a.docx";
     EXPECT_NE(run.Err.find((scratch / "other2/a.docx").string()), std::string::npos) << run.Err;
     for (const auto& [path, bytes] : originals) {

@@ -65,7 +65,9 @@ ScratchFolder::~ScratchFolder() {
     fs::remove_all(path_, error);
 }
 
-fs::path SamplesFolder() { return INKVEIL_SAMPLES; }
+fs::path SamplesFolder() {
+    return INKVEIL_SAMPLES;
+}
 
 void CopySample(const std::string& sample, const fs::path& target) {
     fs::create_directories(target.parent_path());

@@ -17,8 +17,7 @@ CliOptions Parsed(const std::vector<std::string>& args) {
         return {};
     }
     EXPECT_TRUE(std::holds_alternative<CliOptions>(result));
-    return std::holds_alternative<CliOptions>(result) ? std::get<CliOptions>(result)
-                                                      : CliOptions{};
+    return std::holds_alternative<CliOptions>(result) ? std::get<CliOptions>(result) : CliOptions{};
 }
 
 JobRequest Request(const std::vector<std::string>& args) {
@@ -60,9 +59,9 @@ TEST(CliOptions, ScaleChoicesFollowTheScaleList) {
         std::string Percent;
     };
     const std::vector<Case> cases{
-        {"auto", 0, "自动", ""},      {"page", 1, "页面大小", ""}, {"500%", 2, "500%", ""},
-        {"200%", 3, "200%", ""},      {"150%", 4, "150%", ""},     {"100%", 5, "100%", ""},
-        {"50%", 6, "50%", ""},        {"50", 6, "50%", ""},        {"80%", 7, "自定义", "80"},
+        {"auto", 0, "自动", ""},        {"page", 1, "页面大小", ""}, {"500%", 2, "500%", ""},
+        {"200%", 3, "200%", ""},        {"150%", 4, "150%", ""},     {"100%", 5, "100%", ""},
+        {"50%", 6, "50%", ""},          {"50", 6, "50%", ""},        {"80%", 7, "自定义", "80"},
         {"12.5%", 7, "自定义", "12.5"}, {"%", 7, "自定义", ""},
     };
     for (const Case& c : cases) {
