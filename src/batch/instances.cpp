@@ -30,11 +30,15 @@ void QuitQuietly(std::unique_ptr<word::Application>& application) {
 
 SharedInstance::SharedInstance(word::Application& application) : application_(application) {}
 
-word::Application& SharedInstance::ForNextDocument() { return application_; }
+word::Application& SharedInstance::ForNextDocument() {
+    return application_;
+}
 
 InstancePerDocument::InstancePerDocument(word::ApplicationFactory& factory) : factory_(factory) {}
 
-InstancePerDocument::~InstancePerDocument() { QuitQuietly(current_); }
+InstancePerDocument::~InstancePerDocument() {
+    QuitQuietly(current_);
+}
 
 word::Application& InstancePerDocument::ForNextDocument() {
     // The previous document's instance is quit before the next one is made, so that no

@@ -11,21 +11,21 @@ namespace inkveil {
 void QuitQuietly(std::unique_ptr<word::Application>& application);
 
 class SharedInstance : public InstanceSource {
-public:
+  public:
     explicit SharedInstance(word::Application& application);
     word::Application& ForNextDocument() override;
 
-private:
+  private:
     word::Application& application_;
 };
 
 class InstancePerDocument : public InstanceSource {
-public:
+  public:
     explicit InstancePerDocument(word::ApplicationFactory& factory);
     ~InstancePerDocument() override;
     word::Application& ForNextDocument() override;
 
-private:
+  private:
     word::ApplicationFactory& factory_;
     std::unique_ptr<word::Application> current_;
 };

@@ -7,7 +7,9 @@ namespace inkveil {
 
 namespace {
 
-bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+bool IsBlank(const std::string& text) {
+    return text.find_first_not_of(' ') == std::string::npos;
+}
 
 bool Refuse(BatchView& view, const char* message) {
     view.ShowMessage(message);

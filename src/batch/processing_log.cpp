@@ -28,10 +28,10 @@ std::string FormatLogLine(std::chrono::system_clock::time_point when, const std:
     // The short date and long time of a Simplified Chinese system: 2026/12/22 9:05:07.
     const std::tm t = LocalTime(std::chrono::system_clock::to_time_t(when));
     const std::string stamp = std::to_string(t.tm_year + 1900) + "/" +
-                              std::to_string(t.tm_mon + 1) + "/" + std::to_string(t.tm_mday) +
-                              " " + std::to_string(t.tm_hour) + ":" +
-                              (t.tm_min < 10 ? "0" : "") + std::to_string(t.tm_min) + ":" +
-                              (t.tm_sec < 10 ? "0" : "") + std::to_string(t.tm_sec);
+                              std::to_string(t.tm_mon + 1) + "/" + std::to_string(t.tm_mday) + " " +
+                              std::to_string(t.tm_hour) + ":" + (t.tm_min < 10 ? "0" : "") +
+                              std::to_string(t.tm_min) + ":" + (t.tm_sec < 10 ? "0" : "") +
+                              std::to_string(t.tm_sec);
     return stamp + "\t处理" + entry + "处错：" + description;
 }
 

@@ -16,24 +16,27 @@ bool MatchesSize(float widthPt, float heightPt, const JobSettings& settings) {
            std::fabs(heightPt * PointToCmFactor - settings.DeleteHeightCm) < SizeTolerance;
 }
 
+// Runs from the last item down, fetching each item afresh for every call, so that a deletion
+// never moves an item still to be visited. Width is read before height.
+template <typename Collection>
+void DeleteMatches(Collection& shapes, int pictureType, const JobSettings& settings) {
+    for (int i = shapes.Count(); i >= 1; --i) {
+        if (shapes.Item(i)->Type() != pictureType) {
+            continue;
+        }
+        const float width = shapes.Item(i)->Width();
+        const float height = shapes.Item(i)->Height();
+        if (MatchesSize(width, height, settings)) {
+            shapes.Item(i)->Delete();
+        }
+    }
+}
+
 }  // namespace
 
 void DeletePicturesBySize(word::Document& document, const JobSettings& settings) {
-    const auto shapes = document.Shapes();
-    for (int i = shapes->Count(); i >= 1; --i) {
-        if (shapes->Item(i)->Type() == word::msoPicture &&
-            MatchesSize(shapes->Item(i)->Width(), shapes->Item(i)->Height(), settings)) {
-            shapes->Item(i)->Delete();
-        }
-    }
-    const auto inlineShapes = document.InlineShapes();
-    for (int i = inlineShapes->Count(); i >= 1; --i) {
-        if (inlineShapes->Item(i)->Type() == word::wdInlineShapePicture &&
-            MatchesSize(inlineShapes->Item(i)->Width(), inlineShapes->Item(i)->Height(),
-                        settings)) {
-            inlineShapes->Item(i)->Delete();
-        }
-    }
+    DeleteMatches(*document.Shapes(), word::msoPicture, settings);
+    DeleteMatches(*document.InlineShapes(), word::wdInlineShapePicture, settings);
 }
 
 }  // namespace inkveil

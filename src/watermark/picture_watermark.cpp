@@ -32,8 +32,7 @@ std::optional<float> ScaleFactor(const JobSettings& settings) {
     }
 }
 
-void FormatPicture(word::Shape& range, const SectionMetrics& metrics,
-                   const JobSettings& settings) {
+void FormatPicture(word::Shape& range, const SectionMetrics& metrics, const JobSettings& settings) {
     const auto picture = range.PictureFormat();
     picture->SetBrightness(settings.Washout ? kWashoutBrightness : kPlainBrightness);
     picture->SetContrast(settings.Washout ? kWashoutContrast : kPlainContrast);

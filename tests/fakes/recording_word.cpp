@@ -37,7 +37,9 @@ int Recorder::CountOf(const std::string& call) const {
 
 namespace {
 
-std::string Bool(bool value) { return value ? "true" : "false"; }
+std::string Bool(bool value) {
+    return value ? "true" : "false";
+}
 
 // What the objects of one application instance share: the open document and the selection.
 struct State {
@@ -57,17 +59,17 @@ void Remove(ShapeList& list, const std::shared_ptr<FakeShape>& shape) {
 }
 
 class FakeColor : public word::ColorFormat {
-public:
+  public:
     FakeColor(StatePtr state, std::string prefix) : s_(std::move(state)), p_(std::move(prefix)) {}
     void SetRGB(int rgb) override { s_->Record(p_ + ".RGB = " + std::to_string(rgb)); }
 
-private:
+  private:
     StatePtr s_;
     std::string p_;
 };
 
 class FakeFill : public word::FillFormat {
-public:
+  public:
     FakeFill(StatePtr state, std::string prefix) : s_(std::move(state)), p_(std::move(prefix)) {}
     void SetVisible(bool v) override { s_->Record(p_ + ".Visible = " + Bool(v)); }
     void Solid() override { s_->Record(p_ + ".Solid"); }
@@ -78,61 +80,58 @@ public:
         s_->Record(p_ + ".Transparency = " + FormatNumber(t));
     }
 
-private:
+  private:
     StatePtr s_;
     std::string p_;
 };
 
 class FakeLine : public word::LineFormat {
-public:
+  public:
     FakeLine(StatePtr state, std::string prefix) : s_(std::move(state)), p_(std::move(prefix)) {}
     void SetVisible(bool v) override { s_->Record(p_ + ".Visible = " + Bool(v)); }
 
-private:
+  private:
     StatePtr s_;
     std::string p_;
 };
 
 class FakeTextEffect : public word::TextEffectFormat {
-public:
+  public:
     FakeTextEffect(StatePtr state, std::string prefix)
         : s_(std::move(state)), p_(std::move(prefix)) {}
-    void SetNormalizedHeight(bool v) override {
-        s_->Record(p_ + ".NormalizedHeight = " + Bool(v));
-    }
+    void SetNormalizedHeight(bool v) override { s_->Record(p_ + ".NormalizedHeight = " + Bool(v)); }
 
-private:
+  private:
     StatePtr s_;
     std::string p_;
 };
 
 class FakeWrap : public word::WrapFormat {
-public:
+  public:
     FakeWrap(StatePtr state, std::string prefix) : s_(std::move(state)), p_(std::move(prefix)) {}
     void SetAllowOverlap(bool v) override { s_->Record(p_ + ".AllowOverlap = " + Bool(v)); }
     void SetSide(int v) override { s_->Record(p_ + ".Side = " + std::to_string(v)); }
     void SetType(int v) override { s_->Record(p_ + ".Type = " + std::to_string(v)); }
 
-private:
+  private:
     StatePtr s_;
     std::string p_;
 };
 
 class FakePicture : public word::PictureFormat {
-public:
-    FakePicture(StatePtr state, std::string prefix)
-        : s_(std::move(state)), p_(std::move(prefix)) {}
+  public:
+    FakePicture(StatePtr state, std::string prefix) : s_(std::move(state)), p_(std::move(prefix)) {}
     void SetBrightness(float v) override { s_->Record(p_ + ".Brightness = " + FormatNumber(v)); }
     void SetContrast(float v) override { s_->Record(p_ + ".Contrast = " + FormatNumber(v)); }
 
-private:
+  private:
     StatePtr s_;
     std::string p_;
 };
 
 // One shape, a shape range (the selected shape) or the document background.
 class FakeShapeObject : public word::Shape {
-public:
+  public:
     FakeShapeObject(StatePtr state, std::string prefix, std::shared_ptr<FakeShape> shape,
                     ShapeList* owner)
         : s_(std::move(state)), p_(std::move(prefix)), shape_(std::move(shape)), owner_(owner) {}
@@ -158,9 +157,7 @@ public:
         Target().Height = h;
     }
     void SetRotation(float r) override { s_->Record(p_ + ".Rotation = " + FormatNumber(r)); }
-    void SetLockAspectRatio(bool v) override {
-        s_->Record(p_ + ".LockAspectRatio = " + Bool(v));
-    }
+    void SetLockAspectRatio(bool v) override { s_->Record(p_ + ".LockAspectRatio = " + Bool(v)); }
     void Select() override {
         s_->Record(p_ + ".Select");
         s_->selected = shape_;
@@ -207,7 +204,7 @@ public:
         s_->Record(p_ + ".ZOrder(" + std::to_string(command) + ")");
     }
 
-private:
+  private:
     FakeShape& Target() {
         if (!shape_) {
             throw word::AutomationError("no shape");
@@ -222,7 +219,7 @@ private:
 };
 
 class FakeShapes : public word::Shapes {
-public:
+  public:
     FakeShapes(StatePtr state, std::string prefix, ShapeList& list, std::string addLabel)
         : s_(std::move(state)), p_(std::move(prefix)), list_(list), label_(std::move(addLabel)) {}
 
@@ -251,7 +248,7 @@ public:
         return Add(word::msoPicture);
     }
 
-private:
+  private:
     std::unique_ptr<word::Shape> Add(int type) {
         auto shape = std::make_shared<FakeShape>(FakeShape{type, 100, 50, label_});
         list_.push_back(shape);
@@ -265,7 +262,7 @@ private:
 };
 
 class FakeInlineShape : public word::InlineShape {
-public:
+  public:
     FakeInlineShape(StatePtr state, std::shared_ptr<FakeShape> shape, ShapeList& owner)
         : s_(std::move(state)), shape_(std::move(shape)), owner_(owner) {}
     int Type() override {
@@ -285,14 +282,14 @@ public:
         Remove(owner_, shape_);
     }
 
-private:
+  private:
     StatePtr s_;
     std::shared_ptr<FakeShape> shape_;
     ShapeList& owner_;
 };
 
 class FakeInlineShapes : public word::InlineShapes {
-public:
+  public:
     FakeInlineShapes(StatePtr state, ShapeList& list) : s_(std::move(state)), list_(list) {}
     int Count() override {
         s_->Record("Document.InlineShapes.Count");
@@ -306,13 +303,13 @@ public:
         return std::make_unique<FakeInlineShape>(s_, list_[index - 1], list_);
     }
 
-private:
+  private:
     StatePtr s_;
     ShapeList& list_;
 };
 
 class FakeHeaderFooter : public word::HeaderFooter {
-public:
+  public:
     // index: 1 primary, 2 first page, 3 even pages.
     FakeHeaderFooter(StatePtr state, std::size_t section, int index)
         : s_(std::move(state)), section_(section), index_(index) {}
@@ -327,14 +324,14 @@ public:
             "section" + std::to_string(section_ + 1) + ".header" + std::to_string(index_));
     }
 
-private:
+  private:
     StatePtr s_;
     std::size_t section_;
     int index_;
 };
 
 class FakeHeaders : public word::HeadersFooters {
-public:
+  public:
     FakeHeaders(StatePtr state, std::size_t section) : s_(std::move(state)), section_(section) {}
     int Count() override {
         s_->Record("Headers.Count");
@@ -345,28 +342,24 @@ public:
         return std::make_unique<FakeHeaderFooter>(s_, section_, index);
     }
 
-private:
+  private:
     StatePtr s_;
     std::size_t section_;
 };
 
 class FakePageSetup : public word::PageSetup {
-public:
+  public:
     FakePageSetup(StatePtr state, std::size_t section) : s_(std::move(state)), section_(section) {}
     float TopMargin() override { return Read("TopMargin", &FakeSection::TopMargin); }
     float BottomMargin() override { return Read("BottomMargin", &FakeSection::BottomMargin); }
     float LeftMargin() override { return Read("LeftMargin", &FakeSection::LeftMargin); }
     float RightMargin() override { return Read("RightMargin", &FakeSection::RightMargin); }
-    float HeaderDistance() override {
-        return Read("HeaderDistance", &FakeSection::HeaderDistance);
-    }
-    float FooterDistance() override {
-        return Read("FooterDistance", &FakeSection::FooterDistance);
-    }
+    float HeaderDistance() override { return Read("HeaderDistance", &FakeSection::HeaderDistance); }
+    float FooterDistance() override { return Read("FooterDistance", &FakeSection::FooterDistance); }
     float PageWidth() override { return Read("PageWidth", &FakeSection::PageWidth); }
     float PageHeight() override { return Read("PageHeight", &FakeSection::PageHeight); }
 
-private:
+  private:
     float Read(const char* name, float FakeSection::*member) {
         s_->Record(std::string("PageSetup.") + name);
         return s_->document->Sections.at(section_).*member;
@@ -377,20 +370,20 @@ private:
 };
 
 class FakeRange : public word::Range {
-public:
+  public:
     FakeRange(StatePtr state, std::size_t section) : s_(std::move(state)), section_(section) {}
     void Select() override {
         s_->Record("Section.Range.Select");
         s_->section = section_;
     }
 
-private:
+  private:
     StatePtr s_;
     std::size_t section_;
 };
 
 class FakeSectionObject : public word::Section {
-public:
+  public:
     FakeSectionObject(StatePtr state, std::size_t section)
         : s_(std::move(state)), section_(section) {}
     std::unique_ptr<word::Range> Range() override {
@@ -404,13 +397,13 @@ public:
         return std::make_unique<FakeHeaders>(s_, section_);
     }
 
-private:
+  private:
     StatePtr s_;
     std::size_t section_;
 };
 
 class FakeSections : public word::Sections {
-public:
+  public:
     explicit FakeSections(StatePtr state) : s_(std::move(state)) {}
     int Count() override {
         s_->Record("Document.Sections.Count");
@@ -421,12 +414,12 @@ public:
         return std::make_unique<FakeSectionObject>(s_, static_cast<std::size_t>(index - 1));
     }
 
-private:
+  private:
     StatePtr s_;
 };
 
 class FakeDocumentObject : public word::Document {
-public:
+  public:
     FakeDocumentObject(StatePtr state, FakeDocument& document)
         : s_(std::move(state)), document_(document) {}
     std::unique_ptr<word::Sections> Sections() override {
@@ -451,13 +444,13 @@ public:
         s_->document = nullptr;
     }
 
-private:
+  private:
     StatePtr s_;
     FakeDocument& document_;
 };
 
 class FakeDocuments : public word::Documents {
-public:
+  public:
     explicit FakeDocuments(StatePtr state) : s_(std::move(state)) {}
     std::unique_ptr<word::Document> Open(const std::string& file,
                                          const std::string& password) override {
@@ -470,24 +463,22 @@ public:
         return std::make_unique<FakeDocumentObject>(s_, it->second);
     }
 
-private:
+  private:
     StatePtr s_;
 };
 
 class FakeSelection : public word::Selection {
-public:
+  public:
     explicit FakeSelection(StatePtr state) : s_(std::move(state)) {}
     std::unique_ptr<word::HeaderFooter> HeaderFooter() override {
         s_->Record("Selection.HeaderFooter");
         // The header of the section's first page: its own first-page header when it has one.
         const auto& section = s_->document->Sections.at(s_->section);
-        return std::make_unique<FakeHeaderFooter>(s_, s_->section,
-                                                  section.HeaderExists[1] ? 2 : 1);
+        return std::make_unique<FakeHeaderFooter>(s_, s_->section, section.HeaderExists[1] ? 2 : 1);
     }
     std::unique_ptr<word::Shape> ShapeRange() override {
         s_->Record("Selection.ShapeRange");
-        return std::make_unique<FakeShapeObject>(s_, "ShapeRange", s_->selected,
-                                                 s_->selectedOwner);
+        return std::make_unique<FakeShapeObject>(s_, "ShapeRange", s_->selected, s_->selectedOwner);
     }
     void Delete() override {
         s_->Record("Selection.Delete");
@@ -498,32 +489,32 @@ public:
         s_->selectedOwner = nullptr;
     }
 
-private:
+  private:
     StatePtr s_;
 };
 
 class FakeView : public word::View {
-public:
+  public:
     explicit FakeView(StatePtr state) : s_(std::move(state)) {}
     void SetSeekView(int v) override {
         s_->Record("ActiveWindow.View.SeekView = " + std::to_string(v));
     }
 
-private:
+  private:
     StatePtr s_;
 };
 
 class FakeWindow : public word::Window {
-public:
+  public:
     explicit FakeWindow(StatePtr state) : s_(std::move(state)) {}
     std::unique_ptr<word::View> View() override { return std::make_unique<FakeView>(s_); }
 
-private:
+  private:
     StatePtr s_;
 };
 
 class FakeOptions : public word::Options {
-public:
+  public:
     explicit FakeOptions(StatePtr state) : s_(std::move(state)) {}
     void SetCheckGrammarAsYouType(bool v) override { Put("CheckGrammarAsYouType", v); }
     void SetCheckGrammarWithSpelling(bool v) override { Put("CheckGrammarWithSpelling", v); }
@@ -531,7 +522,7 @@ public:
     void SetSuggestSpellingCorrections(bool v) override { Put("SuggestSpellingCorrections", v); }
     void SetCheckSpellingAsYouType(bool v) override { Put("CheckSpellingAsYouType", v); }
 
-private:
+  private:
     void Put(const char* name, bool v) {
         s_->Record(std::string("Application.Options.") + name + " = " + Bool(v));
     }
@@ -539,11 +530,9 @@ private:
 };
 
 class FakeApplication : public word::Application {
-public:
+  public:
     explicit FakeApplication(Recorder& recorder) : s_(std::make_shared<State>(recorder)) {}
-    std::unique_ptr<word::Options> Options() override {
-        return std::make_unique<FakeOptions>(s_);
-    }
+    std::unique_ptr<word::Options> Options() override { return std::make_unique<FakeOptions>(s_); }
     std::string Version() override {
         s_->Record("Application.Version");
         return s_->recorder.Version;
@@ -577,7 +566,7 @@ public:
     }
     void Quit() override { s_->Record("Application.Quit"); }
 
-private:
+  private:
     StatePtr s_;
 };
 

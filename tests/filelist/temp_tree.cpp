@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace inkveil::testing_support {
@@ -11,9 +12,11 @@ namespace fs = std::filesystem;
 
 TempTree::TempTree() {
     static std::atomic<unsigned> counter{0};
+    // Test programs run side by side: the time, a random number and a counter keep them apart.
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     root_ = fs::temp_directory_path() /
-            ("inkveil-filelist-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+            ("inkveil-filelist-" + std::to_string(stamp) + "-" +
+             std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
     fs::create_directories(root_);
 }
 

@@ -11,7 +11,7 @@ namespace inkveil {
 
 namespace {
 
-// The full paths of the local files in data, in the order the source gave them.
+// The full paths of the local files in data (which has URLs), in the order the source gave them.
 QStringList DroppedFiles(const QMimeData* data) {
     QStringList files;
     for (const QUrl& url : data->urls()) {
@@ -60,6 +60,7 @@ DocumentListView::DocumentListView(DocumentList& list, QWidget* parent)
     setDragEnabled(false);
     setDragDropMode(QAbstractItemView::DropOnly);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     header()->setSectionsMovable(false);
     ShowAddedEntries();
 }

@@ -15,7 +15,11 @@ namespace {
 const QString kApplicationTitle = QStringLiteral("Inkveil");
 
 // A wildcard pattern whose letters match in either case: "*.doc" becomes "*.[dD][oO][cC]".
+// Windows matches names without regard to case already, and its file dialog knows no brackets.
 QString AnyCasePattern(const QString& pattern) {
+#ifdef _WIN32
+    return pattern;
+#else
     QString result;
     for (const QChar c : pattern) {
         if (c.toLower() != c.toUpper()) {
@@ -25,6 +29,7 @@ QString AnyCasePattern(const QString& pattern) {
         }
     }
     return result;
+#endif
 }
 
 // The length of the leading folder part, separator included, that every path shares.

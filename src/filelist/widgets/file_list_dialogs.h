@@ -37,7 +37,8 @@ class QtFileListDialogs : public FileListDialogs {
 // paths share followed by each path's remaining part, NUL-separated. Platform separators.
 std::string DialogTextFromSelection(const QStringList& files);
 
-// "description|*.a;*.b" as a Qt name filter that matches the patterns in any letter case.
+// "description|*.a;*.b" as a Qt name filter "description (*.a *.b)" whose patterns match in
+// any letter case.
 QString QtNameFilter(const QString& filter);
 
 }  // namespace inkveil

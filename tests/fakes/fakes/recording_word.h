@@ -44,7 +44,7 @@ struct FakeDocument {
 // The world the fake objects live in: the call record, the documents that can be opened, and
 // the failures to inject.
 class Recorder {
-public:
+  public:
     // The occurrence-th call recorded exactly as call throws word::AutomationError(description).
     void FailAt(const std::string& call, const std::string& description, int occurrence = 1);
     void Record(const std::string& call);
@@ -61,7 +61,7 @@ public:
     std::string Path = "C:\\Program Files\\Microsoft Office\\root\\Office16";
     std::string StartupPath = "C:\\Users\\u\\AppData\\Roaming\\Microsoft\\Word\\STARTUP";
 
-private:
+  private:
     struct Failure {
         std::string Call;
         std::string Description;
@@ -71,11 +71,11 @@ private:
 };
 
 class FakeFactory : public word::ApplicationFactory {
-public:
+  public:
     explicit FakeFactory(Recorder& recorder) : recorder_(recorder) {}
     std::unique_ptr<word::Application> Create(const std::string& progId) override;
 
-private:
+  private:
     Recorder& recorder_;
 };
 
