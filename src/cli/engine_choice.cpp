@@ -11,7 +11,7 @@ std::variant<std::unique_ptr<word::ApplicationFactory>, EngineUnavailable> MakeE
     EngineChoice choice) {
     if (choice == EngineChoice::Word) {
 #ifdef INKVEIL_HAVE_WORD_COM
-        return MakeWordComFactory();
+        return winword::MakeWordComFactory();
 #else
         return EngineUnavailable{
             "此系统上无法使用 Word 自动化（--engine word 只能在安装了 Microsoft Word 的 Windows "
