@@ -100,7 +100,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
         return Refuse(errors, usage->Message + "\n运行 inkveil --help 查看用法。");
     }
-    CliOptions options = std::get<CliOptions>(parsed);
+    const CliOptions& options = std::get<CliOptions>(parsed);
 
     auto engine = MakeEngineFactory(options.Engine);
     if (const auto* unavailable = std::get_if<EngineUnavailable>(&engine)) {
@@ -114,18 +114,17 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     const auto& documents = std::get<CollectedDocuments>(collected);
     const std::vector<std::string>& entries = documents.List.Entries();
 
-    if (!options.PicturePath.empty()) {
-        options.PicturePath = AbsoluteText(options.PicturePath);
-    }
     ConsoleView view(errors);
-    const auto settings =
+    auto settings =
         CheckJob(MakeJobRequest(options, LogPathForChecks(options)), entries.size(), view);
     if (!settings) {
         return kExitUsage;
     }
-    if (settings->Operation == Operation::PictureWatermark &&
-        !platform::FileExists(settings->PicturePath)) {
-        return Refuse(errors, "找不到图片文件：" + settings->PicturePath);
+    if (settings->Operation == Operation::PictureWatermark) {
+        settings->PicturePath = AbsoluteText(settings->PicturePath);
+        if (!platform::FileExists(settings->PicturePath)) {
+            return Refuse(errors, "找不到图片文件：" + settings->PicturePath);
+        }
     }
 
     std::optional<std::vector<OutputTarget>> targets;
