@@ -122,7 +122,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     if (settings->Operation == Operation::PictureWatermark) {
         settings->PicturePath = AbsoluteText(settings->PicturePath);
-        if (!platform::FileExists(settings->PicturePath)) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(PathFromUtf8(settings->PicturePath), error)) {
             return Refuse(errors, "找不到图片文件：" + settings->PicturePath);
         }
     }
