@@ -1,8 +1,13 @@
-// The pass-through floor of a batch run: every document's package is read entry by entry and
-// written back as a new package over the original, with no XML touched.
+// The pass-through floor of a batch run: every document's package is read and written back
+// unchanged with the same zip library, as a save does it: each entry copied as it is stored
+// (no recompression), into a temporary file beside the original that is flushed to the disk and
+// renamed over it.
 //   cli_bench_passthrough [-j N] FILE...
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +19,32 @@
 
 namespace {
 
+bool CopyEntries(zip_t* source, zip_t* target) {
+    const zip_int64_t count = zip_get_num_entries(source, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_source_t* entry = zip_source_zip(target, source, index, ZIP_FL_COMPRESSED, 0, -1);
+        if (entry == nullptr) {
+            return false;
+        }
+        const char* name = zip_get_name(source, index, ZIP_FL_ENC_RAW);
+        if (zip_file_add(target, name, entry, ZIP_FL_ENC_GUESS) < 0) {
+            zip_source_free(entry);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Flush(const std::string& path) {
+    const int file = open(path.c_str(), O_RDONLY);
+    const bool flushed = file >= 0 && fsync(file) == 0;
+    if (file >= 0) {
+        close(file);
+    }
+    return flushed;
+}
+
 bool Rewrite(const std::string& path) {
     int error = 0;
     zip_t* source = zip_open(path.c_str(), ZIP_RDONLY, &error);
@@ -22,46 +53,19 @@ bool Rewrite(const std::string& path) {
     }
     const std::string temporary = path + ".passthrough";
     zip_t* target = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (target == nullptr) {
-        zip_close(source);
-        return false;
+    bool ok = target != nullptr && CopyEntries(source, target);
+    if (target != nullptr) {
+        ok = zip_close(target) == 0 && ok;
     }
-    bool ok = true;
-    const zip_int64_t count = zip_get_num_entries(source, 0);
-    for (zip_int64_t i = 0; i < count && ok; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        zip_stat_t stat;
-        zip_stat_index(source, index, 0, &stat);
-        void* bytes = std::malloc(stat.size > 0 ? stat.size : 1);
-        zip_file_t* file = zip_fopen_index(source, index, 0);
-        ok = file != nullptr &&
-             zip_fread(file, bytes, stat.size) == static_cast<zip_int64_t>(stat.size);
-        if (file != nullptr) {
-            zip_fclose(file);
-        }
-        zip_source_t* buffer = ok ? zip_source_buffer(target, bytes, stat.size, 1) : nullptr;
-        if (buffer == nullptr) {
-            std::free(bytes);
-            ok = false;
-            break;
-        }
-        const zip_int64_t added = zip_file_add(target, stat.name, buffer, ZIP_FL_ENC_UTF_8);
-        if (added < 0) {
-            zip_source_free(buffer);
-            ok = false;
-            break;
-        }
-        zip_set_file_compression(target, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 6);
-    }
-    ok = zip_close(target) == 0 && ok;
     zip_close(source);
-    std::error_code renameError;
+    ok = ok && Flush(temporary);
+    std::error_code fileError;
     if (ok) {
-        std::filesystem::rename(temporary, path, renameError);
+        std::filesystem::rename(temporary, path, fileError);
     } else {
-        std::filesystem::remove(temporary, renameError);
+        std::filesystem::remove(temporary, fileError);
     }
-    return ok && !renameError;
+    return ok && !fileError;
 }
 
 }  // namespace

@@ -35,7 +35,15 @@ int wmain(int argc, wchar_t** argv) {
 #else
 #include <unistd.h>
 
+#include <cstdlib>
+
 int main(int argc, char** argv) {
+    // The zip library converts every entry's time through the C library's time zone, which,
+    // unless TZ names the zone, looks at the zone file again on each call under a process-wide
+    // lock; naming the system's zone once keeps parallel workers from queueing there.
+    if (std::getenv("TZ") == nullptr) {
+        setenv("TZ", ":/etc/localtime", 0);
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     return inkveil::cli::RunCommandLine(args, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
 }
