@@ -16,22 +16,12 @@
 #include "cli/utf8_path.h"
 #include "platform/paths.h"
 
-#ifndef INKVEIL_VERSION
-#define INKVEIL_VERSION "2.32"
-#endif
-
 namespace inkveil::cli {
 namespace {
 
 int Refuse(std::ostream& errors, const std::string& message) {
     errors << "inkveil: " << message << '\n';
     return kExitUsage;
-}
-
-std::string AbsoluteText(const std::string& path) {
-    std::error_code error;
-    const auto absolute = std::filesystem::absolute(PathFromUtf8(path), error);
-    return error ? path : Utf8FromPath(absolute.lexically_normal());
 }
 
 // The checks need a log path even when no log is kept: the window's default one, never written.
@@ -121,7 +111,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitUsage;
     }
     if (settings->Operation == Operation::PictureWatermark) {
-        settings->PicturePath = AbsoluteText(settings->PicturePath);
+        settings->PicturePath = AbsolutePathText(settings->PicturePath);
         std::error_code error;
         if (!std::filesystem::is_regular_file(PathFromUtf8(settings->PicturePath), error)) {
             return Refuse(errors, "找不到图片文件：" + settings->PicturePath);

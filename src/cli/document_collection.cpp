@@ -12,12 +12,6 @@ namespace {
 // Both built-in engine and Word take .docx.
 constexpr bool kDocxSupported = true;
 
-std::string AbsoluteText(const std::string& path) {
-    std::error_code error;
-    const auto absolute = std::filesystem::absolute(PathFromUtf8(path), error);
-    return Utf8FromPath((error ? PathFromUtf8(path) : absolute).lexically_normal());
-}
-
 }  // namespace
 
 std::variant<CollectedDocuments, MissingPath> CollectDocuments(
@@ -29,7 +23,7 @@ std::variant<CollectedDocuments, MissingPath> CollectDocuments(
         if (error || !std::filesystem::exists(status)) {
             return MissingPath{path};
         }
-        std::string text = AbsoluteText(path);
+        std::string text = AbsolutePathText(path);
         if (std::filesystem::is_directory(status)) {
             text = WithTrailingSeparator(text);
             if (recursive) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace inkveil::cli {
 
@@ -13,6 +14,14 @@ inline std::filesystem::path PathFromUtf8(const std::string& text) {
 inline std::string Utf8FromPath(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// The path made absolute against the working folder, with "." and ".." taken out; as given when
+// the working folder cannot be read.
+inline std::string AbsolutePathText(const std::string& path) {
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(PathFromUtf8(path), error);
+    return error ? path : Utf8FromPath(absolute.lexically_normal());
 }
 
 }  // namespace inkveil::cli
