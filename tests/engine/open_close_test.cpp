@@ -128,6 +128,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "没有 Word 文档主体"},
         BadInput{"malformed XML",
                  [](const std::string& p) { DocxBuilder().Body("<w:p>").Write(p); }, "XML"},
+        BadInput{"unusual prefixes",
+                 [](const std::string& p) {
+                     WriteZip(p, {{"[Content_Types].xml",
+                                   "<Types xmlns=\"http://schemas.openxmlformats.org/package/"
+                                   "2006/content-types\"><Override PartName=\"/d.xml\" "
+                                   "ContentType=\"application/vnd.openxmlformats-officedocument."
+                                   "wordprocessingml.document.main+xml\"/></Types>"},
+                                  {"_rels/.rels",
+                                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                                   "package/2006/relationships\"><Relationship Id=\"r\" "
+                                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                   "relationships/officeDocument\" Target=\"d.xml\"/>"
+                                   "</Relationships>"},
+                                  {"d.xml",
+                                   "<ns0:document xmlns:ns0=\"http://schemas.openxmlformats.org/"
+                                   "wordprocessingml/2006/main\"><ns0:body/></ns0:document>"}});
+                 },
+                 "命名空间"},
         BadInput{"zip bomb",
                  [](const std::string& p) {
                      DocxBuilder().Body("<w:p/>" + std::string(16u << 20, ' ')).Write(p);
@@ -197,6 +215,23 @@ TEST(CloseTest, SavingKeepsPermissionsAndWritesThroughSymbolicLinks) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(ReadZip(target)["word/document.xml"].find("w:background"), std::string::npos);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("")), fs::directory_iterator()), 2);
+}
+
+TEST(CloseTest, AReadOnlyFileIsNotReplaced) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    const std::string before = ValidDocx(path);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    document->Background()->Fill()->SetVisible(false);
+    try {
+        document->Close(true);
+        ADD_FAILURE() << "saved over a read-only file";
+    } catch (const word::AutomationError& error) {
+        EXPECT_NE(std::string(error.what()).find("只读"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST(CloseTest, SaveOfAVanishedFileFailsClearly) {

@@ -176,11 +176,14 @@ void Story::Delete(ShapeRecord& shape) {
         if (empty)
             parent.parent().remove_child(parent);
     }
+    // The other shapes keep their order: the lists lose this one and need no new search.
+    for (auto* list : {&floating_, &inline_}) {
+        std::erase_if(*list, [&](const ShapeHandle& h) { return h.get() == &shape; });
+    }
     shape.Alive = false;
     shape.Node = pugi::xml_node();
     shape.Body = pugi::xml_node();
     part_.MarkChanged();
-    scanned_ = false;
 }
 
 pugi::xml_node Story::NewRunAtStart() {

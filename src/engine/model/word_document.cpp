@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/model/measure.h"
+#include "engine/model/namespaces.h"
 #include "engine/model/ooxml.h"
 #include "engine/model/story.h"
 #include "engine/package/part_name.h"
@@ -133,10 +134,9 @@ std::unique_ptr<WordDocument> WordDocument::Open(const std::string& path) {
         Fail("这不是 Word 文档（文档主体的类型为“" + type + "”）。");
     }
     document->main_ = &package.Xml(document->mainPart_);
-    const pugi::xml_node root = document->main_->Root();
-    if (std::strcmp(root.name(), "w:document") != 0 ||
-        std::strcmp(root.attribute("xmlns:w").value(), ooxml::kNsW) != 0) {
-        Fail("文档主体不是常规的 WordprocessingML 文档，内置引擎无法安全处理。");
+    RequireUsualPrefixes(*document->main_);
+    if (std::strcmp(document->main_->Root().name(), "w:document") != 0) {
+        Fail("文档主体不是 WordprocessingML 文档，文档可能已损坏。");
     }
     document->ReadSections();
     return document;

@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -34,24 +35,36 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-// Pushes the file's (or folder's) contents to the disk.
-bool Flush(const fs::path& path, bool isFolder) {
+// Pushes the file's contents to the disk before it takes the original's place, so that a
+// crash leaves either the old or the new document, never a half-written one.
+bool Flush(const fs::path& path) {
 #ifdef _WIN32
-    if (isFolder)
-        return true;  // folders cannot be flushed there; the rename is durable
     const int fd = _wopen(path.c_str(), _O_RDWR | _O_BINARY);
     if (fd < 0)
         return false;
     const bool flushed = _commit(fd) == 0;
     _close(fd);
-    return flushed;
 #else
-    const int fd = ::open(path.c_str(), isFolder ? O_RDONLY : O_RDWR);
+    const int fd = ::open(path.c_str(), O_RDWR);
     if (fd < 0)
         return false;
     const bool flushed = ::fsync(fd) == 0;
     ::close(fd);
+#endif
     return flushed;
+}
+
+// The replacement belongs to the original's owner and group where this process may say so.
+void KeepOwner(const fs::path& original, const fs::path& replacement) {
+#ifdef _WIN32
+    (void)original;
+    (void)replacement;
+#else
+    struct stat status;
+    if (::stat(original.c_str(), &status) == 0) {
+        [[maybe_unused]] const int ignored =
+            ::chown(replacement.c_str(), status.st_uid, status.st_gid);
+    }
 #endif
 }
 
@@ -66,6 +79,9 @@ void ReplaceFileSafely(const std::string& target,
     const fs::perms permissions = fs::status(real, error).permissions();
     if (error)
         Fail("无法读取原文件的属性");
+    // Read-only as the file attributes have it: the owner may not write.
+    if ((permissions & fs::perms::owner_write) == fs::perms::none)
+        Fail("文档是只读文件");
     const fs::path folder = real.parent_path();
     // Short whatever the document's name, so that a name near the length limit still saves.
     const fs::path temporary = folder / FsPath(".inkveil-" + RandomSuffix() + ".tmp");
@@ -74,7 +90,8 @@ void ReplaceFileSafely(const std::string& target,
         fs::permissions(temporary, permissions, fs::perm_options::replace, error);
         if (error)
             Fail("无法设置文件权限");
-        if (!Flush(temporary, false))
+        KeepOwner(real, temporary);
+        if (!Flush(temporary))
             Fail("无法把数据写入磁盘");
         fs::rename(temporary, real, error);
         if (error)
@@ -83,7 +100,6 @@ void ReplaceFileSafely(const std::string& target,
         fs::remove(temporary, error);
         throw;
     }
-    Flush(folder, true);
 }
 
 }  // namespace inkveil::engine

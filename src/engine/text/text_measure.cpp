@@ -59,6 +59,17 @@ class FontMeasurer {
         return extent;
     }
 
+    std::optional<std::string> FaceFile(const std::u32string& text, const std::string& family,
+                                        bool bold, bool italic) {
+        std::lock_guard lock(mutex_);
+        if (config_ == nullptr)
+            return std::nullopt;
+        const auto face = MatchFace(text, family, bold, italic);
+        if (!face)
+            return std::nullopt;
+        return face->first;
+    }
+
   private:
     FontMeasurer() {
         config_ = FcInitLoadConfigAndFonts();
@@ -166,6 +177,11 @@ std::u32string DecodeUtf8(const std::string& utf8) {
         i += valid ? static_cast<std::size_t>(length) : 1;
     }
     return text;
+}
+
+std::optional<std::string> FaceFileFor(const std::string& utf8, const std::string& family,
+                                       bool bold, bool italic) {
+    return FontMeasurer::Instance().FaceFile(DecodeUtf8(utf8), family, bold, italic);
 }
 
 TextExtent MeasureText(const std::string& utf8, const std::string& family, double size, bool bold,

@@ -1,6 +1,7 @@
 // The size of a line of text in a font, measured with FreeType in the face fontconfig picks.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace inkveil::engine {
@@ -16,6 +17,10 @@ struct TextExtent {
 // characters, half an em for others, 1.2 em high).
 TextExtent MeasureText(const std::string& utf8, const std::string& family, double size, bool bold,
                        bool italic);
+
+// The file of the face the text is measured in; nothing when fontconfig offers none.
+std::optional<std::string> FaceFileFor(const std::string& utf8, const std::string& family,
+                                       bool bold, bool italic);
 
 // The code points of UTF-8 text; a malformed byte counts as U+FFFD.
 std::u32string DecodeUtf8(const std::string& utf8);
