@@ -404,7 +404,7 @@ std::string HelpText() {
 通用选项：
   -r, --recursive    文件夹参数包括其子文件夹
   --log 文件         处理失败的文档追加记录到此日志文件
-  -j, --jobs N       同时处理的文档数（默认为处理器核心数）
+  -j, --jobs N       同时处理的文档数（默认为处理器核心数；使用 Word 时总是 1）
   --output 文件夹    不改动原文档，把处理后的副本写到此文件夹，保持相对路径
   --dry-run          只列出将要处理的文档，不做任何改动
   --engine 引擎      builtin 内置引擎（默认），word 使用 Microsoft Word（仅 Windows），
