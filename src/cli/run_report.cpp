@@ -10,6 +10,7 @@ namespace inkveil::cli {
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr auto kTickInterval = std::chrono::milliseconds(500);
 constexpr std::size_t kShownNameLength = 40;  // characters, so the line fits on one row
 
 // The end of the name when it is long, cut at a character boundary.
@@ -34,18 +35,32 @@ std::string Seconds(double seconds) {
 
 RunReport::RunReport(const std::vector<std::string>& entries, std::ostream& errors, bool live,
                      std::optional<std::string> logPath)
-    : entries_(entries), errors_(errors), live_(live), logPath_(std::move(logPath)) {}
+    : entries_(entries), errors_(errors), live_(live), logPath_(std::move(logPath)) {
+    if (live_) {
+        ticker_ = std::jthread([this](std::stop_token stop) { Tick(stop); });
+    }
+}
+
+void RunReport::Tick(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (!tick_.wait_for(lock, stop, kTickInterval, [] { return false; }) &&
+           !stop.stop_requested()) {
+        DrawProgress(true);
+    }
+}
 
 double RunReport::ElapsedSeconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
 void RunReport::EntryStarted(std::size_t index) {
+    std::lock_guard lock(mutex_);
     current_ = ShortName(Utf8FromPath(PathFromUtf8(entries_[index]).filename()));
     DrawProgress(false);
 }
 
 void RunReport::EntryFinished(std::size_t index, const EntryResult& result) {
+    std::lock_guard lock(mutex_);
     ++done_;
     if (result.Failure) {
         ++failures_;
@@ -61,6 +76,11 @@ void RunReport::EntryFinished(std::size_t index, const EntryResult& result) {
 }
 
 void RunReport::Finish() {
+    if (ticker_.joinable()) {
+        ticker_.request_stop();
+        ticker_.join();
+    }
+    std::lock_guard lock(mutex_);
     ClearProgress();
     errors_.flush();
 }

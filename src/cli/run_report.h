@@ -3,9 +3,12 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/parallel_run.h"
@@ -14,21 +17,22 @@ namespace inkveil::cli {
 
 class RunReport : public RunObserver {
   public:
-    // live: draw the progress line on errors (a terminal, not quiet).
+    // live: draw the progress line on errors (a terminal, not quiet); it is redrawn every
+    // half second while a run lasts, so the time goes on even during a long document.
     RunReport(const std::vector<std::string>& entries, std::ostream& errors, bool live,
               std::optional<std::string> logPath);
 
     void EntryStarted(std::size_t index) override;
     void EntryFinished(std::size_t index, const EntryResult& result) override;
 
-    // Takes the progress line away.
+    // Stops the redrawing and takes the progress line away.
     void Finish();
 
     std::size_t Failures() const { return failures_; }
-    std::size_t Done() const { return done_; }
     double ElapsedSeconds() const;
 
   private:
+    void Tick(std::stop_token stop);
     void DrawProgress(bool force);
     void ClearProgress();
 
@@ -42,6 +46,9 @@ class RunReport : public RunObserver {
     std::size_t failures_ = 0;
     std::string current_;
     bool lineShown_ = false;
+    std::mutex mutex_;
+    std::condition_variable_any tick_;
+    std::jthread ticker_;  // last, so that it stops before the rest goes
 };
 
 // "共 N 个文档：成功 S 个，失败 F 个，用时 T 秒"
