@@ -272,5 +272,23 @@ TEST(CliEndToEnd, FoldersAddTheirDocumentsFlatOrWithSubfolders) {
     EXPECT_EQ(ReadBytes(scratch / "docs/~$a.docx"), ReadBytes(SamplesFolder() / kLetter));
 }
 
+TEST(CliEndToEnd, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
+    ScratchFolder scratch;
+    CopySample(kLetter, scratch / "letter.docx");
+    CopySample(kReport, scratch / "report.docx");
+
+    CliRun run =
+        RunInkveilOnTerminal({"remove", "-j", "1", "letter.docx", "report.docx"}, scratch.Path());
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Err.find("已完成 2/2，失败 0"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("当前：report.docx"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Out.find("共 2 个文档"), std::string::npos) << run.Out;
+
+    run = RunInkveilOnTerminal({"remove", "-q", "letter.docx", "report.docx"}, scratch.Path());
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, "") << "quiet leaves out the summary too";
+}
+
 }  // namespace
 }  // namespace inkveil::cli::testing

@@ -1,6 +1,7 @@
 #include "cli_harness.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -14,36 +15,75 @@ namespace inkveil::cli::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+[[noreturn]] void ExecInkveil(const std::vector<std::string>& args, const fs::path& folder) {
+    std::vector<char*> argv{const_cast<char*>(INKVEIL_EXECUTABLE)};
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    if (chdir(folder.c_str()) == 0) {
+        execv(INKVEIL_EXECUTABLE, argv.data());
+    }
+    _exit(127);
+}
+
+// Points the standard stream fd at the file, or ends the child.
+void Redirect(int fd, const fs::path& path, int flags) {
+    const int file = open(path.c_str(), flags, 0644);
+    if (file < 0 || dup2(file, fd) < 0) {
+        _exit(127);
+    }
+    close(file);
+}
+
+int ExitStatus(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
 CliRun RunInkveil(const std::vector<std::string>& args, const fs::path& folder) {
     const fs::path out = folder / ".inkveil-out";
     const fs::path err = folder / ".inkveil-err";
     const pid_t child = fork();
     if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || o < 0 || e < 0 || chdir(folder.c_str()) != 0) {
-            _exit(127);
-        }
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(INKVEIL_EXECUTABLE)};
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(INKVEIL_EXECUTABLE, argv.data());
-        _exit(127);
+        Redirect(0, "/dev/null", O_RDONLY);
+        Redirect(1, out, O_WRONLY | O_CREAT | O_TRUNC);
+        Redirect(2, err, O_WRONLY | O_CREAT | O_TRUNC);
+        ExecInkveil(args, folder);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
     CliRun run;
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Status = ExitStatus(child);
     run.Out = ReadBytes(out);
     run.Err = ReadBytes(err);
     fs::remove(out);
     fs::remove(err);
+    return run;
+}
+
+CliRun RunInkveilOnTerminal(const std::vector<std::string>& args, const fs::path& folder) {
+    const fs::path out = folder / ".inkveil-out";
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        Redirect(0, "/dev/null", O_RDONLY);
+        Redirect(1, out, O_WRONLY | O_CREAT | O_TRUNC);
+        ExecInkveil(args, folder);
+    }
+    CliRun run;
+    char buffer[4096];
+    // The terminal reports an error once the child has closed its side.
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+        run.Err.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(terminal);
+    run.Status = ExitStatus(child);
+    run.Out = ReadBytes(out);
+    fs::remove(out);
     return run;
 }
 

@@ -16,6 +16,9 @@ struct CliRun {
 
 // Runs inkveil with args in folder (its working folder), stdin empty, stderr not a terminal.
 CliRun RunInkveil(const std::vector<std::string>& args, const std::filesystem::path& folder);
+// The same with stderr on a terminal (a pseudo-terminal whose output is Err).
+CliRun RunInkveilOnTerminal(const std::vector<std::string>& args,
+                            const std::filesystem::path& folder);
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class ScratchFolder {
