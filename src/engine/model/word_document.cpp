@@ -93,12 +93,18 @@ std::optional<std::string> SourceOfRelationshipsPart(const std::string& relsName
 
 }  // namespace
 
-std::set<std::string> RelationshipIdsIn(pugi::xml_node subtree,
-                                        const Relationships& relationships) {
+std::set<std::string> RelationshipIdsIn(pugi::xml_node subtree, const Relationships& relationships,
+                                        IdAttributes which) {
+    // Markup names relationships in r: attributes (r:id, r:embed, r:link ...) and in VML's
+    // o:relid; any other attribute with such a value is only counted as a use.
+    const auto counts = [which](const char* name) {
+        return which == IdAttributes::Any || std::strncmp(name, "r:", 2) == 0 ||
+               std::strcmp(name, "o:relid") == 0;
+    };
     std::set<std::string> ids;
     const auto visit = [&](pugi::xml_node node, auto& self) -> void {
         for (pugi::xml_attribute attribute : node.attributes()) {
-            if (relationships.ById(attribute.value()) != nullptr)
+            if (counts(attribute.name()) && relationships.ById(attribute.value()) != nullptr)
                 ids.insert(attribute.value());
         }
         for (pugi::xml_node child : node.children()) {
@@ -210,20 +216,26 @@ HeaderKind WordDocument::FirstPageHeader(std::size_t section) {
     return even ? HeaderKind::EvenPages : HeaderKind::Primary;
 }
 
-std::optional<std::string> WordDocument::ResolveHeader(std::size_t section, HeaderKind kind) {
-    const Relationships& relationships = package_->RelationshipsOf(mainPart_);
+pugi::xml_node WordDocument::NearestReference(std::size_t section, HeaderKind kind) const {
     for (std::size_t s = section + 1; s-- > 0;) {
         for (pugi::xml_node reference : sections_.at(s).children("w:headerReference")) {
-            if (std::strcmp(reference.attribute("w:type").value(), HeaderTypeName(kind)) != 0) {
-                continue;
-            }
-            const Relationship* target = relationships.ById(reference.attribute("r:id").value());
-            if (target != nullptr && package_->Has(relationships.TargetPart(*target))) {
-                return relationships.TargetPart(*target);
+            if (std::strcmp(reference.attribute("w:type").value(), HeaderTypeName(kind)) == 0) {
+                return reference;
             }
         }
     }
-    return std::nullopt;
+    return {};
+}
+
+std::optional<std::string> WordDocument::ResolveHeader(std::size_t section, HeaderKind kind) {
+    const pugi::xml_node reference = NearestReference(section, kind);
+    if (!reference)
+        return std::nullopt;
+    const Relationships& relationships = package_->RelationshipsOf(mainPart_);
+    const Relationship* target = relationships.ById(reference.attribute("r:id").value());
+    if (target == nullptr || target->External || !package_->Has(relationships.TargetPart(*target)))
+        return std::nullopt;  // a broken reference shows no header
+    return relationships.TargetPart(*target);
 }
 
 pugi::xml_node WordDocument::EnsureSectionProperties(std::size_t section) {
@@ -234,7 +246,8 @@ pugi::xml_node WordDocument::EnsureSectionProperties(std::size_t section) {
 }
 
 // Like Word, a header that exists nowhere is made where the chain of linked headers begins:
-// in the first section, whose header every later section without its own inherits.
+// in the first section, whose header every later section without its own inherits. A
+// reference to a part that is missing gets the new part instead.
 std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
     if (auto existing = ResolveHeader(section, kind))
         return *existing;
@@ -245,6 +258,16 @@ std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
                          ooxml::kNsW + "\" xmlns:r=\"" + ooxml::kNsR + "\"><w:p/></w:hdr>",
                      ooxml::kTypeHeader);
     const std::string id = package_->RelationshipsOf(mainPart_).Add(ooxml::kRelHeader, partName);
+    main_->DeclareNamespace("r", ooxml::kNsR);
+    main_->MarkChanged();
+    // A broken reference is mended in place; else the first section gets a new one.
+    if (pugi::xml_node broken = NearestReference(section, kind)) {
+        pugi::xml_attribute target = broken.attribute("r:id");
+        if (!target)
+            target = broken.append_attribute("r:id");
+        target.set_value(id.c_str());
+        return partName;
+    }
     pugi::xml_node sectPr = EnsureSectionProperties(0);
     pugi::xml_node last;
     for (pugi::xml_node child : sectPr.children()) {
@@ -257,8 +280,6 @@ std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
                                     : sectPr.prepend_child("w:headerReference");
     reference.append_attribute("w:type") = HeaderTypeName(kind);
     reference.append_attribute("r:id") = id.c_str();
-    main_->DeclareNamespace("r", ooxml::kNsR);
-    main_->MarkChanged();
     return partName;
 }
 
@@ -294,7 +315,8 @@ Story& WordDocument::StoryOf(const std::string& partName) {
 void WordDocument::RemoveBackground() {
     if (pugi::xml_node background = main_->Root().child("w:background")) {
         NoteReleasedIds(mainPart_,
-                        RelationshipIdsIn(background, package_->RelationshipsOf(mainPart_)));
+                        RelationshipIdsIn(background, package_->RelationshipsOf(mainPart_),
+                                          IdAttributes::References));
         main_->Root().remove_child(background);
         main_->MarkChanged();
     }
@@ -389,7 +411,7 @@ void WordDocument::DropUnreferenced() {
             continue;
         Relationships& relationships = package_->RelationshipsOf(source);
         const std::set<std::string> used =
-            RelationshipIdsIn(package_->Xml(source).Root(), relationships);
+            RelationshipIdsIn(package_->Xml(source).Root(), relationships, IdAttributes::Any);
         for (const std::string& id : ids) {
             const Relationship* relationship = relationships.ById(id);
             if (relationship == nullptr || used.contains(id))
