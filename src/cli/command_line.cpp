@@ -97,7 +97,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return Refuse(errors, unavailable->Message);
     }
 
-    auto collected = CollectDocuments(options.Paths, options.Recursive);
+    auto collected = CollectDocuments(options.Paths, options.Recursive, options.OutputDir);
     if (const auto* missing = std::get_if<MissingPath>(&collected)) {
         return Refuse(errors, "找不到文件或文件夹：" + missing->Path);
     }

@@ -12,11 +12,23 @@ namespace {
 // Both built-in engine and Word take .docx.
 constexpr bool kDocxSupported = true;
 
+// Removes the entries from position first on that lie below folder.
+void LeaveOutFolder(DocumentList& list, std::size_t first, const std::string& folder) {
+    for (std::size_t position = list.Count(); position >= first && position > 0; --position) {
+        if (list.Entry(position).starts_with(folder)) {
+            list.RemoveAt(position);
+        }
+    }
+}
+
 }  // namespace
 
 std::variant<CollectedDocuments, MissingPath> CollectDocuments(
-    const std::vector<std::string>& paths, bool recursive) {
+    const std::vector<std::string>& paths, bool recursive,
+    const std::optional<std::string>& outputFolder) {
     CollectedDocuments collected;
+    const std::string skipped =
+        outputFolder ? WithTrailingSeparator(AbsolutePathText(*outputFolder)) : std::string();
     for (const std::string& path : paths) {
         std::error_code error;
         const auto status = std::filesystem::status(PathFromUtf8(path), error);
@@ -26,10 +38,14 @@ std::variant<CollectedDocuments, MissingPath> CollectDocuments(
         std::string text = AbsolutePathText(path);
         if (std::filesystem::is_directory(status)) {
             text = WithTrailingSeparator(text);
+            const std::size_t first = collected.List.Count() + 1;
             if (recursive) {
                 ScanFolder(collected.List, text, kDocxSupported);
             } else {
                 AddFolderFlat(collected.List, text, kDocxSupported);
+            }
+            if (!skipped.empty()) {
+                LeaveOutFolder(collected.List, first, skipped);
             }
             collected.Roots.resize(collected.List.Count(), text);
         } else {

@@ -207,20 +207,22 @@ TEST(CliEndToEnd, DryRunListsAndTouchesNothing) {
     ScratchFolder scratch;
     CopySample(kLetter, scratch / "docs/a.docx");
     CopySample(kLetter, scratch / "docs/sub/b.docx");
+    // The results of an earlier run into an output folder inside the tree are no sources.
+    CopySample(kLetter, scratch / "docs/out/a.docx");
     const auto stamp = fs::last_write_time(scratch / "docs/a.docx");
     const std::string bytes = ReadBytes(scratch / "docs/a.docx");
 
     const CliRun run = RunInkveil(
-        {"text", kMark, "--dry-run", "-r", "docs", "--log", "run.log", "--output", "out"},
+        {"text", kMark, "--dry-run", "-r", "docs", "--log", "run.log", "--output", "docs/out"},
         scratch.Path());
     EXPECT_EQ(run.Status, 0) << run.Err;
     const std::vector<std::string> expected{
-        (scratch / "docs/a.docx").string() + "\t" + (scratch / "out/a.docx").string(),
-        (scratch / "docs/sub/b.docx").string() + "\t" + (scratch / "out/sub/b.docx").string()};
+        (scratch / "docs/a.docx").string() + "\t" + (scratch / "docs/out/a.docx").string(),
+        (scratch / "docs/sub/b.docx").string() + "\t" + (scratch / "docs/out/sub/b.docx").string()};
     EXPECT_EQ(OutputLines(run.Out), expected);
     EXPECT_EQ(ReadBytes(scratch / "docs/a.docx"), bytes);
     EXPECT_EQ(fs::last_write_time(scratch / "docs/a.docx"), stamp);
-    EXPECT_FALSE(fs::exists(scratch / "out"));
+    EXPECT_FALSE(fs::exists(scratch / "docs/out/sub"));
     EXPECT_FALSE(fs::exists(scratch / "run.log"));
 }
 
