@@ -10,24 +10,13 @@
 #include <io.h>
 #include <windows.h>
 
-namespace {
-
-std::string ToUtf8(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-    if (size > 1) {
-        WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-    }
-    return utf8;
-}
-
-}  // namespace
+#include "platform/win32/wide_text.h"
 
 int wmain(int argc, wchar_t** argv) {
     SetConsoleOutputCP(CP_UTF8);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        args.push_back(ToUtf8(argv[i]));
+        args.push_back(inkveil::platform::FromWide(argv[i]));
     }
     return inkveil::cli::RunCommandLine(args, std::cout, std::cerr, _isatty(_fileno(stderr)) != 0);
 }
