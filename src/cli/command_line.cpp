@@ -9,6 +9,7 @@
 #include "cli/console_view.h"
 #include "cli/document_collection.h"
 #include "cli/engine_choice.h"
+#include "cli/interrupt_requests.h"
 #include "cli/job_request_mapping.h"
 #include "cli/output_mirror.h"
 #include "cli/parallel_run.h"
@@ -129,11 +130,17 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
     auto& factory = *std::get<std::unique_ptr<word::ApplicationFactory>>(engine);
     RunReport report(entries, errors, errorsOnTerminal && !options.Quiet, options.LogPath);
-    RunEntries(entries.size(), WorkerCount(options), factory,
-               MakeEntryWork(entries, targets, *settings), report);
+    const InterruptRequests interrupts;
+    const std::size_t taken =
+        RunEntries(entries.size(), WorkerCount(options), factory,
+                   MakeEntryWork(entries, targets, *settings), report, interrupts.Requested());
     report.Finish();
     if (!options.Quiet) {
-        out << SummaryLine(entries.size(), report.Failures(), report.ElapsedSeconds()) << '\n';
+        out << SummaryLine(taken, report.Failures(), report.ElapsedSeconds()) << '\n';
+    }
+    if (taken < entries.size()) {
+        errors << "inkveil: 已中断，其余 " << entries.size() - taken << " 个文档未处理\n";
+        return kExitInterrupted;
     }
     return report.Failures() > 0 ? kExitSomeFailed : kExitSuccess;
 }

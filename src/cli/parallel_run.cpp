@@ -3,7 +3,6 @@
 #include "batch/instances.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -65,14 +64,24 @@ class InOrderReporter {
 
 }  // namespace
 
-void RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactory& factory,
-                const EntryWork& work, RunObserver& observer) {
+std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactory& factory,
+                       const EntryWork& work, RunObserver& observer,
+                       const std::atomic<bool>& stop) {
     InOrderReporter reporter(count, observer);
-    std::atomic<std::size_t> nextEntry{0};
+    std::mutex takeMutex;
+    std::size_t taken = 0;
+    // The next entry, or count when there is none or the run is to stop.
+    const auto take = [&] {
+        std::lock_guard lock(takeMutex);
+        if (taken < count && !stop.load()) {
+            return taken++;
+        }
+        return count;
+    };
     std::mutex factoryMutex;
     const auto worker = [&] {
         ThreadInstance instance(factory, factoryMutex);
-        for (std::size_t index = nextEntry++; index < count; index = nextEntry++) {
+        for (std::size_t index = take(); index < count; index = take()) {
             reporter.Started(index);
             EntryResult result;
             try {
@@ -90,13 +99,16 @@ void RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactory& fact
     const std::size_t threads = std::clamp<std::size_t>(count, 1, std::max(jobs, 1u));
     if (threads == 1) {
         worker();
-        return;
+        return taken;
     }
-    std::vector<std::jthread> pool;
-    pool.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t) {
-        pool.emplace_back(worker);
+    {
+        std::vector<std::jthread> pool;
+        pool.reserve(threads);
+        for (std::size_t t = 0; t < threads; ++t) {
+            pool.emplace_back(worker);
+        }
     }
+    return taken;
 }
 
 }  // namespace inkveil::cli

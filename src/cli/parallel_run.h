@@ -2,6 +2,7 @@
 // instance, and reports the results in list order.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -31,8 +32,10 @@ class RunObserver {
 using EntryWork = std::function<std::optional<std::string>(std::size_t, InstanceSource&)>;
 
 // Each thread makes its instance (ConfigureInstance) when it takes its first entry, and quits it
-// at the end. An instance that cannot be made fails the entry that asked for it.
-void RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactory& factory,
-                const EntryWork& work, RunObserver& observer);
+// at the end. An instance that cannot be made fails the entry that asked for it. Once stop is
+// set, no further entry is taken; those under way finish. Gives the number of entries taken,
+// which are always the first ones of the list.
+std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactory& factory,
+                       const EntryWork& work, RunObserver& observer, const std::atomic<bool>& stop);
 
 }  // namespace inkveil::cli

@@ -274,6 +274,36 @@ TEST(CliEndToEnd, FoldersAddTheirDocumentsFlatOrWithSubfolders) {
     EXPECT_EQ(ReadBytes(scratch / "docs/~$a.docx"), ReadBytes(SamplesFolder() / kLetter));
 }
 
+TEST(CliEndToEnd, InterruptedRunFinishesTheDocumentsUnderWayAndLeavesTheRest) {
+    ScratchFolder scratch;
+    const std::string original = ReadBytes(SamplesFolder() / kReport);
+    constexpr int kCount = 1500;
+    for (int i = 0; i < kCount; ++i) {
+        WriteBytes(scratch / ("docs/" + std::to_string(i) + ".docx"), original);
+    }
+    // A save renames its new file over the document, which changes the folder.
+    const auto untouched = fs::last_write_time(scratch / "docs");
+    const CliRun run = RunInkveil({"text", kMark, "-j", "2", "docs"}, scratch.Path(), [&] {
+        return fs::last_write_time(scratch / "docs") != untouched;
+    });
+    ASSERT_EQ(run.Status, 130) << run.Err << run.Out;
+    EXPECT_NE(run.Err.find("已中断"), std::string::npos) << run.Err;
+    int processed = 0;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(scratch / "docs")) {
+        ++files;
+        if (ReadBytes(entry.path()) != original) {
+            EXPECT_NE(Headers(entry.path()).find(kMark), std::string::npos) << entry.path();
+            ++processed;
+        }
+    }
+    EXPECT_EQ(files, kCount) << "no temporary file is left behind";
+    EXPECT_GT(processed, 0);
+    EXPECT_LT(processed, kCount);
+    EXPECT_NE(run.Out.find("共 " + std::to_string(processed) + " 个文档"), std::string::npos)
+        << run.Out << processed;
+}
+
 TEST(CliEndToEnd, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
     ScratchFolder scratch;
     CopySample(kLetter, scratch / "letter.docx");

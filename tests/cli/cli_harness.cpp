@@ -6,10 +6,12 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace inkveil::cli::testing {
 
@@ -46,7 +48,8 @@ int ExitStatus(pid_t child) {
 
 }  // namespace
 
-CliRun RunInkveil(const std::vector<std::string>& args, const fs::path& folder) {
+CliRun RunInkveil(const std::vector<std::string>& args, const fs::path& folder,
+                  const std::function<bool()>& interruptWhen) {
     const fs::path out = folder / ".inkveil-out";
     const fs::path err = folder / ".inkveil-err";
     const pid_t child = fork();
@@ -55,6 +58,18 @@ CliRun RunInkveil(const std::vector<std::string>& args, const fs::path& folder) 
         Redirect(1, out, O_WRONLY | O_CREAT | O_TRUNC);
         Redirect(2, err, O_WRONLY | O_CREAT | O_TRUNC);
         ExecInkveil(args, folder);
+    }
+    if (interruptWhen) {
+        const auto running = [child] {
+            siginfo_t info{};
+            return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                       0 &&
+                   info.si_pid == 0;
+        };
+        while (running() && !interruptWhen()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        kill(child, SIGINT);
     }
     CliRun run;
     run.Status = ExitStatus(child);

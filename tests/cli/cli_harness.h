@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@ struct CliRun {
     std::string Err;
 };
 
-// Runs inkveil with args in folder (its working folder), stdin empty, stderr not a terminal.
-CliRun RunInkveil(const std::vector<std::string>& args, const std::filesystem::path& folder);
+// Runs inkveil with args in folder (its working folder), stdin empty, stderr not a terminal;
+// with interruptWhen, sends it SIGINT as soon as that holds (asked every few milliseconds).
+CliRun RunInkveil(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                  const std::function<bool()>& interruptWhen = {});
 // The same with stderr on a terminal (a pseudo-terminal whose output is Err).
 CliRun RunInkveilOnTerminal(const std::vector<std::string>& args,
                             const std::filesystem::path& folder);

@@ -11,6 +11,8 @@
 namespace inkveil::cli {
 namespace {
 
+const std::atomic<bool> kNoStop{false};
+
 class RecordingObserver : public RunObserver {
   public:
     void EntryStarted(std::size_t index) override { started.push_back(index); }
@@ -38,7 +40,7 @@ TEST(ParallelRun, ResultsComeInListOrderWhateverFinishesFirst) {
             }
             return std::nullopt;
         },
-        observer);
+        observer, kNoStop);
     std::vector<std::size_t> inOrder(kCount);
     for (std::size_t i = 0; i < kCount; ++i) {
         inOrder[i] = i;
@@ -76,11 +78,35 @@ TEST(ParallelRun, AnInstanceThatCannotBeMadeFailsOnlyTheEntryThatAskedForIt) {
             instances.ForNextDocument();
             return std::nullopt;
         },
-        observer);
+        observer, kNoStop);
     EXPECT_EQ(observer.failures, (std::vector<std::string>{"无法启动文字处理程序", "", ""}));
     EXPECT_EQ(recorder.InstancesCreated, 1) << "one instance serves the thread's entries";
     EXPECT_EQ(recorder.CountOf("Application.Quit"), 1);
     EXPECT_EQ(recorder.CountOf("Application.DisplayAlerts = 0"), 1) << "configured as a run's";
+}
+
+TEST(ParallelRun, AStopLeavesTheEntriesNotYetTakenAndFinishesThoseUnderWay) {
+    fake::Recorder recorder;
+    fake::FakeFactory factory(recorder);
+    RecordingObserver observer;
+    std::atomic<bool> stop{false};
+    const std::size_t taken = RunEntries(
+        40, 4, factory,
+        [&](std::size_t index, InstanceSource&) -> std::optional<std::string> {
+            if (index == 5) {
+                stop = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return std::nullopt;
+        },
+        observer, stop);
+    EXPECT_GE(taken, 6u);
+    EXPECT_LE(taken, 9u) << "at most the entries already under way on the other threads";
+    std::vector<std::size_t> firstOnes(taken);
+    for (std::size_t i = 0; i < taken; ++i) {
+        firstOnes[i] = i;
+    }
+    EXPECT_EQ(observer.finished, firstOnes);
 }
 
 }  // namespace
