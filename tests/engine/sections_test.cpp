@@ -161,5 +161,23 @@ TEST(SectionsTest, AHeaderThatExistsNowhereIsCreatedInTheFirstSection) {
     EXPECT_FALSE(sections[1].node().child("w:headerReference"));
 }
 
+TEST(SectionsTest, ABrokenHeaderReferenceGetsTheNewHeader) {
+    TempFolder folder;
+    DocxBuilder()
+        .Body(
+            "<w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdGone\"/>"
+            "</w:sectPr>")
+        .Write(folder.File("a.docx"));
+    auto parts = WatermarkEverySection(folder.File("a.docx"));
+    ASSERT_EQ(parts.count("word/header1.xml"), 1u);
+    pugi::xml_document main;
+    main.load_string(parts["word/document.xml"].c_str());
+    const auto references = main.select_nodes("//w:headerReference");
+    ASSERT_EQ(references.size(), 1u);
+    EXPECT_NE(parts["word/_rels/document.xml.rels"].find(
+                  std::string("Id=\"") + references[0].node().attribute("r:id").value() + "\""),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace inkveil::engine::testing

@@ -97,6 +97,23 @@ TEST(TextWatermarkTest, LockedAspectRatioKeepsTheNaturalProportion) {
     EXPECT_THROW(shape->PictureFormat()->SetBrightness(0.5f), word::AutomationError);
 }
 
+TEST(TextWatermarkTest, TextThatXmlCannotHoldIsLeftOut) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    WriteDocument(path);
+    JobSettings settings;
+    settings.Operation = Operation::TextWatermark;
+    settings.WatermarkText = "机\x01密\xFF\xC0\xAF";  // a control character, malformed UTF-8
+    settings.FontName = "Bad\";Font";
+    Apply(path, settings);
+
+    pugi::xml_document header;
+    ASSERT_TRUE(header.load_string(ReadZip(path)["word/header1.xml"].c_str()));
+    const pugi::xml_node textpath = Find(header, "//v:shape/v:textpath");
+    EXPECT_STREQ(textpath.attribute("string").value(), "机密\uFFFD\uFFFD\uFFFD");
+    EXPECT_STREQ(textpath.attribute("style").value(), "font-family:\"BadFont\";font-size:1pt");
+}
+
 TEST(TextMeasureTest, AMissingFamilyFallsBackToAFaceWithTheTextsCharacters) {
     const auto face = FaceFileFor("公司绝密", "宋体", false, false);
     if (!face || face->find("CJK") == std::string::npos) {

@@ -3,12 +3,17 @@
 #include "engine/model/ooxml.h"
 #include "engine/model/word_document.h"
 #include "engine/text/text_measure.h"
+#include "engine/xml/xml_text.h"
 
 namespace inkveil::engine {
 
 ShapeHandle InsertTextEffect(Story& story, const TextEffectRequest& request) {
+    // The user's text and font name go into attributes: what XML cannot hold is left out.
+    const std::string text = XmlSafeText(request.Text);
+    std::string fontName = XmlSafeText(request.FontName);
+    std::erase_if(fontName, [](char c) { return c == '"' || c == ';'; });  // they end the style
     const TextExtent extent =
-        MeasureText(request.Text, request.FontName, request.FontSize, request.Bold, request.Italic);
+        MeasureText(text, fontName, request.FontSize, request.Bold, request.Italic);
     auto shape = std::make_unique<InsertedShape>();
     shape->Kind = InsertedKind::TextEffect;
     shape->InHeaderOrFooter = story.IsHeaderOrFooter();
@@ -17,8 +22,8 @@ ShapeHandle InsertTextEffect(Story& story, const TextEffectRequest& request) {
     shape->Height = shape->NaturalHeight = extent.Height;
     shape->Left = request.Left;
     shape->Top = request.Top;
-    shape->Text = request.Text;
-    shape->FontName = request.FontName;
+    shape->Text = text;
+    shape->FontName = fontName;
     shape->FontSize = request.FontSize;
     shape->Bold = request.Bold;
     shape->Italic = request.Italic;

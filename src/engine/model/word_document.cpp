@@ -216,20 +216,26 @@ HeaderKind WordDocument::FirstPageHeader(std::size_t section) {
     return even ? HeaderKind::EvenPages : HeaderKind::Primary;
 }
 
-std::optional<std::string> WordDocument::ResolveHeader(std::size_t section, HeaderKind kind) {
-    const Relationships& relationships = package_->RelationshipsOf(mainPart_);
+pugi::xml_node WordDocument::NearestReference(std::size_t section, HeaderKind kind) const {
     for (std::size_t s = section + 1; s-- > 0;) {
         for (pugi::xml_node reference : sections_.at(s).children("w:headerReference")) {
-            if (std::strcmp(reference.attribute("w:type").value(), HeaderTypeName(kind)) != 0) {
-                continue;
-            }
-            const Relationship* target = relationships.ById(reference.attribute("r:id").value());
-            if (target != nullptr && package_->Has(relationships.TargetPart(*target))) {
-                return relationships.TargetPart(*target);
+            if (std::strcmp(reference.attribute("w:type").value(), HeaderTypeName(kind)) == 0) {
+                return reference;
             }
         }
     }
-    return std::nullopt;
+    return {};
+}
+
+std::optional<std::string> WordDocument::ResolveHeader(std::size_t section, HeaderKind kind) {
+    const pugi::xml_node reference = NearestReference(section, kind);
+    if (!reference)
+        return std::nullopt;
+    const Relationships& relationships = package_->RelationshipsOf(mainPart_);
+    const Relationship* target = relationships.ById(reference.attribute("r:id").value());
+    if (target == nullptr || target->External || !package_->Has(relationships.TargetPart(*target)))
+        return std::nullopt;  // a broken reference shows no header
+    return relationships.TargetPart(*target);
 }
 
 pugi::xml_node WordDocument::EnsureSectionProperties(std::size_t section) {
@@ -240,7 +246,8 @@ pugi::xml_node WordDocument::EnsureSectionProperties(std::size_t section) {
 }
 
 // Like Word, a header that exists nowhere is made where the chain of linked headers begins:
-// in the first section, whose header every later section without its own inherits.
+// in the first section, whose header every later section without its own inherits. A
+// reference to a part that is missing gets the new part instead.
 std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
     if (auto existing = ResolveHeader(section, kind))
         return *existing;
@@ -251,6 +258,16 @@ std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
                          ooxml::kNsW + "\" xmlns:r=\"" + ooxml::kNsR + "\"><w:p/></w:hdr>",
                      ooxml::kTypeHeader);
     const std::string id = package_->RelationshipsOf(mainPart_).Add(ooxml::kRelHeader, partName);
+    main_->DeclareNamespace("r", ooxml::kNsR);
+    main_->MarkChanged();
+    // A broken reference is mended in place; else the first section gets a new one.
+    if (pugi::xml_node broken = NearestReference(section, kind)) {
+        pugi::xml_attribute target = broken.attribute("r:id");
+        if (!target)
+            target = broken.append_attribute("r:id");
+        target.set_value(id.c_str());
+        return partName;
+    }
     pugi::xml_node sectPr = EnsureSectionProperties(0);
     pugi::xml_node last;
     for (pugi::xml_node child : sectPr.children()) {
@@ -263,8 +280,6 @@ std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
                                     : sectPr.prepend_child("w:headerReference");
     reference.append_attribute("w:type") = HeaderTypeName(kind);
     reference.append_attribute("r:id") = id.c_str();
-    main_->DeclareNamespace("r", ooxml::kNsR);
-    main_->MarkChanged();
     return partName;
 }
 

@@ -76,6 +76,8 @@ class WordDocument {
     void ReadSections();
     XmlPart* Settings();
     pugi::xml_node EnsureSectionProperties(std::size_t section);
+    // The reference of that kind in force for the section: its own or an earlier section's.
+    pugi::xml_node NearestReference(std::size_t section, HeaderKind kind) const;
     std::vector<std::string> StoryPartNames();
     void ScanIds();
     void DropUnreferenced();

@@ -22,7 +22,4 @@ TextExtent MeasureText(const std::string& utf8, const std::string& family, doubl
 std::optional<std::string> FaceFileFor(const std::string& utf8, const std::string& family,
                                        bool bold, bool italic);
 
-// The code points of UTF-8 text; a malformed byte counts as U+FFFD.
-std::u32string DecodeUtf8(const std::string& utf8);
-
 }  // namespace inkveil::engine

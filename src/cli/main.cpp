@@ -1,0 +1,39 @@
+// inkveil: one watermark operation over a batch of documents, from the command line.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+#include "platform/win32/wide_text.h"
+
+int wmain(int argc, wchar_t** argv) {
+    SetConsoleOutputCP(CP_UTF8);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(inkveil::platform::FromWide(argv[i]));
+    }
+    return inkveil::cli::RunCommandLine(args, std::cout, std::cerr, _isatty(_fileno(stderr)) != 0);
+}
+
+#else
+#include <unistd.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    // The zip library converts every entry's time through the C library's time zone, which,
+    // unless TZ names the zone, looks at the zone file again on each call under a process-wide
+    // lock; naming the system's zone once keeps parallel workers from queueing there.
+    if (std::getenv("TZ") == nullptr) {
+        setenv("TZ", ":/etc/localtime", 0);
+    }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return inkveil::cli::RunCommandLine(args, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
+}
+#endif

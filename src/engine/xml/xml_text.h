@@ -1,0 +1,15 @@
+// Text as it may stand in markup.
+#pragma once
+
+#include <string>
+
+namespace inkveil::engine {
+
+// The code points of UTF-8 text; a malformed byte counts as U+FFFD.
+std::u32string DecodeUtf8(const std::string& utf8);
+
+// The text with what XML 1.0 cannot hold left out (control characters other than tab, line
+// feed and carriage return, U+FFFE, U+FFFF) and malformed UTF-8 replaced by U+FFFD.
+std::string XmlSafeText(const std::string& utf8);
+
+}  // namespace inkveil::engine

@@ -1,0 +1,326 @@
+// The real executable on real documents in scratch folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+
+namespace inkveil::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLetter = "documents/通知.docx";
+constexpr const char* kReport = "documents/quarterly-report.docx";
+constexpr const char* kContract = "documents/contracts/contract.docx";
+constexpr const char* kMark = "测试水印Q7";
+
+std::string Headers(const fs::path& docx) {
+    return PartsText(docx, "word/header");
+}
+
+// Log lines without their date and time.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines = LinesAfterTab(text);
+    lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+    return lines;
+}
+
+std::vector<std::string> OutputLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+TEST(CliEndToEnd, EachOperationChangesTheDocument) {
+    ScratchFolder scratch;
+    const fs::path letter = scratch / "letter.docx";
+    const fs::path contract = scratch / "contract.docx";
+    CopySample(kLetter, letter);
+    CopySample(kContract, contract);
+
+    CliRun run = RunInkveil({"text", kMark, "--color", "FF0000", "letter.docx", "contract.docx"},
+                            scratch.Path());
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_NE(run.Out.find("共 2 个文档：成功 2 个，失败 0 个"), std::string::npos) << run.Out;
+    EXPECT_NE(Headers(letter).find(kMark), std::string::npos);
+    EXPECT_NE(Headers(contract).find(kMark), std::string::npos);
+    EXPECT_NE(Headers(contract).find("附件：价格表（横向）"), std::string::npos);
+
+    run = RunInkveil({"remove", "contract.docx"}, scratch.Path());
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Headers(contract).find(kMark), std::string::npos);
+    EXPECT_NE(Headers(contract).find("附件：价格表（横向）"), std::string::npos)
+        << "header text is not a watermark";
+
+    const fs::path report = scratch / "report.docx";
+    CopySample(kReport, report);
+    const int mediaBefore = CountParts(report, "word/media/");
+    run = RunInkveil({"picture", (SamplesFolder() / "logo.png").string(), "--scale", "80%",
+                      "--no-washout", "report.docx"},
+                     scratch.Path());
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_GT(CountParts(report, "word/media/"), mediaBefore);
+    EXPECT_NE(PartsText(report, "word/_rels/header").find("image"), std::string::npos);
+
+    // The report holds a 4 x 3 cm and an 8 x 6 cm picture.
+    ASSERT_EQ(Occurrences(PartsText(report, "word/document.xml"), "<pic:pic"), 2);
+    run = RunInkveil({"delete-pictures", "4", "3", "report.docx"}, scratch.Path());
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Occurrences(PartsText(report, "word/document.xml"), "<pic:pic"), 1);
+}
+
+TEST(CliEndToEnd, RefusedRunsSayWhyTouchNothingAndExitWith2) {
+    ScratchFolder scratch;
+    const fs::path doc = scratch / "doc.docx";
+    CopySample(kLetter, doc);
+    const std::string before = ReadBytes(doc);
+    const std::string logo = (SamplesFolder() / "logo.png").string();
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Message;
+    };
+    const std::vector<Case> cases{
+        {{"text", kMark}, "没有需要处理的文档！"},
+        {{"text", kMark, "empty"}, "没有需要处理的文档！"},
+        {{"picture", "  ", "doc.docx"}, "请选择图片！"},
+        {{"text", "  ", "doc.docx", "--log", "x.log"}, "请输入水印文字！"},
+        {{"delete-pictures", "", "", "doc.docx"}, "请输入要删除的图片的高度是多少厘米？"},
+        {{"delete-pictures", "", "3", "doc.docx"}, "请输入要删除的图片的宽度是多少厘米？"},
+        {{"delete-pictures", "1.2.3", "3", "doc.docx"}, "图片的宽度不是有效的数字！"},
+        {{"remove", "--log", "  ", "doc.docx"}, "请输入日志文件名！"},
+        {{"picture", logo, "--scale", "%", "doc.docx"}, "请输入缩放百分比！"},
+        {{"picture", "missing.png", "doc.docx"}, "找不到图片文件："},
+        {{"text", kMark, "doc.docx", "missing.docx"}, "找不到文件或文件夹：missing.docx"},
+        {{"text", kMark, "--engine", "word", "doc.docx"}, "Word 自动化"},
+        {{"text", kMark, "--size", "huge", "doc.docx"}, "--size"},
+        {{"stamp", "doc.docx"}, "未知命令：stamp"},
+    };
+    fs::create_directory(scratch / "empty");
+    for (const Case& c : cases) {
+        const CliRun run = RunInkveil(c.Args, scratch.Path());
+        EXPECT_EQ(run.Status, 2) << c.Message;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "") << c.Message;
+        EXPECT_EQ(ReadBytes(doc), before) << c.Message;
+        EXPECT_FALSE(fs::exists(scratch / "x.log"));
+    }
+}
+
+TEST(CliEndToEnd, FailingDocumentsAreLoggedInListOrderWhateverTheJobs) {
+    ScratchFolder scratch;
+    std::vector<std::string> args{"text", kMark, "--log", "run.log"};
+    std::vector<std::string> names;
+    const std::vector<std::size_t> broken{1, 4, 10};
+    for (std::size_t i = 0; i < 12; ++i) {
+        names.push_back("doc" + std::to_string(i) + ".docx");
+        args.push_back(names.back());
+    }
+    const auto prepare = [&] {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (std::find(broken.begin(), broken.end(), i) != broken.end()) {
+                WriteBytes(scratch / names[i], "not a document, only text");
+            } else {
+                CopySample(kLetter, scratch / names[i]);
+            }
+        }
+        fs::remove(scratch / "run.log");
+    };
+
+    std::vector<std::vector<std::string>> logs;
+    std::vector<std::vector<std::string>> reported;
+    for (const char* jobs : {"1", "4"}) {
+        prepare();
+        std::vector<std::string> withJobs = args;
+        withJobs.insert(withJobs.end(), {"-j", jobs});
+        const CliRun run = RunInkveil(withJobs, scratch.Path());
+        EXPECT_EQ(run.Status, 1) << jobs;
+        EXPECT_NE(run.Out.find("共 12 个文档：成功 9 个，失败 3 个"), std::string::npos) << run.Out;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const bool isBroken = std::find(broken.begin(), broken.end(), i) != broken.end();
+            if (isBroken) {
+                EXPECT_EQ(ReadBytes(scratch / names[i]), "not a document, only text");
+            } else {
+                EXPECT_NE(Headers(scratch / names[i]).find(kMark), std::string::npos) << i;
+            }
+        }
+        logs.push_back(Lines(ReadBytes(scratch / "run.log")));
+        reported.push_back(Lines(run.Err));
+    }
+    ASSERT_EQ(logs[0].size(), broken.size());
+    for (std::size_t k = 0; k < broken.size(); ++k) {
+        const std::string entry = (scratch / names[broken[k]]).string();
+        EXPECT_TRUE(logs[0][k].starts_with("处理" + entry + "处错：")) << logs[0][k];
+    }
+    EXPECT_EQ(logs[1], logs[0]);
+    EXPECT_EQ(reported[0], logs[0]) << "each failure is reported with its log line";
+    EXPECT_EQ(reported[1], logs[0]);
+}
+
+TEST(CliEndToEnd, OutputFolderMirrorsTheTreeAndLeavesOriginalsAlone) {
+    ScratchFolder scratch;
+    CopySample(kLetter, scratch / "src/a.docx");
+    CopySample(kContract, scratch / "src/sub/b.docx");
+    CopySample(kReport, scratch / "other/c.docx");
+    CopySample(kReport, scratch / "other2/a.docx");
+    fs::permissions(scratch / "src/sub/b.docx",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    std::vector<std::pair<fs::path, std::string>> originals;
+    for (const char* name : {"src/a.docx", "src/sub/b.docx", "other/c.docx", "other2/a.docx"}) {
+        originals.emplace_back(scratch / name, ReadBytes(scratch / name));
+    }
+
+    CliRun run =
+        RunInkveil({"text", kMark, "-r", "src", "other/c.docx", "other2/a.docx", "--output", "out"},
+                   scratch.Path());
+    EXPECT_EQ(run.Status, 1) << "other2/a.docx clashes with src/a.docx";
+    EXPECT_NE(run.Err.find((scratch / "other2/a.docx").string()), std::string::npos) << run.Err;
+    for (const auto& [path, bytes] : originals) {
+        EXPECT_EQ(ReadBytes(path), bytes) << path;
+    }
+    EXPECT_EQ(fs::status(scratch / "src/sub/b.docx").permissions() & fs::perms::owner_write,
+              fs::perms::none);
+    for (const char* name : {"out/a.docx", "out/sub/b.docx", "out/c.docx"}) {
+        EXPECT_NE(Headers(scratch / name).find(kMark), std::string::npos) << name;
+    }
+    EXPECT_EQ(Occurrences(PartsText(scratch / "out/a.docx", "word/document.xml"), "<pic:pic"), 0)
+        << "out/a.docx is the copy of src/a.docx, not of other2/a.docx";
+
+    // A second run never replaces what the first one wrote.
+    const std::string written = ReadBytes(scratch / "out/c.docx");
+    run = RunInkveil({"remove", "other/c.docx", "--output", "out"}, scratch.Path());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("输出文件已存在"), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadBytes(scratch / "out/c.docx"), written);
+}
+
+TEST(CliEndToEnd, DryRunListsAndTouchesNothing) {
+    ScratchFolder scratch;
+    CopySample(kLetter, scratch / "docs/a.docx");
+    CopySample(kLetter, scratch / "docs/sub/b.docx");
+    // The results of an earlier run into an output folder inside the tree are no sources.
+    CopySample(kLetter, scratch / "docs/out/a.docx");
+    const auto stamp = fs::last_write_time(scratch / "docs/a.docx");
+    const std::string bytes = ReadBytes(scratch / "docs/a.docx");
+
+    const CliRun run = RunInkveil(
+        {"text", kMark, "--dry-run", "-r", "docs", "--log", "run.log", "--output", "docs/out"},
+        scratch.Path());
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::vector<std::string> expected{
+        (scratch / "docs/a.docx").string() + "\t" + (scratch / "docs/out/a.docx").string(),
+        (scratch / "docs/sub/b.docx").string() + "\t" + (scratch / "docs/out/sub/b.docx").string()};
+    EXPECT_EQ(OutputLines(run.Out), expected);
+    EXPECT_EQ(ReadBytes(scratch / "docs/a.docx"), bytes);
+    EXPECT_EQ(fs::last_write_time(scratch / "docs/a.docx"), stamp);
+    EXPECT_FALSE(fs::exists(scratch / "docs/out/sub"));
+    EXPECT_FALSE(fs::exists(scratch / "run.log"));
+}
+
+TEST(CliEndToEnd, ReadOnlyDocumentIsProcessed) {
+    ScratchFolder scratch;
+    const fs::path doc = scratch / "locked.docx";
+    CopySample(kLetter, doc);
+    fs::permissions(doc, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const CliRun run = RunInkveil({"text", kMark, "locked.docx"}, scratch.Path());
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(Headers(doc).find(kMark), std::string::npos);
+}
+
+TEST(CliEndToEnd, FoldersAddTheirDocumentsFlatOrWithSubfolders) {
+    ScratchFolder scratch;
+    CopySample(kLetter, scratch / "docs/a.docx");
+    CopySample(kLetter, scratch / "docs/B.DOCX");
+    CopySample(kLetter, scratch / "docs/~$a.docx");
+    WriteBytes(scratch / "docs/notes.txt", "notes");
+    CopySample(kLetter, scratch / "docs/sub/f.docx");
+    const std::string a = (scratch / "docs/a.docx").string();
+    const std::string b = (scratch / "docs/B.DOCX").string();
+    const std::string f = (scratch / "docs/sub/f.docx").string();
+
+    const auto listed = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"remove", "--dry-run"});
+        const CliRun run = RunInkveil(args, scratch.Path());
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        return OutputLines(run.Out);
+    };
+    std::vector<std::string> flat = listed({"docs"});
+    std::sort(flat.begin(), flat.end());
+    EXPECT_EQ(flat, (std::vector<std::string>{b, a}));
+
+    // A document named twice, as a file and through its folder, is listed once, where first met;
+    // the folder's own documents come before those of its subfolders.
+    std::vector<std::string> walked = listed({"docs/sub/f.docx", "-r", "docs/", "docs"});
+    ASSERT_EQ(walked.size(), 3u);
+    EXPECT_EQ(walked[0], f);
+    std::sort(walked.begin() + 1, walked.end());
+    EXPECT_EQ(walked, (std::vector<std::string>{f, b, a}));
+    EXPECT_EQ(listed({"-r", "docs"}).back(), f);
+
+    const CliRun run = RunInkveil({"text", kMark, "-r", "docs"}, scratch.Path());
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("共 3 个文档"), std::string::npos) << run.Out;
+    EXPECT_NE(Headers(scratch / "docs/sub/f.docx").find(kMark), std::string::npos);
+    EXPECT_EQ(ReadBytes(scratch / "docs/~$a.docx"), ReadBytes(SamplesFolder() / kLetter));
+}
+
+TEST(CliEndToEnd, InterruptedRunFinishesTheDocumentsUnderWayAndLeavesTheRest) {
+    ScratchFolder scratch;
+    const std::string original = ReadBytes(SamplesFolder() / kReport);
+    constexpr int kCount = 1500;
+    for (int i = 0; i < kCount; ++i) {
+        WriteBytes(scratch / ("docs/" + std::to_string(i) + ".docx"), original);
+    }
+    // A save renames its new file over the document, which changes the folder.
+    const auto untouched = fs::last_write_time(scratch / "docs");
+    const CliRun run = RunInkveil({"text", kMark, "-j", "2", "docs"}, scratch.Path(), [&] {
+        return fs::last_write_time(scratch / "docs") != untouched;
+    });
+    ASSERT_EQ(run.Status, 130) << run.Err << run.Out;
+    EXPECT_NE(run.Err.find("已中断"), std::string::npos) << run.Err;
+    int processed = 0;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(scratch / "docs")) {
+        ++files;
+        if (ReadBytes(entry.path()) != original) {
+            EXPECT_NE(Headers(entry.path()).find(kMark), std::string::npos) << entry.path();
+            ++processed;
+        }
+    }
+    EXPECT_EQ(files, kCount) << "no temporary file is left behind";
+    EXPECT_GT(processed, 0);
+    EXPECT_LT(processed, kCount);
+    EXPECT_NE(run.Out.find("共 " + std::to_string(processed) + " 个文档"), std::string::npos)
+        << run.Out << processed;
+}
+
+TEST(CliEndToEnd, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
+    ScratchFolder scratch;
+    CopySample(kLetter, scratch / "letter.docx");
+    CopySample(kReport, scratch / "report.docx");
+
+    CliRun run =
+        RunInkveilOnTerminal({"remove", "-j", "1", "letter.docx", "report.docx"}, scratch.Path());
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Err.find("已完成 2/2，失败 0"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("当前：report.docx"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Out.find("共 2 个文档"), std::string::npos) << run.Out;
+
+    run = RunInkveilOnTerminal({"remove", "-q", "letter.docx", "report.docx"}, scratch.Path());
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, "") << "quiet leaves out the summary too";
+}
+
+}  // namespace
+}  // namespace inkveil::cli::testing

@@ -1,0 +1,58 @@
+// Running the real `inkveil` executable on real files in a scratch folder, and looking into the
+// documents it wrote.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace inkveil::cli::testing {
+
+struct CliRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs inkveil with args in folder (its working folder), stdin empty, stderr not a terminal;
+// with interruptWhen, sends it SIGINT as soon as that holds (asked every few milliseconds).
+CliRun RunInkveil(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                  const std::function<bool()>& interruptWhen = {});
+// The same with stderr on a terminal (a pseudo-terminal whose output is Err).
+CliRun RunInkveilOnTerminal(const std::vector<std::string>& args,
+                            const std::filesystem::path& folder);
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class ScratchFolder {
+  public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The bundled sample documents and pictures.
+std::filesystem::path SamplesFolder();
+// Copies a sample document to target, making its folders.
+void CopySample(const std::string& sample, const std::filesystem::path& target);
+
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// The text of the package's parts whose names start with prefix, joined.
+std::string PartsText(const std::filesystem::path& docx, const std::string& prefix);
+// The number of package entries whose names start with prefix.
+int CountParts(const std::filesystem::path& docx, const std::string& prefix);
+// How often needle occurs in haystack.
+int Occurrences(const std::string& haystack, const std::string& needle);
+
+// The log lines without their date and time, for comparing runs.
+std::vector<std::string> LinesAfterTab(const std::string& text);
+
+}  // namespace inkveil::cli::testing

@@ -1,0 +1,161 @@
+// The command line's arguments as the window's controls would hold them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/job_request_mapping.h"
+
+namespace inkveil::cli {
+namespace {
+
+CliOptions Parsed(const std::vector<std::string>& args) {
+    const ParseResult result = ParseCommandLine(args);
+    if (const auto* error = std::get_if<UsageError>(&result)) {
+        ADD_FAILURE() << "refused: " << error->Message;
+        return {};
+    }
+    EXPECT_TRUE(std::holds_alternative<CliOptions>(result));
+    return std::holds_alternative<CliOptions>(result) ? std::get<CliOptions>(result) : CliOptions{};
+}
+
+JobRequest Request(const std::vector<std::string>& args) {
+    return MakeJobRequest(Parsed(args), "run.log");
+}
+
+TEST(CliOptions, TextWatermarkDefaultsAreTheWindowsOnes) {
+    const JobRequest request = Request({"text", "机密", "a.docx"});
+    const JobSettings& s = request.settings;
+    EXPECT_EQ(s.Operation, Operation::TextWatermark);
+    EXPECT_EQ(s.WatermarkText, "机密");
+    EXPECT_EQ(s.FontName, "宋体");
+    EXPECT_EQ(s.SizeMode, 0);
+    EXPECT_EQ(s.TextColor, 0xC0C0C0u);
+    EXPECT_TRUE(s.SemiTransparent);
+    EXPECT_EQ(s.Layout, Layout::Diagonal);
+    EXPECT_TRUE(s.LogEnabled);
+    EXPECT_EQ(s.LogPath, "run.log");
+}
+
+TEST(CliOptions, TextWatermarkOptions) {
+    const JobSettings s = Request({"text", "样本", "--font", "黑体", "--size=quarter", "--color",
+                                   "1E90FF", "--opaque", "--horizontal", "a.docx"})
+                              .settings;
+    EXPECT_EQ(s.FontName, "黑体");
+    EXPECT_EQ(s.SizeMode, 2);
+    EXPECT_EQ(s.TextColor, 0xFF901Eu) << "red goes to the lowest byte";
+    EXPECT_FALSE(s.SemiTransparent);
+    EXPECT_EQ(s.Layout, Layout::Horizontal);
+    EXPECT_EQ(Request({"text", "x", "--size", "half", "--color", "#ff0000"}).settings.SizeMode, 1);
+    EXPECT_EQ(Request({"text", "x", "--color", "#ff0000"}).settings.TextColor, 0x0000FFu);
+}
+
+TEST(CliOptions, ScaleChoicesFollowTheScaleList) {
+    struct Case {
+        std::string Given;
+        int Choice;
+        std::string Text;
+        std::string Percent;
+    };
+    const std::vector<Case> cases{
+        {"auto", 0, "自动", ""},        {"page", 1, "页面大小", ""}, {"500%", 2, "500%", ""},
+        {"200%", 3, "200%", ""},        {"150%", 4, "150%", ""},     {"100%", 5, "100%", ""},
+        {"50%", 6, "50%", ""},          {"50", 6, "50%", ""},        {"80%", 7, "自定义", "80"},
+        {"12.5%", 7, "自定义", "12.5"}, {"%", 7, "自定义", ""},
+    };
+    for (const Case& c : cases) {
+        const JobRequest request = Request({"picture", "logo.png", "--scale", c.Given, "a.docx"});
+        EXPECT_EQ(request.settings.ScaleChoice, c.Choice) << c.Given;
+        EXPECT_EQ(request.ScaleText, c.Text) << c.Given;
+        EXPECT_EQ(request.settings.ScalePercent, c.Percent) << c.Given;
+    }
+    const JobRequest plain = Request({"picture", "logo.png", "a.docx"});
+    EXPECT_EQ(plain.settings.ScaleChoice, kScaleAuto);
+    EXPECT_EQ(plain.settings.PicturePath, "logo.png");
+    EXPECT_TRUE(plain.settings.Washout);
+    EXPECT_FALSE(Request({"picture", "logo.png", "--no-washout"}).settings.Washout);
+}
+
+TEST(CliOptions, RemovalAndDeletionSettings) {
+    const JobSettings removal = Request({"remove", "--pictures", "--wordart", "d"}).settings;
+    EXPECT_EQ(removal.Operation, Operation::NoWatermark);
+    EXPECT_TRUE(removal.ClearPictures);
+    EXPECT_TRUE(removal.ClearTextEffects);
+    EXPECT_FALSE(Request({"remove", "d"}).settings.ClearPictures);
+
+    struct Case {
+        std::string Width, Height, WidthText, HeightText;
+    };
+    // A third decimal is rounded away as the window's size fields do.
+    for (const Case& c : std::vector<Case>{{"4", "3", "4", "3"},
+                                           {"1.234", "0.126", "1.23", "0.13"},
+                                           {"2.999", ".5", "3.00", ".5"},
+                                           {"", "3", "", "3"},
+                                           {"1.2.345", "3", "1.2.345", "3"}}) {
+        const JobRequest request = Request({"delete-pictures", c.Width, c.Height, "d"});
+        EXPECT_EQ(request.settings.Operation, Operation::DeletePicturesBySize);
+        EXPECT_EQ(request.DeleteWidthText, c.WidthText) << c.Width;
+        EXPECT_EQ(request.DeleteHeightText, c.HeightText) << c.Height;
+    }
+}
+
+TEST(CliOptions, CommonOptionsAndPaths) {
+    const CliOptions o = Parsed({"remove", "-rq", "-j4", "--log=x.log", "a", "--output", "out",
+                                 "--dry-run", "--engine", "word", "--", "-b.docx"});
+    EXPECT_TRUE(o.Recursive);
+    EXPECT_TRUE(o.Quiet);
+    EXPECT_EQ(o.Jobs, 4u);
+    EXPECT_EQ(o.LogPath, "x.log");
+    EXPECT_EQ(o.OutputDir, "out");
+    EXPECT_TRUE(o.DryRun);
+    EXPECT_EQ(o.Engine, EngineChoice::Word);
+    EXPECT_EQ(o.Paths, (std::vector<std::string>{"a", "-b.docx"}));
+
+    const CliOptions defaults = Parsed({"remove", "a", "b"});
+    EXPECT_EQ(defaults.Jobs, 0u);
+    EXPECT_EQ(defaults.Engine, EngineChoice::Builtin);
+    EXPECT_FALSE(defaults.LogPath.has_value());
+    EXPECT_EQ(Parsed({"remove", "-j", "2", "a"}).Jobs, 2u);
+}
+
+TEST(CliOptions, HelpAndVersion) {
+    EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({})));
+    EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({"--help"})));
+    EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({"text", "x", "-h"})));
+    EXPECT_TRUE(std::holds_alternative<ShowVersion>(ParseCommandLine({"--version"})));
+}
+
+TEST(CliOptions, BadUsageIsRefusedWithAReason) {
+    const std::vector<std::vector<std::string>> refused{
+        {"stamp", "a.docx"},
+        {"text"},
+        {"picture"},
+        {"delete-pictures", "4"},
+        {"delete-pictures", "4cm", "3", "a"},
+        {"delete-pictures", "-4", "3", "a"},
+        {"text", "x", "--size", "big", "a"},
+        {"text", "x", "--color", "GGGGGG", "a"},
+        {"text", "x", "--color", "12345", "a"},
+        {"text", "x", "--pictures", "a"},
+        {"text", "x", "--opaque=yes", "a"},
+        {"picture", "p.png", "--scale", "0%", "a"},
+        {"picture", "p.png", "--scale", "40000%", "a"},
+        {"picture", "p.png", "--scale", "abc", "a"},
+        {"remove", "-j", "0", "a"},
+        {"remove", "-j", "many", "a"},
+        {"remove", "-x", "a"},
+        {"remove", "--engine", "wps", "a"},
+        {"remove", "a", "--log"},
+        {"remove", "--output=", "a"},
+    };
+    for (const auto& args : refused) {
+        const ParseResult result = ParseCommandLine(args);
+        const auto* error = std::get_if<UsageError>(&result);
+        ASSERT_NE(error, nullptr) << ::testing::PrintToString(args);
+        EXPECT_FALSE(error->Message.empty());
+    }
+}
+
+}  // namespace
+}  // namespace inkveil::cli
