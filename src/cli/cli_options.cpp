@@ -1,7 +1,6 @@
 #include "cli/cli_options.h"
 
 #include <charconv>
-#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -31,19 +30,6 @@ struct OptionSpec {
 // What the window's number fields let through: digits and points.
 bool PassesNumberFilter(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos;
-}
-
-// A size field keeps at most two decimals: a third and beyond are rounded away as they are
-// typed. A text that is no number is left for the checks to refuse.
-std::string TwoDecimalSizeText(const std::string& text) {
-    const auto point = text.find('.');
-    const auto value = ParseDecimal(text);
-    if (point == std::string::npos || text.size() - point - 1 < 3 || !value) {
-        return text;
-    }
-    char rounded[64];
-    std::snprintf(rounded, sizeof rounded, "%.2f", *value);
-    return rounded;
 }
 
 // The custom percentage becomes a 16-bit whole number of percent when it is used; nothing
@@ -317,8 +303,8 @@ std::optional<std::string> TakeOperands(ParseState& state) {
                     return std::string(k == 0 ? "宽度" : "高度") + "须为厘米数：" + positional[k];
                 }
             }
-            options.DeleteWidthText = TwoDecimalSizeText(positional[0]);
-            options.DeleteHeightText = TwoDecimalSizeText(positional[1]);
+            options.DeleteWidthText = ApplyTwoDecimalRule(positional[0]);
+            options.DeleteHeightText = ApplyTwoDecimalRule(positional[1]);
             taken = 2;
             break;
         default:

@@ -19,4 +19,10 @@ std::int16_t ToWholeNumber(const std::string& text);
 // A single-precision number; nothing when the text is not a number or beyond its range.
 std::optional<float> ToSingle(const std::string& text);
 
+// The size fields keep at most two decimals: a text of digits with one point and three decimals
+// or more is rounded to two with the pattern "#.##", and a "0" is put before a leading point:
+// "1.234" gives "1.23", "0.126" "0.13", "2.999" "3.". Halfway values round up. Every other text
+// is given back unchanged.
+std::string ApplyTwoDecimalRule(const std::string& text);
+
 }  // namespace inkveil

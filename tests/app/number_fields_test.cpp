@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/number_fields.h"
+#include "watermark/number_text.h"
 #include "window_fixture.h"
 
 namespace inkveil::app::testing {

@@ -90,7 +90,7 @@ TEST(CliOptions, RemovalAndDeletionSettings) {
     // A third decimal is rounded away as the window's size fields do.
     for (const Case& c : std::vector<Case>{{"4", "3", "4", "3"},
                                            {"1.234", "0.126", "1.23", "0.13"},
-                                           {"2.999", ".5", "3.00", ".5"},
+                                           {"2.999", ".5", "3.", ".5"},
                                            {"", "3", "", "3"},
                                            {"1.2.345", "3", "1.2.345", "3"}}) {
         const JobRequest request = Request({"delete-pictures", c.Width, c.Height, "d"});
