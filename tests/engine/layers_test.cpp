@@ -73,6 +73,12 @@ TEST(ImageInfoTest, SizeInPointsFromPixelsAndResolution) {
     const std::string jpeg = Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16}) + "JFIF" +
                              Bytes({0, 1, 1, 1, 0, 144, 0, 144, 0, 0}) +
                              Bytes({0xFF, 0xC0, 0, 17, 8, 0, 100, 0, 200}) + std::string(12, '\0');
+    const std::string exifTiff = "II*" + Bytes({0}) + Le(8, 4) + Le(2, 2) + Le(282, 2) + Le(5, 2) +
+                                 Le(1, 4) + Le(38, 4) + Le(283, 2) + Le(5, 2) + Le(1, 4) +
+                                 Le(46, 4) + Le(0, 4) + Le(72, 4) + Le(1, 4) + Le(72, 4) + Le(1, 4);
+    const std::string exifJpeg =
+        Bytes({0xFF, 0xD8, 0xFF, 0xE1, 0, 62}) + std::string("Exif\0\0", 6) + exifTiff +
+        Bytes({0xFF, 0xC0, 0, 17, 8, 0, 100, 0, 200}) + std::string(12, '\0');
     const std::string bmp = "BM" + std::string(12, '\0') + Le(40, 4) + Le(96, 4) +
                             Le(static_cast<std::uint32_t>(-48), 4) + std::string(12, '\0') +
                             Le(3780, 4) + Le(3780, 4);
@@ -91,6 +97,7 @@ TEST(ImageInfoTest, SizeInPointsFromPixelsAndResolution) {
     } cases[] = {
         {"png at 150 dpi", png, "png", 144, 72},
         {"jpeg at 144 dpi", jpeg, "jpeg", 100, 50},
+        {"jpeg with Exif at 72 dpi", exifJpeg, "jpeg", 200, 100},
         {"bmp bottom-up at 96 dpi", bmp, "bmp", 72, 36},
         {"tiff without resolution", tiff, "tiff", 54, 27},
         {"placeable wmf", wmf, "wmf", 72, 36},
