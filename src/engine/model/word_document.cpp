@@ -370,11 +370,13 @@ void WordDocument::ScanIds() {
             continue;
         }
         const auto visit = [&](pugi::xml_node node, auto& self) -> void {
-            if (EndsWith(node.name(), ":docPr")) {
-                drawing = std::max(drawing, node.attribute("id").as_uint());
-            }
-            if (const pugi::xml_attribute spid = node.attribute("o:spid")) {
-                vml = std::max(vml, TrailingNumber(spid.value(), "_x0000_s"));
+            // Most elements are w: ones; only drawing properties and VML shapes carry ids.
+            const char* element = node.name();
+            if (element[0] != 'w' || element[1] != ':') {
+                if (EndsWith(element, ":docPr"))
+                    drawing = std::max(drawing, node.attribute("id").as_uint());
+                if (const pugi::xml_attribute spid = node.attribute("o:spid"))
+                    vml = std::max(vml, TrailingNumber(spid.value(), "_x0000_s"));
             }
             for (pugi::xml_node child : node.children()) {
                 if (child.type() == pugi::node_element)
