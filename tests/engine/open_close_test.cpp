@@ -138,6 +138,17 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteBytes(p, whole);
                  },
                  "压缩数据损坏"},
+        BadInput{"utf16 part",
+                 [](const std::string& p) {
+                     DocxBuilder().Write(p);
+                     auto parts = ReadZip(p);
+                     std::string utf16 = "\xFF\xFE";
+                     for (char c : std::string("<w:document/>"))
+                         utf16 += std::string{c, '\0'};
+                     parts["word/document.xml"] = utf16;
+                     WriteZip(p, {parts.begin(), parts.end()});
+                 },
+                 "UTF-8"},
         BadInput{"malformed XML",
                  [](const std::string& p) { DocxBuilder().Body("<w:p>").Write(p); }, "XML"},
         BadInput{"unusual prefixes",
