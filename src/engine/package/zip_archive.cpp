@@ -140,6 +140,13 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
         result->names_.emplace_back(name != nullptr ? name : "");
         result->byLowerName_.emplace(ToLowerAscii(result->names_.back()),
                                      static_cast<std::size_t>(i));
+        // Copied as stored, an encrypted entry would lose what makes it readable.
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) == 0 &&
+            (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
+            Fail("文档部件 /" + result->names_.back() + " 已加密，内置引擎无法处理该文档。");
+        }
     }
     return result;
 }
@@ -157,9 +164,6 @@ std::string ZipArchive::Read(std::size_t index) const {
     zip_stat_init(&stat);
     if (zip_stat_index(archive_, index, 0, &stat) != 0) {
         Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
-    }
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
-        Fail(PartLabel(name) + "已加密，无法读取。");
     }
     const std::uint64_t size = stat.size;
     const std::uint64_t packed = std::max<std::uint64_t>(stat.comp_size, 1);
