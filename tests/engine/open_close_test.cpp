@@ -183,6 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+void AddWordArt(word::Document& document) {
+    document.Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddTextEffect(
+        word::msoTextEffect1, "x", "Arial", 1, false, false, 0, 0);
+}
+
 TEST(CloseTest, WithoutSavingWritesNothing) {
     TempFolder folder;
     const std::string path = folder.File("a.docx");
@@ -190,7 +195,7 @@ TEST(CloseTest, WithoutSavingWritesNothing) {
     const auto modified = fs::last_write_time(path);
     auto application = NewApplication();
     auto document = application->Documents()->Open(path, "");
-    document->Background()->Fill()->SetVisible(false);
+    AddWordArt(*document);
     document->Close(false);
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(fs::last_write_time(path), modified);
@@ -209,11 +214,6 @@ TEST(CloseTest, SavingUnchangedLeavesTheFileAlone) {
     document->Close(true);
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(fs::last_write_time(path), modified);
-}
-
-void AddWordArt(word::Document& document) {
-    document.Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddTextEffect(
-        word::msoTextEffect1, "x", "Arial", 1, false, false, 0, 0);
 }
 
 TEST(CloseTest, SavingKeepsTheStoredBytesOfEveryPartItDidNotChange) {

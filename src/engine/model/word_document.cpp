@@ -1,7 +1,6 @@
 #include "engine/model/word_document.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 #include "engine/model/measure.h"
