@@ -68,6 +68,11 @@ DocxBuilder& DocxBuilder::Background(std::string xml) {
     return *this;
 }
 
+DocxBuilder& DocxBuilder::RootNamespaces(std::string declarations) {
+    rootNamespaces_ = " " + std::move(declarations);
+    return *this;
+}
+
 DocxBuilder& DocxBuilder::Header(const std::string& file, const std::string& id,
                                  std::string innerXml) {
     return Story("header", "hdr", file, id, innerXml);
@@ -139,8 +144,9 @@ void DocxBuilder::Write(const std::string& path) const {
                             "officeDocument\" Target=\"word/document.xml\"/>"
                             "</Relationships>"});
     entries.push_back({"word/document.xml", std::string(kDeclaration) + "<w:document " +
-                                                kWordNamespaces + ">" + background_ + "<w:body>" +
-                                                body_ + "</w:body></w:document>"});
+                                                kWordNamespaces + rootNamespaces_ + ">" +
+                                                background_ + "<w:body>" + body_ +
+                                                "</w:body></w:document>"});
     entries.push_back({"word/_rels/document.xml.rels",
                        std::string(kDeclaration) +
                            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/"

@@ -32,6 +32,8 @@ class DocxBuilder {
   public:
     DocxBuilder& Body(std::string xml);
     DocxBuilder& Background(std::string xml);
+    // Further namespace declarations of the main part's root.
+    DocxBuilder& RootNamespaces(std::string declarations);
     DocxBuilder& Header(const std::string& file, const std::string& id, std::string innerXml);
     DocxBuilder& Footer(const std::string& file, const std::string& id, std::string innerXml);
     DocxBuilder& Settings(std::string innerXml);
@@ -50,6 +52,7 @@ class DocxBuilder {
     };
     std::string body_ = "<w:p/>";
     std::string background_;
+    std::string rootNamespaces_;
     std::string settings_;
     std::string relationships_;
     std::string overrides_;

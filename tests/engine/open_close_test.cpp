@@ -138,6 +138,17 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteBytes(p, whole);
                  },
                  "压缩数据损坏"},
+        BadInput{"utf16 part",
+                 [](const std::string& p) {
+                     DocxBuilder().Write(p);
+                     auto parts = ReadZip(p);
+                     std::string utf16 = "\xFF\xFE";
+                     for (char c : std::string("<w:document/>"))
+                         utf16 += std::string{c, '\0'};
+                     parts["word/document.xml"] = utf16;
+                     WriteZip(p, {parts.begin(), parts.end()});
+                 },
+                 "UTF-8"},
         BadInput{"malformed XML",
                  [](const std::string& p) { DocxBuilder().Body("<w:p>").Write(p); }, "XML"},
         BadInput{"unusual prefixes",
@@ -172,6 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+void AddWordArt(word::Document& document) {
+    document.Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddTextEffect(
+        word::msoTextEffect1, "x", "Arial", 1, false, false, 0, 0);
+}
+
 TEST(CloseTest, WithoutSavingWritesNothing) {
     TempFolder folder;
     const std::string path = folder.File("a.docx");
@@ -179,7 +195,7 @@ TEST(CloseTest, WithoutSavingWritesNothing) {
     const auto modified = fs::last_write_time(path);
     auto application = NewApplication();
     auto document = application->Documents()->Open(path, "");
-    document->Background()->Fill()->SetVisible(false);
+    AddWordArt(*document);
     document->Close(false);
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(fs::last_write_time(path), modified);
@@ -198,11 +214,6 @@ TEST(CloseTest, SavingUnchangedLeavesTheFileAlone) {
     document->Close(true);
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(fs::last_write_time(path), modified);
-}
-
-void AddWordArt(word::Document& document) {
-    document.Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddTextEffect(
-        word::msoTextEffect1, "x", "Arial", 1, false, false, 0, 0);
 }
 
 TEST(CloseTest, SavingKeepsTheStoredBytesOfEveryPartItDidNotChange) {

@@ -96,6 +96,27 @@ TEST(ShapesTest, TypesAndSizesAsWordReportsThem) {
     EXPECT_THROW(inlines->Item(4), word::AutomationError);
 }
 
+TEST(ShapesTest, Word2007sCompatibilityPrefixIsUnderstood) {
+    TempFolder folder;
+    DocxBuilder()
+        .RootNamespaces("xmlns:ve=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"")
+        .Body("<w:p><w:r><ve:AlternateContent><ve:Choice Requires=\"wps\">" +
+              Anchor(1, 100, 100, Picture("r:embed=\"rIdImg\"")) +
+              "</ve:Choice><ve:Fallback><w:pict><v:shape style=\"position:absolute\"><v:imagedata "
+              "r:id=\"rIdImg\"/></v:shape></w:pict></ve:Fallback></ve:AlternateContent></w:r>"
+              "</w:p>")
+        .Related("word/media/image1.png", "rIdImg", "image", "png")
+        .Write(folder.File("a.docx"));
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(folder.File("a.docx"), "");
+    ASSERT_EQ(document->Shapes()->Count(), 1);
+    document->Shapes()->Item(1)->Delete();
+    document->Close(true);
+    const std::string body = ReadZip(folder.File("a.docx"))["word/document.xml"];
+    EXPECT_EQ(body.find("AlternateContent"), std::string::npos);  // deleted whole
+    EXPECT_EQ(body.find("v:imagedata"), std::string::npos);
+}
+
 TEST(ShapesTest, DeletingRemovesTheShapeAndWhatOnlyItUsed) {
     TempFolder folder;
     const std::string path = folder.File("a.docx");

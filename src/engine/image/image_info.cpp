@@ -55,6 +55,50 @@ std::optional<ImageInfo> Png(const Bytes& b) {
     return Sized("png", "image/png", b.Be32(16), b.Be32(20), dpiX, dpiY);
 }
 
+// The first directory of a TIFF structure at base (a TIFF file, or the Exif block of a JPEG):
+// pixel size and resolution in dots per inch (0 when not given).
+struct TiffDirectory {
+    double Width = 0, Height = 0, DpiX = 0, DpiY = 0;
+};
+
+std::optional<TiffDirectory> ReadTiffDirectory(const Bytes& b, std::size_t base) {
+    if (!b.Starts(base, "MM\0*", 4) && !b.Starts(base, "II*\0", 4))
+        return std::nullopt;
+    const bool big = b.Starts(base, "MM", 2);
+    const std::size_t ifd = base + b.U32(base + 4, big);
+    if (!b.Has(ifd, 2))
+        return std::nullopt;
+    TiffDirectory directory;
+    double resolutionX = 0, resolutionY = 0, unit = 2;
+    const std::uint32_t count = b.U16(ifd, big);
+    for (std::uint32_t i = 0; i < count && b.Has(ifd + 2 + i * 12, 12); ++i) {
+        const std::size_t entry = ifd + 2 + i * 12;
+        const std::uint32_t tag = b.U16(entry, big);
+        const std::uint32_t type = b.U16(entry + 2, big);
+        const double value = type == 3 ? b.U16(entry + 8, big) : b.U32(entry + 8, big);
+        const auto rational = [&]() {
+            const std::size_t at = base + b.U32(entry + 8, big);
+            if (!b.Has(at, 8) || b.U32(at + 4, big) == 0)
+                return 0.0;
+            return static_cast<double>(b.U32(at, big)) / b.U32(at + 4, big);
+        };
+        if (tag == 256)
+            directory.Width = value;
+        if (tag == 257)
+            directory.Height = value;
+        if (tag == 282)
+            resolutionX = rational();
+        if (tag == 283)
+            resolutionY = rational();
+        if (tag == 296)
+            unit = value;
+    }
+    const double factor = unit == 3 ? 2.54 : unit == 2 ? 1.0 : 0.0;
+    directory.DpiX = resolutionX * factor;
+    directory.DpiY = resolutionY * factor;
+    return directory;
+}
+
 std::optional<ImageInfo> Jpeg(const Bytes& b) {
     double dpiX = 0, dpiY = 0;
     for (std::size_t at = 2; b.Has(at, 4);) {
@@ -70,11 +114,20 @@ std::optional<ImageInfo> Jpeg(const Bytes& b) {
             continue;
         }
         const std::uint32_t length = b.Be16(at + 2);
+        // The JFIF density counts; without one, the resolution an Exif block records.
+        if (marker == 0xE1 && dpiX == 0 && b.Starts(at + 4, "Exif\0\0", 6)) {
+            if (const auto exif = ReadTiffDirectory(b, at + 10)) {
+                dpiX = exif->DpiX;
+                dpiY = exif->DpiY;
+            }
+        }
         if (marker == 0xE0 && b.Starts(at + 4, "JFIF", 5) && b.Has(at + 4, 12)) {
             const std::uint32_t units = b.U8(at + 11);
             const double factor = units == 1 ? 1.0 : units == 2 ? 2.54 : 0.0;
-            dpiX = b.Be16(at + 12) * factor;
-            dpiY = b.Be16(at + 14) * factor;
+            if (factor > 0) {
+                dpiX = b.Be16(at + 12) * factor;
+                dpiY = b.Be16(at + 14) * factor;
+            }
         }
         const bool frame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
@@ -109,36 +162,11 @@ std::optional<ImageInfo> Bmp(const Bytes& b) {
 }
 
 std::optional<ImageInfo> Tiff(const Bytes& b) {
-    const bool big = b.Starts(0, "MM", 2);
-    std::size_t ifd = b.U32(4, big);
-    if (!b.Has(ifd, 2))
+    const auto directory = ReadTiffDirectory(b, 0);
+    if (!directory)
         return std::nullopt;
-    double width = 0, height = 0, resolutionX = 0, resolutionY = 0, unit = 2;
-    const std::uint32_t count = b.U16(ifd, big);
-    for (std::uint32_t i = 0; i < count && b.Has(ifd + 2 + i * 12, 12); ++i) {
-        const std::size_t entry = ifd + 2 + i * 12;
-        const std::uint32_t tag = b.U16(entry, big);
-        const std::uint32_t type = b.U16(entry + 2, big);
-        const double value = type == 3 ? b.U16(entry + 8, big) : b.U32(entry + 8, big);
-        const auto rational = [&]() {
-            const std::size_t at = b.U32(entry + 8, big);
-            if (!b.Has(at, 8) || b.U32(at + 4, big) == 0)
-                return 0.0;
-            return static_cast<double>(b.U32(at, big)) / b.U32(at + 4, big);
-        };
-        if (tag == 256)
-            width = value;
-        if (tag == 257)
-            height = value;
-        if (tag == 282)
-            resolutionX = rational();
-        if (tag == 283)
-            resolutionY = rational();
-        if (tag == 296)
-            unit = value;
-    }
-    const double factor = unit == 3 ? 2.54 : unit == 2 ? 1.0 : 0.0;
-    return Sized("tiff", "image/tiff", width, height, resolutionX * factor, resolutionY * factor);
+    return Sized("tiff", "image/tiff", directory->Width, directory->Height, directory->DpiX,
+                 directory->DpiY);
 }
 
 // A placeable metafile: its frame in logical units and the units per inch.

@@ -10,9 +10,9 @@ namespace inkveil::engine {
 
 enum class InsertedKind { TextEffect, Picture };
 
-// Positions relative to the margin, page, column or paragraph ... as Word numbers them.
-inline constexpr int kRelativeToMargin = 0;
-inline constexpr int kRelativeToColumn = 2;  // horizontal: column; vertical: paragraph
+// Where a new shape's position is measured from, as Word numbers it: the column
+// (horizontally) and the paragraph (vertically).
+inline constexpr int kRelativeToColumn = 2;
 
 struct InsertedShape {
     InsertedKind Kind = InsertedKind::TextEffect;

@@ -47,13 +47,6 @@ std::optional<double> UnitToPoints(const std::string& unit) {
 
 }  // namespace
 
-std::optional<double> ParseNumber(std::string_view text) {
-    const auto parsed = NumberAndUnit(text);
-    if (!parsed || !parsed->second.empty())
-        return std::nullopt;
-    return parsed->first;
-}
-
 std::optional<double> ParseTwipsMeasure(std::string_view text) {
     const auto parsed = NumberAndUnit(text);
     if (!parsed)

@@ -7,8 +7,6 @@
 
 namespace inkveil::engine {
 
-std::optional<double> ParseNumber(std::string_view text);
-
 // A WordprocessingML measure in points: twentieths of a point, or a number with a unit
 // ("2.54cm", "72pt"). Nothing when the text is not a measure.
 std::optional<double> ParseTwipsMeasure(std::string_view text);

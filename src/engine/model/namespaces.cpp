@@ -15,17 +15,9 @@ struct UsualPrefix {
 };
 
 constexpr UsualPrefix kUsualPrefixes[] = {
-    {"w", ooxml::kNsW},
-    {"r", ooxml::kNsR},
-    {"wp", ooxml::kNsWp},
-    {"a", ooxml::kNsA},
-    {"pic", ooxml::kNsPic},
-    {"wps", ooxml::kNsWps},
-    {"wpg", ooxml::kNsWpg},
-    {"v", ooxml::kNsV},
-    {"o", ooxml::kNsO},
-    {"w10", ooxml::kNsW10},
-    {"mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
+    {"w", ooxml::kNsW},     {"r", ooxml::kNsR},     {"wp", ooxml::kNsWp},   {"a", ooxml::kNsA},
+    {"pic", ooxml::kNsPic}, {"wps", ooxml::kNsWps}, {"wpg", ooxml::kNsWpg}, {"v", ooxml::kNsV},
+    {"o", ooxml::kNsO},     {"w10", ooxml::kNsW10},
 };
 
 }  // namespace

@@ -18,6 +18,8 @@ inline constexpr const char* kNsWpg =
 inline constexpr const char* kNsV = "urn:schemas-microsoft-com:vml";
 inline constexpr const char* kNsO = "urn:schemas-microsoft-com:office:office";
 inline constexpr const char* kNsW10 = "urn:schemas-microsoft-com:office:word";
+inline constexpr const char* kNsMarkupCompatibility =
+    "http://schemas.openxmlformats.org/markup-compatibility/2006";
 
 inline constexpr const char* kRelOfficeDocument =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";

@@ -4,10 +4,13 @@
 #include <string_view>
 
 #include "engine/model/measure.h"
+#include "engine/model/ooxml.h"
 #include "engine/model/word_document.h"
 
 namespace inkveil::engine {
 namespace {
+
+using ooxml::kNsMarkupCompatibility;
 
 bool Named(pugi::xml_node node, const char* name) {
     return std::strcmp(node.name(), name) == 0;
@@ -43,12 +46,24 @@ bool IsUnderstood(std::string_view required) {
     return true;
 }
 
-pugi::xml_node ChosenBranch(pugi::xml_node alternate) {
-    for (pugi::xml_node choice : alternate.children("mc:Choice")) {
+pugi::xml_node ChosenBranch(pugi::xml_node alternate, const std::string& prefix) {
+    for (pugi::xml_node choice : alternate.children((prefix + ":Choice").c_str())) {
         if (IsUnderstood(choice.attribute("Requires").value()))
             return choice;
     }
-    return alternate.child("mc:Fallback");
+    return alternate.child((prefix + ":Fallback").c_str());
+}
+
+// Markup compatibility is mc: in what Word 2010 and later write, ve: in Word 2007's files.
+std::vector<std::string> CompatibilityPrefixes(pugi::xml_node root) {
+    std::vector<std::string> prefixes{"mc"};
+    for (pugi::xml_attribute attribute : root.attributes()) {
+        if (std::strncmp(attribute.name(), "xmlns:", 6) == 0 &&
+            std::strcmp(attribute.value(), kNsMarkupCompatibility) == 0) {
+            prefixes.emplace_back(attribute.name() + 6);
+        }
+    }
+    return prefixes;
 }
 
 std::vector<pugi::xml_node> ElementChildren(pugi::xml_node node) {
@@ -97,7 +112,23 @@ bool HoldsOnlyShapeTypes(pugi::xml_node container) {
 
 }  // namespace
 
-Story::Story(WordDocument& document, XmlPart& part) : document_(document), part_(part) {}
+Story::Story(WordDocument& document, XmlPart& part)
+    : document_(document),
+      part_(part),
+      compatibilityPrefixes_(CompatibilityPrefixes(part.Root())) {}
+
+std::optional<std::string> Story::AlternateContentPrefix(pugi::xml_node node) const {
+    const std::string_view name = node.name();
+    const auto colon = name.find(':');
+    if (colon == std::string_view::npos || name.substr(colon + 1) != "AlternateContent")
+        return std::nullopt;
+    const std::string prefix(name.substr(0, colon));
+    for (const std::string& known : compatibilityPrefixes_) {
+        if (known == prefix)
+            return prefix;
+    }
+    return std::nullopt;
+}
 
 bool Story::IsHeaderOrFooter() const {
     return Named(part_.Root(), "w:hdr") || Named(part_.Root(), "w:ftr");
@@ -136,8 +167,8 @@ void Story::Found(pugi::xml_node node, pugi::xml_node body, bool floating) {
 
 void Story::Visit(pugi::xml_node node) {
     for (pugi::xml_node child : ElementChildren(node)) {
-        if (Named(child, "mc:AlternateContent")) {
-            const pugi::xml_node branch = ChosenBranch(child);
+        if (const auto prefix = AlternateContentPrefix(child)) {
+            const pugi::xml_node branch = ChosenBranch(child, *prefix);
             const auto content = ElementChildren(branch);
             const FoundShapes shapes =
                 content.size() == 1 ? ShapesOfContainer(content[0]) : FoundShapes{};

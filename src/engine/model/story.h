@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,12 @@ class Story {
     void Scan();
     void Found(pugi::xml_node node, pugi::xml_node body, bool floating);
     void Visit(pugi::xml_node node);
+    // The prefix of an mc:AlternateContent element, whatever the prefix it is written with.
+    std::optional<std::string> AlternateContentPrefix(pugi::xml_node node) const;
 
     WordDocument& document_;
     XmlPart& part_;
+    std::vector<std::string> compatibilityPrefixes_;
     bool scanned_ = false;
     std::vector<ShapeHandle> floating_;
     std::vector<ShapeHandle> inline_;

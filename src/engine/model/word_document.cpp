@@ -1,7 +1,6 @@
 #include "engine/model/word_document.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 #include "engine/model/measure.h"
@@ -24,30 +23,6 @@ constexpr double kDefaultPageWidth = 11906, kDefaultPageHeight = 16838;
 constexpr double kDefaultTopBottom = 1440, kDefaultLeftRight = 1800;
 constexpr double kDefaultHeader = 851, kDefaultFooter = 992;
 
-constexpr unsigned kFirstVmlShapeId = 2048;  // Word numbers header shapes from _x0000_s2049
-
-const char* HeaderTypeName(HeaderKind kind) {
-    switch (kind) {
-        case HeaderKind::FirstPage:
-            return "first";
-        case HeaderKind::EvenPages:
-            return "even";
-        case HeaderKind::Primary:
-            break;
-    }
-    return "default";
-}
-
-bool IsOn(pugi::xml_node node) {
-    if (!node)
-        return false;
-    const pugi::xml_attribute value = node.attribute("w:val");
-    if (!value)
-        return true;
-    const std::string text = ToLowerAscii(value.value());
-    return text != "false" && text != "0" && text != "off";
-}
-
 double Measure(pugi::xml_node node, const char* attribute, double defaultTwips) {
     const auto parsed = ParseTwipsMeasure(node.attribute(attribute).value());
     return parsed ? *parsed : defaultTwips * ooxml::kPointsPerTwip;
@@ -68,53 +43,7 @@ void CollectSectionProperties(pugi::xml_node container, std::vector<pugi::xml_no
     }
 }
 
-unsigned TrailingNumber(std::string_view text, std::string_view after) {
-    const auto at = text.find(after);
-    if (at == std::string_view::npos)
-        return 0;
-    unsigned value = 0;
-    const char* begin = text.data() + at + after.size();
-    std::from_chars(begin, text.data() + text.size(), value);
-    return value;
-}
-
-bool EndsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-// The part whose relationships a .rels part holds; nothing when the name is no .rels name.
-std::optional<std::string> SourceOfRelationshipsPart(const std::string& relsName) {
-    const std::string folder = PartFolder(relsName);
-    const std::string file = relsName.substr(folder.size());
-    if (!EndsWith(folder, "_rels/") || !EndsWith(ToLowerAscii(file), ".rels"))
-        return std::nullopt;
-    return folder.substr(0, folder.size() - 6) + file.substr(0, file.size() - 5);
-}
-
 }  // namespace
-
-std::set<std::string> RelationshipIdsIn(pugi::xml_node subtree, const Relationships& relationships,
-                                        IdAttributes which) {
-    // Markup names relationships in r: attributes (r:id, r:embed, r:link ...) and in VML's
-    // o:relid; any other attribute with such a value is only counted as a use.
-    const auto counts = [which](const char* name) {
-        return which == IdAttributes::Any || std::strncmp(name, "r:", 2) == 0 ||
-               std::strcmp(name, "o:relid") == 0;
-    };
-    std::set<std::string> ids;
-    const auto visit = [&](pugi::xml_node node, auto& self) -> void {
-        for (pugi::xml_attribute attribute : node.attributes()) {
-            if (counts(attribute.name()) && relationships.ById(attribute.value()) != nullptr)
-                ids.insert(attribute.value());
-        }
-        for (pugi::xml_node child : node.children()) {
-            if (child.type() == pugi::node_element)
-                self(child, self);
-        }
-    };
-    visit(subtree, visit);
-    return ids;
-}
 
 WordDocument::~WordDocument() = default;
 
@@ -184,127 +113,6 @@ XmlPart* WordDocument::Settings() {
     return *settings_;
 }
 
-bool WordDocument::HeaderExists(std::size_t section, HeaderKind kind) {
-    switch (kind) {
-        case HeaderKind::FirstPage:
-            return IsOn(sections_.at(section).child("w:titlePg"));
-        case HeaderKind::EvenPages: {
-            XmlPart* settings = Settings();
-            return settings != nullptr && IsOn(settings->Root().child("w:evenAndOddHeaders"));
-        }
-        case HeaderKind::Primary:
-            break;
-    }
-    return true;
-}
-
-// Without a distinct first page, the first page shows the even-page header when its number is
-// even: a section whose numbering restarts at an even number, or one that begins on an even
-// page. Any other first page is taken to be odd.
-HeaderKind WordDocument::FirstPageHeader(std::size_t section) {
-    const pugi::xml_node sectPr = sections_.at(section);
-    if (HeaderExists(section, HeaderKind::FirstPage))
-        return HeaderKind::FirstPage;
-    if (!HeaderExists(section, HeaderKind::EvenPages))
-        return HeaderKind::Primary;
-    bool even = false;
-    if (const pugi::xml_attribute start = sectPr.child("w:pgNumType").attribute("w:start")) {
-        even = start.as_int() % 2 == 0;
-    } else if (section > 0) {
-        even = std::strcmp(sectPr.child("w:type").attribute("w:val").value(), "evenPage") == 0;
-    }
-    return even ? HeaderKind::EvenPages : HeaderKind::Primary;
-}
-
-pugi::xml_node WordDocument::NearestReference(std::size_t section, HeaderKind kind) const {
-    for (std::size_t s = section + 1; s-- > 0;) {
-        for (pugi::xml_node reference : sections_.at(s).children("w:headerReference")) {
-            if (std::strcmp(reference.attribute("w:type").value(), HeaderTypeName(kind)) == 0) {
-                return reference;
-            }
-        }
-    }
-    return {};
-}
-
-std::optional<std::string> WordDocument::ResolveHeader(std::size_t section, HeaderKind kind) {
-    const pugi::xml_node reference = NearestReference(section, kind);
-    if (!reference)
-        return std::nullopt;
-    const Relationships& relationships = package_->RelationshipsOf(mainPart_);
-    const Relationship* target = relationships.ById(reference.attribute("r:id").value());
-    if (target == nullptr || target->External || !package_->Has(relationships.TargetPart(*target)))
-        return std::nullopt;  // a broken reference shows no header
-    return relationships.TargetPart(*target);
-}
-
-pugi::xml_node WordDocument::EnsureSectionProperties(std::size_t section) {
-    if (!sections_.at(section)) {
-        sections_[section] = main_->Root().child("w:body").append_child("w:sectPr");
-    }
-    return sections_[section];
-}
-
-// Like Word, a header that exists nowhere is made where the chain of linked headers begins:
-// in the first section, whose header every later section without its own inherits. A
-// reference to a part that is missing gets the new part instead.
-std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
-    if (auto existing = ResolveHeader(section, kind))
-        return *existing;
-    const std::string partName = package_->FreeName(PartFolder(mainPart_), "header", "xml");
-    package_->AddXml(partName,
-                     std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
-                                 "<w:hdr xmlns:w=\"") +
-                         ooxml::kNsW + "\" xmlns:r=\"" + ooxml::kNsR + "\"><w:p/></w:hdr>",
-                     ooxml::kTypeHeader);
-    const std::string id = package_->RelationshipsOf(mainPart_).Add(ooxml::kRelHeader, partName);
-    main_->DeclareNamespace("r", ooxml::kNsR);
-    main_->MarkChanged();
-    // A broken reference is mended in place; else the first section gets a new one.
-    if (pugi::xml_node broken = NearestReference(section, kind)) {
-        pugi::xml_attribute target = broken.attribute("r:id");
-        if (!target)
-            target = broken.append_attribute("r:id");
-        target.set_value(id.c_str());
-        return partName;
-    }
-    pugi::xml_node sectPr = EnsureSectionProperties(0);
-    pugi::xml_node last;
-    for (pugi::xml_node child : sectPr.children()) {
-        if (std::strcmp(child.name(), "w:headerReference") == 0 ||
-            std::strcmp(child.name(), "w:footerReference") == 0) {
-            last = child;
-        }
-    }
-    pugi::xml_node reference = last ? sectPr.insert_child_after("w:headerReference", last)
-                                    : sectPr.prepend_child("w:headerReference");
-    reference.append_attribute("w:type") = HeaderTypeName(kind);
-    reference.append_attribute("r:id") = id.c_str();
-    return partName;
-}
-
-std::vector<std::string> WordDocument::HeaderFooterParts() {
-    const Relationships& relationships = package_->RelationshipsOf(mainPart_);
-    std::vector<std::string> parts;
-    std::set<std::string> seen;
-    for (pugi::xml_node sectPr : sections_) {
-        for (pugi::xml_node child : sectPr.children()) {
-            if (std::strcmp(child.name(), "w:headerReference") != 0 &&
-                std::strcmp(child.name(), "w:footerReference") != 0) {
-                continue;
-            }
-            const Relationship* target = relationships.ById(child.attribute("r:id").value());
-            if (target == nullptr)
-                continue;
-            std::string part = relationships.TargetPart(*target);
-            if (package_->Has(part) && seen.insert(ToLowerAscii(part)).second) {
-                parts.push_back(std::move(part));
-            }
-        }
-    }
-    return parts;
-}
-
 Story& WordDocument::StoryOf(const std::string& partName) {
     auto& story = stories_[ToLowerAscii(partName)];
     if (!story)
@@ -325,128 +133,6 @@ void WordDocument::RemoveBackground() {
             settings->Root().remove_child(display);
             settings->MarkChanged();
         }
-    }
-}
-
-std::vector<std::string> WordDocument::StoryPartNames() {
-    std::vector<std::string> names{mainPart_};
-    const Relationships& relationships = package_->RelationshipsOf(mainPart_);
-    for (const Relationship& relationship : relationships.All()) {
-        const std::string& type = relationship.Type;
-        if (!relationship.External &&
-            (type == ooxml::kRelHeader || type == ooxml::kRelFooter ||
-             type == ooxml::kRelFootnotes || type == ooxml::kRelEndnotes ||
-             type == ooxml::kRelComments)) {
-            names.push_back(relationships.TargetPart(relationship));
-        }
-    }
-    return names;
-}
-
-// Finds the highest drawing id (wp:docPr) and VML shape number (o:spid "_x0000_sN") of every
-// story. Parsed parts are walked; the others are searched as text, never kept in memory.
-void WordDocument::ScanIds() {
-    unsigned drawing = 0;
-    unsigned vml = kFirstVmlShapeId;
-    const auto seeText = [&](std::string_view text) {
-        for (auto at = text.find("docPr"); at != std::string_view::npos;
-             at = text.find("docPr", at + 5)) {
-            const auto close = text.find('>', at);
-            const auto id = text.find(" id=\"", at);
-            if (id != std::string_view::npos && id < close) {
-                drawing = std::max(drawing, TrailingNumber(text.substr(id), " id=\""));
-            }
-        }
-        for (auto at = text.find("_x0000_s"); at != std::string_view::npos;
-             at = text.find("_x0000_s", at + 8)) {
-            vml = std::max(vml, TrailingNumber(text.substr(at), "_x0000_s"));
-        }
-    };
-    for (const std::string& name : StoryPartNames()) {
-        if (!package_->Has(name))
-            continue;
-        if (!package_->IsParsed(name)) {
-            seeText(package_->StoredBytes(name));
-            continue;
-        }
-        const auto visit = [&](pugi::xml_node node, auto& self) -> void {
-            if (EndsWith(node.name(), ":docPr")) {
-                drawing = std::max(drawing, node.attribute("id").as_uint());
-            }
-            if (const pugi::xml_attribute spid = node.attribute("o:spid")) {
-                vml = std::max(vml, TrailingNumber(spid.value(), "_x0000_s"));
-            }
-            for (pugi::xml_node child : node.children()) {
-                if (child.type() == pugi::node_element)
-                    self(child, self);
-            }
-        };
-        visit(package_->Xml(name).Root(), visit);
-    }
-    maxDrawingId_ = drawing;
-    maxVmlShapeId_ = vml;
-}
-
-unsigned WordDocument::NewDrawingId() {
-    if (!maxDrawingId_)
-        ScanIds();
-    return ++*maxDrawingId_;
-}
-
-unsigned WordDocument::NewVmlShapeId() {
-    if (!maxVmlShapeId_)
-        ScanIds();
-    return ++*maxVmlShapeId_;
-}
-
-void WordDocument::NoteReleasedIds(const std::string& sourcePart,
-                                   const std::set<std::string>& ids) {
-    releasedIds_[sourcePart].insert(ids.begin(), ids.end());
-}
-
-void WordDocument::DropUnreferenced() {
-    std::vector<std::string> candidates;
-    for (const auto& [source, ids] : releasedIds_) {
-        if (!package_->Has(source))
-            continue;
-        Relationships& relationships = package_->RelationshipsOf(source);
-        const std::set<std::string> used =
-            RelationshipIdsIn(package_->Xml(source).Root(), relationships, IdAttributes::Any);
-        for (const std::string& id : ids) {
-            const Relationship* relationship = relationships.ById(id);
-            if (relationship == nullptr || used.contains(id))
-                continue;
-            if (!relationship->External)
-                candidates.push_back(relationships.TargetPart(*relationship));
-            relationships.Remove(id);
-        }
-    }
-    while (!candidates.empty()) {
-        const std::string part = candidates.back();
-        candidates.pop_back();
-        if (!package_->Has(part))
-            continue;
-        bool referenced = false;
-        for (const std::string& name : package_->PartNames()) {
-            const auto source = SourceOfRelationshipsPart(name);
-            if (!source || ToLowerAscii(*source) == ToLowerAscii(part))
-                continue;
-            const Relationships& relationships = package_->RelationshipsOf(*source);
-            for (const Relationship& relationship : relationships.All()) {
-                if (!relationship.External &&
-                    ToLowerAscii(relationships.TargetPart(relationship)) == ToLowerAscii(part)) {
-                    referenced = true;
-                }
-            }
-        }
-        if (referenced)
-            continue;
-        const Relationships& own = package_->RelationshipsOf(part);
-        for (const Relationship& relationship : own.All()) {
-            if (!relationship.External)
-                candidates.push_back(own.TargetPart(relationship));
-        }
-        package_->Drop(part);
     }
 }
 

@@ -44,6 +44,7 @@ void ContentTypes::EnsureDefault(const std::string& extension, const std::string
 }
 
 void ContentTypes::AddOverride(const std::string& partName, const std::string& type) {
+    RemoveOverride(partName);  // one left behind by a part that is gone
     pugi::xml_node node = xml_.Root().append_child("Override");
     node.append_attribute("PartName") = ContentTypeName(partName).c_str();
     node.append_attribute("ContentType") = type.c_str();

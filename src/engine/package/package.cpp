@@ -128,6 +128,12 @@ std::string Package::FreeName(const std::string& folder, const std::string& stem
 }
 
 void Package::SaveAndClose() {
+    for (const auto& [lower, relationships] : rels_) {
+        if (relationships->Exists() && !archive_->Find(relationships->PartName())) {
+            contentTypes_->EnsureDefault(
+                "rels", "application/vnd.openxmlformats-package.relationships+xml");
+        }
+    }
     std::map<std::string, std::shared_ptr<const std::string>> rewritten;  // by lower name
     const auto rewrite = [&](const std::string& name, std::string bytes) {
         rewritten[ToLowerAscii(name)] = std::make_shared<const std::string>(std::move(bytes));

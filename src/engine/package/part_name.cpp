@@ -44,6 +44,10 @@ std::string ToLowerAscii(std::string_view text) {
     return out;
 }
 
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
 std::string PartFolder(std::string_view partName) {
     const auto slash = partName.rfind('/');
     return slash == std::string_view::npos ? std::string()

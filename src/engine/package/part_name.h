@@ -8,6 +8,7 @@
 namespace inkveil::engine {
 
 std::string ToLowerAscii(std::string_view text);
+bool EndsWith(std::string_view text, std::string_view end);
 
 // The folder of a part, with its trailing slash ("word/" for "word/document.xml").
 std::string PartFolder(std::string_view partName);

@@ -82,6 +82,11 @@ void ReplaceFileSafely(const std::string& target,
     // Read-only as the file attributes have it: the owner may not write.
     if ((permissions & fs::perms::owner_write) == fs::perms::none)
         Fail("文档是只读文件");
+#ifndef _WIN32
+    // The rename would replace a file this process may not write; Word would refuse it too.
+    if (::access(real.c_str(), W_OK) != 0)
+        Fail("没有写入该文档的权限");
+#endif
     const fs::path folder = real.parent_path();
     // Short whatever the document's name, so that a name near the length limit still saves.
     const fs::path temporary = folder / FsPath(".inkveil-" + RandomSuffix() + ".tmp");

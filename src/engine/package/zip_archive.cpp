@@ -1,7 +1,7 @@
 #include "engine/package/zip_archive.h"
 
+#include <libdeflate.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -80,8 +80,8 @@ std::optional<std::string> ReadThroughLibzip(zip_t* archive, std::size_t index,
     return bytes;
 }
 
-// A deflated entry inflated in one go from its stored bytes: about twice as fast as reading
-// through libzip's layers, with the same checks of size and CRC.
+// A deflated entry inflated in one go from its stored bytes with libdeflate: several times
+// faster than reading through libzip's layers, with the same checks of size and CRC.
 std::optional<std::string> InflateDirectly(zip_t* archive, std::size_t index,
                                            const zip_stat_t& stat) {
     zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
@@ -95,31 +95,17 @@ std::optional<std::string> InflateDirectly(zip_t* archive, std::size_t index,
         return std::nullopt;
 
     std::string bytes(static_cast<std::size_t>(stat.size), '\0');
-    char extra = 0;
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (decompressor == nullptr)
         return std::nullopt;
-    stream.next_in = reinterpret_cast<Bytef*>(packed.data());
-    stream.avail_in = static_cast<uInt>(packed.size());
-    stream.next_out = reinterpret_cast<Bytef*>(bytes.empty() ? &extra : bytes.data());
-    stream.avail_out = static_cast<uInt>(bytes.size());
-    int status = inflate(&stream, Z_FINISH);
-    if (status == Z_BUF_ERROR && stream.avail_out == 0) {
-        // Output full: the stream must end here, not inflate beyond the size it declared.
-        stream.next_out = reinterpret_cast<Bytef*>(&extra);
-        stream.avail_out = 1;
-        status = inflate(&stream, Z_FINISH);
-        if (stream.avail_out == 0)
-            status = Z_DATA_ERROR;
+    // Without an actual-size result, anything but exactly the declared size is an error.
+    const libdeflate_result result = libdeflate_deflate_decompress(
+        decompressor, packed.data(), packed.size(), bytes.data(), bytes.size(), nullptr);
+    libdeflate_free_decompressor(decompressor);
+    if (result != LIBDEFLATE_SUCCESS ||
+        libdeflate_crc32(0, bytes.data(), bytes.size()) != stat.crc) {
+        return std::nullopt;
     }
-    const bool complete = status == Z_STREAM_END && stream.total_out == stat.size;
-    inflateEnd(&stream);
-    if (!complete)
-        return std::nullopt;
-    const uLong crc =
-        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
-    if (crc != stat.crc)
-        return std::nullopt;
     return bytes;
 }
 
@@ -154,6 +140,13 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
         result->names_.emplace_back(name != nullptr ? name : "");
         result->byLowerName_.emplace(ToLowerAscii(result->names_.back()),
                                      static_cast<std::size_t>(i));
+        // Copied as stored, an encrypted entry would lose what makes it readable.
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) == 0 &&
+            (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
+            Fail("文档部件 /" + result->names_.back() + " 已加密，内置引擎无法处理该文档。");
+        }
     }
     return result;
 }
@@ -171,9 +164,6 @@ std::string ZipArchive::Read(std::size_t index) const {
     zip_stat_init(&stat);
     if (zip_stat_index(archive_, index, 0, &stat) != 0) {
         Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
-    }
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
-        Fail(PartLabel(name) + "已加密，无法读取。");
     }
     const std::uint64_t size = stat.size;
     const std::uint64_t packed = std::max<std::uint64_t>(stat.comp_size, 1);

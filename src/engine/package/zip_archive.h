@@ -32,8 +32,8 @@ class ZipArchive {
     const std::string& EntryName(std::size_t index) const { return names_[index]; }
     // Case-insensitive, as part names compare.
     std::optional<std::size_t> Find(std::string_view name) const;
-    // The inflated bytes of an entry; throws word::AutomationError for a zip bomb, an
-    // encrypted entry or damaged data.
+    // The inflated bytes of an entry; throws word::AutomationError for a zip bomb or
+    // damaged data. (An archive with an encrypted entry does not open.)
     std::string Read(std::size_t index) const;
 
     zip* Handle() const { return archive_; }

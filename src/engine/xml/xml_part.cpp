@@ -1,5 +1,6 @@
 #include "engine/xml/xml_part.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "watermark/word.h"
@@ -36,6 +37,22 @@ std::size_t PrologLength(const std::string& bytes) {
     return at;
 }
 
+// What the engine reads and writes is UTF-8; a part in UTF-16 or with another declared
+// encoding would be written back wrongly.
+bool IsUtf8(const std::string& bytes, const std::string& prolog) {
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)
+        return false;
+    const auto declared = prolog.find("encoding=");
+    if (declared == std::string::npos || declared + 10 > prolog.size())
+        return true;
+    const char quote = prolog[declared + 9];
+    const auto end = prolog.find(quote, declared + 10);
+    std::string encoding = prolog.substr(declared + 10, end - declared - 10);
+    for (char& c : encoding)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return encoding == "utf-8" || encoding == "utf8";
+}
+
 class StringWriter : public pugi::xml_writer {
   public:
     explicit StringWriter(std::string& out) : out_(out) {}
@@ -52,6 +69,10 @@ class StringWriter : public pugi::xml_writer {
 XmlPart::XmlPart(std::string partName, std::string bytes)
     : name_(std::move(partName)), buffer_(std::move(bytes)) {
     prolog_ = buffer_.substr(0, PrologLength(buffer_));
+    if (!IsUtf8(buffer_, prolog_)) {
+        throw word::AutomationError("文档部件 /" + name_ +
+                                    " 不是 UTF-8 编码的 XML，内置引擎无法安全处理。");
+    }
     const auto result = document_.load_buffer_inplace(buffer_.data(), buffer_.size(), kParseOptions,
                                                       pugi::encoding_utf8);
     if (!result || !document_.document_element()) {

@@ -1,0 +1,158 @@
+// Which header a section shows, and making one where the document has none.
+#include "engine/model/word_document.h"
+
+#include <cstring>
+#include <set>
+
+#include "engine/model/ooxml.h"
+#include "engine/package/part_name.h"
+
+namespace inkveil::engine {
+namespace {
+
+const char* HeaderTypeName(HeaderKind kind) {
+    switch (kind) {
+        case HeaderKind::FirstPage:
+            return "first";
+        case HeaderKind::EvenPages:
+            return "even";
+        case HeaderKind::Primary:
+            break;
+    }
+    return "default";
+}
+
+bool IsOn(pugi::xml_node node) {
+    if (!node)
+        return false;
+    const pugi::xml_attribute value = node.attribute("w:val");
+    if (!value)
+        return true;
+    const std::string text = ToLowerAscii(value.value());
+    return text != "false" && text != "0" && text != "off";
+}
+
+}  // namespace
+
+bool WordDocument::HeaderExists(std::size_t section, HeaderKind kind) {
+    switch (kind) {
+        case HeaderKind::FirstPage:
+            return IsOn(sections_.at(section).child("w:titlePg"));
+        case HeaderKind::EvenPages: {
+            XmlPart* settings = Settings();
+            return settings != nullptr && IsOn(settings->Root().child("w:evenAndOddHeaders"));
+        }
+        case HeaderKind::Primary:
+            break;
+    }
+    return true;
+}
+
+// Without a distinct first page, the first page shows the even-page header when its number is
+// even: a section whose numbering restarts at an even number, or one that begins on an even
+// page. Any other first page is taken to be odd.
+HeaderKind WordDocument::FirstPageHeader(std::size_t section) {
+    const pugi::xml_node sectPr = sections_.at(section);
+    if (HeaderExists(section, HeaderKind::FirstPage))
+        return HeaderKind::FirstPage;
+    if (!HeaderExists(section, HeaderKind::EvenPages))
+        return HeaderKind::Primary;
+    bool even = false;
+    if (const pugi::xml_attribute start = sectPr.child("w:pgNumType").attribute("w:start")) {
+        even = start.as_int() % 2 == 0;
+    } else if (section > 0) {
+        even = std::strcmp(sectPr.child("w:type").attribute("w:val").value(), "evenPage") == 0;
+    }
+    return even ? HeaderKind::EvenPages : HeaderKind::Primary;
+}
+
+pugi::xml_node WordDocument::NearestReference(std::size_t section, HeaderKind kind) const {
+    for (std::size_t s = section + 1; s-- > 0;) {
+        for (pugi::xml_node reference : sections_.at(s).children("w:headerReference")) {
+            if (std::strcmp(reference.attribute("w:type").value(), HeaderTypeName(kind)) == 0) {
+                return reference;
+            }
+        }
+    }
+    return {};
+}
+
+std::optional<std::string> WordDocument::ResolveHeader(std::size_t section, HeaderKind kind) {
+    const pugi::xml_node reference = NearestReference(section, kind);
+    if (!reference)
+        return std::nullopt;
+    const Relationships& relationships = package_->RelationshipsOf(mainPart_);
+    const Relationship* target = relationships.ById(reference.attribute("r:id").value());
+    if (target == nullptr || target->External || !package_->Has(relationships.TargetPart(*target)))
+        return std::nullopt;  // a broken reference shows no header
+    return relationships.TargetPart(*target);
+}
+
+pugi::xml_node WordDocument::EnsureSectionProperties(std::size_t section) {
+    if (!sections_.at(section)) {
+        sections_[section] = main_->Root().child("w:body").append_child("w:sectPr");
+    }
+    return sections_[section];
+}
+
+// Like Word, a header that exists nowhere is made where the chain of linked headers begins:
+// in the first section, whose header every later section without its own inherits. A
+// reference to a part that is missing gets the new part instead.
+std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
+    if (auto existing = ResolveHeader(section, kind))
+        return *existing;
+    const std::string partName = package_->FreeName(PartFolder(mainPart_), "header", "xml");
+    package_->AddXml(partName,
+                     std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                                 "<w:hdr xmlns:w=\"") +
+                         ooxml::kNsW + "\" xmlns:r=\"" + ooxml::kNsR + "\"><w:p/></w:hdr>",
+                     ooxml::kTypeHeader);
+    const std::string id = package_->RelationshipsOf(mainPart_).Add(ooxml::kRelHeader, partName);
+    main_->DeclareNamespace("r", ooxml::kNsR);
+    main_->MarkChanged();
+    // A broken reference is mended in place; else the first section gets a new one.
+    if (pugi::xml_node broken = NearestReference(section, kind)) {
+        pugi::xml_attribute target = broken.attribute("r:id");
+        if (!target)
+            target = broken.append_attribute("r:id");
+        target.set_value(id.c_str());
+        return partName;
+    }
+    pugi::xml_node sectPr = EnsureSectionProperties(0);
+    pugi::xml_node last;
+    for (pugi::xml_node child : sectPr.children()) {
+        if (std::strcmp(child.name(), "w:headerReference") == 0 ||
+            std::strcmp(child.name(), "w:footerReference") == 0) {
+            last = child;
+        }
+    }
+    pugi::xml_node reference = last ? sectPr.insert_child_after("w:headerReference", last)
+                                    : sectPr.prepend_child("w:headerReference");
+    reference.append_attribute("w:type") = HeaderTypeName(kind);
+    reference.append_attribute("r:id") = id.c_str();
+    return partName;
+}
+
+std::vector<std::string> WordDocument::HeaderFooterParts() {
+    const Relationships& relationships = package_->RelationshipsOf(mainPart_);
+    std::vector<std::string> parts;
+    std::set<std::string> seen;
+    for (pugi::xml_node sectPr : sections_) {
+        for (pugi::xml_node child : sectPr.children()) {
+            if (std::strcmp(child.name(), "w:headerReference") != 0 &&
+                std::strcmp(child.name(), "w:footerReference") != 0) {
+                continue;
+            }
+            const Relationship* target = relationships.ById(child.attribute("r:id").value());
+            if (target == nullptr)
+                continue;
+            std::string part = relationships.TargetPart(*target);
+            if (package_->Has(part) && seen.insert(ToLowerAscii(part)).second) {
+                parts.push_back(std::move(part));
+            }
+        }
+    }
+    return parts;
+}
+
+}  // namespace inkveil::engine

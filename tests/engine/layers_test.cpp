@@ -1,0 +1,128 @@
+// The small layers under the model: part names, measures, image headers, text for markup.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "engine/image/image_info.h"
+#include "engine/model/measure.h"
+#include "engine/package/part_name.h"
+#include "engine/xml/xml_text.h"
+
+namespace inkveil::engine {
+namespace {
+
+TEST(PartNameTest, TargetsResolveAgainstTheSourcePartsFolder) {
+    const struct {
+        const char* Source;
+        const char* Target;
+        const char* Part;
+    } cases[] = {
+        {"word/document.xml", "media/image1.png", "word/media/image1.png"},
+        {"word/document.xml", "../customXml/item1.xml", "customXml/item1.xml"},
+        {"word/document.xml", "/word/header1.xml", "word/header1.xml"},
+        {"word/document.xml", "./media/a%20b.png", "word/media/a b.png"},
+        {"", "word/document.xml", "word/document.xml"},
+        {"word/charts/chart1.xml", "../embeddings/x.xlsx", "word/embeddings/x.xlsx"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolveTarget(c.Source, c.Target), c.Part) << c.Target;
+    EXPECT_EQ(RelativeTarget("word/header1.xml", "word/media/image1.png"), "media/image1.png");
+    EXPECT_EQ(RelativeTarget("word/header1.xml", "media/x.png"), "/media/x.png");
+    EXPECT_EQ(RelationshipsPartOf("word/document.xml"), "word/_rels/document.xml.rels");
+    EXPECT_EQ(RelationshipsPartOf(""), "_rels/.rels");
+}
+
+TEST(MeasureTest, MarkupLengthsInPoints) {
+    EXPECT_DOUBLE_EQ(*ParseTwipsMeasure("1440"), 72);
+    EXPECT_NEAR(*ParseTwipsMeasure("2.54cm"), 72, 1e-9);
+    EXPECT_DOUBLE_EQ(*ParseTwipsMeasure("1in"), 72);
+    EXPECT_FALSE(ParseTwipsMeasure("wide"));
+    EXPECT_DOUBLE_EQ(*ParseCssLength("415.3pt"), 415.3);
+    EXPECT_DOUBLE_EQ(*ParseCssLength("20px"), 15);
+    EXPECT_DOUBLE_EQ(*ParseCssLength("20"), 15);
+    EXPECT_DOUBLE_EQ(*ParseCssLength("1in"), 72);
+    EXPECT_EQ(StyleProperty("position:absolute; WIDTH : 10pt;height:5pt", "width"), "10pt");
+    EXPECT_FALSE(StyleProperty("height:5pt", "width"));
+    EXPECT_EQ(FormatNumber(527.8500001), "527.85");
+    EXPECT_EQ(FormatNumber(315), "315");
+    EXPECT_EQ(FormatNumber(-0.0001), "0");
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int v : values)
+        bytes.push_back(static_cast<char>(v));
+    return bytes;
+}
+
+std::string Be32(std::uint32_t v) {
+    return Bytes({int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)});
+}
+
+std::string Le(std::uint32_t v, int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i)
+        bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+TEST(ImageInfoTest, SizeInPointsFromPixelsAndResolution) {
+    const std::string png = "\x89PNG\r\n\x1A\n" + Be32(13) + "IHDR" + Be32(300) + Be32(150) +
+                            std::string(5, '\0') + Be32(0) + Be32(9) + "pHYs" + Be32(5906) +
+                            Be32(5906) + Bytes({1}) + Be32(0) + Be32(0) + "IDAT";
+    const std::string jpeg = Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16}) + "JFIF" +
+                             Bytes({0, 1, 1, 1, 0, 144, 0, 144, 0, 0}) +
+                             Bytes({0xFF, 0xC0, 0, 17, 8, 0, 100, 0, 200}) + std::string(12, '\0');
+    const std::string exifTiff = "II*" + Bytes({0}) + Le(8, 4) + Le(2, 2) + Le(282, 2) + Le(5, 2) +
+                                 Le(1, 4) + Le(38, 4) + Le(283, 2) + Le(5, 2) + Le(1, 4) +
+                                 Le(46, 4) + Le(0, 4) + Le(72, 4) + Le(1, 4) + Le(72, 4) + Le(1, 4);
+    const std::string exifJpeg =
+        Bytes({0xFF, 0xD8, 0xFF, 0xE1, 0, 62}) + std::string("Exif\0\0", 6) + exifTiff +
+        Bytes({0xFF, 0xC0, 0, 17, 8, 0, 100, 0, 200}) + std::string(12, '\0');
+    const std::string bmp = "BM" + std::string(12, '\0') + Le(40, 4) + Le(96, 4) +
+                            Le(static_cast<std::uint32_t>(-48), 4) + std::string(12, '\0') +
+                            Le(3780, 4) + Le(3780, 4);
+    const std::string tiff = "II*" + Bytes({0}) + Le(8, 4) + Le(3, 2) + Le(256, 2) + Le(3, 2) +
+                             Le(1, 4) + Le(72, 4) + Le(257, 2) + Le(3, 2) + Le(1, 4) + Le(36, 4) +
+                             Le(296, 2) + Le(3, 2) + Le(1, 4) + Le(2, 4);
+    const std::string wmf = Bytes({0xD7, 0xCD, 0xC6, 0x9A, 0, 0}) + Le(0, 2) + Le(0, 2) +
+                            Le(1440, 2) + Le(720, 2) + Le(1440, 2) + std::string(6, '\0');
+    const std::string emf = Le(1, 4) + Le(108, 4) + std::string(16, '\0') + Le(0, 4) + Le(0, 4) +
+                            Le(2540, 4) + Le(5080, 4) + " EMF" + std::string(64, '\0');
+    const struct {
+        const char* Kind;
+        std::string Data;
+        const char* Extension;
+        double Width, Height;
+    } cases[] = {
+        {"png at 150 dpi", png, "png", 144, 72},
+        {"jpeg at 144 dpi", jpeg, "jpeg", 100, 50},
+        {"jpeg with Exif at 72 dpi", exifJpeg, "jpeg", 200, 100},
+        {"bmp bottom-up at 96 dpi", bmp, "bmp", 72, 36},
+        {"tiff without resolution", tiff, "tiff", 54, 27},
+        {"placeable wmf", wmf, "wmf", 72, 36},
+        {"emf frame", emf, "emf", 72, 144},
+    };
+    for (const auto& c : cases) {
+        const auto info = ReadImageInfo(c.Data);
+        ASSERT_TRUE(info) << c.Kind;
+        EXPECT_EQ(info->Extension, c.Extension) << c.Kind;
+        EXPECT_NEAR(info->Width, c.Width, 0.05) << c.Kind;
+        EXPECT_NEAR(info->Height, c.Height, 0.05) << c.Kind;
+    }
+    EXPECT_FALSE(ReadImageInfo("not an image"));
+    EXPECT_FALSE(ReadImageInfo(png.substr(0, 20)));
+    EXPECT_FALSE(ReadImageInfo(jpeg.substr(0, 24)));
+}
+
+TEST(XmlTextTest, WhatMarkupCannotHoldIsLeftOutOrReplaced) {
+    EXPECT_EQ(XmlSafeText("公司\t绝密\n"), "公司\t绝密\n");
+    EXPECT_EQ(XmlSafeText(std::string("a\0b\x1F", 4)), "ab");
+    EXPECT_EQ(XmlSafeText("\xC0\xAF"), "\uFFFD\uFFFD");            // an overlong "/"
+    EXPECT_EQ(XmlSafeText("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");  // a lone surrogate
+    EXPECT_EQ(XmlSafeText("\xEF\xBF\xBE"), "");                    // U+FFFE
+    EXPECT_EQ(DecodeUtf8("\xF0\x9F\x98\x80"), U"\U0001F600");
+}
+
+}  // namespace
+}  // namespace inkveil::engine
