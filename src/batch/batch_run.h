@@ -17,7 +17,7 @@ namespace inkveil {
 // texts here; the checks convert them into settings.DeleteWidthCm / DeleteHeightCm.
 struct JobRequest {
     JobSettings settings;
-    std::string ScaleText;         // text of the chosen scale entry
+    std::string ScaleText;  // text of the chosen scale entry
     std::string DeleteWidthText;
     std::string DeleteHeightText;
 };
@@ -33,7 +33,7 @@ std::unique_ptr<word::Application> ConfigureInstance(word::ApplicationFactory& f
 
 // Gives the instance that serves the next document.
 class InstanceSource {
-public:
+  public:
     virtual ~InstanceSource() = default;
     virtual word::Application& ForNextDocument() = 0;
 };

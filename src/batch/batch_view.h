@@ -9,7 +9,7 @@ enum class ViewControl { CmdDo, CmbScale, txtLog };
 enum class ViewField { CmbText, txtHeight, txtWidth, txtPercent };
 
 class BatchView {
-public:
+  public:
     virtual ~BatchView() = default;
     // A modal notice: information icon, OK button, captioned "Inkveil".
     virtual void ShowMessage(const std::string& text) = 0;

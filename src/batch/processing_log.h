@@ -14,14 +14,14 @@ std::string FormatLogLine(std::chrono::system_clock::time_point when, const std:
                           const std::string& description);
 
 class ProcessingLog {
-public:
+  public:
     explicit ProcessingLog(Clock clock = std::chrono::system_clock::now);
     // Appends one line to the file at logPath, creating it when missing. Never fails: a line
     // that cannot be written is lost.
     void WriteLog(const std::string& logPath, const std::string& entry,
                   const std::string& description) const;
 
-private:
+  private:
     Clock clock_;
 };
 

@@ -9,8 +9,8 @@
 namespace inkveil::platform {
 
 struct FolderEntry {
-    std::string Name;         // without folder; "." and ".." are never given
-    std::uint32_t Attributes; // the bits of file_attributes.h; kInvalidAttributes when unreadable
+    std::string Name;          // without folder; "." and ".." are never given
+    std::uint32_t Attributes;  // the bits of file_attributes.h; kInvalidAttributes when unreadable
 };
 
 // Calls visit for each entry of folder, unsorted, until visit returns false. False when the

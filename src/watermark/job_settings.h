@@ -7,10 +7,10 @@
 namespace inkveil {
 
 enum class Operation {
-    None,                    // no operation chosen yet
+    None,  // no operation chosen yet
     TextWatermark,
     PictureWatermark,
-    NoWatermark,             // remove existing watermarks
+    NoWatermark,  // remove existing watermarks
     DeletePicturesBySize,
 };
 
@@ -32,7 +32,7 @@ struct JobSettings {
     // Text watermark.
     std::string WatermarkText = "公司绝密";
     std::string FontName = "宋体";
-    int SizeMode = 0;  // 0 whole page, 1 half, 2 quarter
+    int SizeMode = 0;                            // 0 whole page, 1 half, 2 quarter
     std::uint32_t TextColor = kButtonFaceColor;  // red in the lowest byte
     bool SemiTransparent = true;
     inkveil::Layout Layout = inkveil::Layout::Diagonal;

@@ -17,7 +17,7 @@
 namespace inkveil::word {
 
 class AutomationError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -41,13 +41,13 @@ inline constexpr int wdHeaderFooterFirstPage = 2;
 inline constexpr int wdHeaderFooterEvenPages = 3;
 
 class ColorFormat {
-public:
+  public:
     virtual ~ColorFormat() = default;
     virtual void SetRGB(int rgb) = 0;
 };
 
 class FillFormat {
-public:
+  public:
     virtual ~FillFormat() = default;
     virtual void SetVisible(bool visible) = 0;
     virtual void Solid() = 0;
@@ -56,19 +56,19 @@ public:
 };
 
 class LineFormat {
-public:
+  public:
     virtual ~LineFormat() = default;
     virtual void SetVisible(bool visible) = 0;
 };
 
 class TextEffectFormat {
-public:
+  public:
     virtual ~TextEffectFormat() = default;
     virtual void SetNormalizedHeight(bool normalized) = 0;
 };
 
 class WrapFormat {
-public:
+  public:
     virtual ~WrapFormat() = default;
     virtual void SetAllowOverlap(bool allow) = 0;
     virtual void SetSide(int side) = 0;
@@ -76,7 +76,7 @@ public:
 };
 
 class PictureFormat {
-public:
+  public:
     virtual ~PictureFormat() = default;
     virtual void SetBrightness(float brightness) = 0;
     virtual void SetContrast(float contrast) = 0;
@@ -85,7 +85,7 @@ public:
 // A floating shape. Word's ShapeRange (the selected shapes) has the same members and is
 // driven through this interface too.
 class Shape {
-public:
+  public:
     virtual ~Shape() = default;
     virtual int Type() = 0;
     virtual float Width() = 0;
@@ -111,7 +111,7 @@ public:
 };
 
 class Shapes {
-public:
+  public:
     virtual ~Shapes() = default;
     virtual int Count() = 0;
     virtual std::unique_ptr<Shape> Item(int index) = 0;
@@ -126,7 +126,7 @@ public:
 };
 
 class InlineShape {
-public:
+  public:
     virtual ~InlineShape() = default;
     virtual int Type() = 0;
     virtual float Width() = 0;
@@ -135,14 +135,14 @@ public:
 };
 
 class InlineShapes {
-public:
+  public:
     virtual ~InlineShapes() = default;
     virtual int Count() = 0;
     virtual std::unique_ptr<InlineShape> Item(int index) = 0;
 };
 
 class HeaderFooter {
-public:
+  public:
     virtual ~HeaderFooter() = default;
     virtual bool Exists() = 0;
     virtual std::unique_ptr<word::Shapes> Shapes() = 0;
@@ -150,14 +150,14 @@ public:
 
 // A section's headers, enumerated as primary, first page, even pages.
 class HeadersFooters {
-public:
+  public:
     virtual ~HeadersFooters() = default;
     virtual int Count() = 0;
     virtual std::unique_ptr<HeaderFooter> Item(int index) = 0;
 };
 
 class PageSetup {
-public:
+  public:
     virtual ~PageSetup() = default;
     virtual float TopMargin() = 0;
     virtual float BottomMargin() = 0;
@@ -170,13 +170,13 @@ public:
 };
 
 class Range {
-public:
+  public:
     virtual ~Range() = default;
     virtual void Select() = 0;
 };
 
 class Section {
-public:
+  public:
     virtual ~Section() = default;
     virtual std::unique_ptr<word::Range> Range() = 0;
     virtual std::unique_ptr<word::PageSetup> PageSetup() = 0;
@@ -184,14 +184,14 @@ public:
 };
 
 class Sections {
-public:
+  public:
     virtual ~Sections() = default;
     virtual int Count() = 0;
     virtual std::unique_ptr<Section> Item(int index) = 0;
 };
 
 class Document {
-public:
+  public:
     virtual ~Document() = default;
     virtual std::unique_ptr<word::Sections> Sections() = 0;
     virtual std::unique_ptr<word::Shapes> Shapes() = 0;
@@ -203,7 +203,7 @@ public:
 };
 
 class Documents {
-public:
+  public:
     virtual ~Documents() = default;
     // Every other argument of Word's Open is left out.
     virtual std::unique_ptr<Document> Open(const std::string& fileName,
@@ -211,7 +211,7 @@ public:
 };
 
 class Selection {
-public:
+  public:
     virtual ~Selection() = default;
     virtual std::unique_ptr<word::HeaderFooter> HeaderFooter() = 0;
     virtual std::unique_ptr<Shape> ShapeRange() = 0;
@@ -219,19 +219,19 @@ public:
 };
 
 class View {
-public:
+  public:
     virtual ~View() = default;
     virtual void SetSeekView(int seekView) = 0;
 };
 
 class Window {
-public:
+  public:
     virtual ~Window() = default;
     virtual std::unique_ptr<word::View> View() = 0;
 };
 
 class Options {
-public:
+  public:
     virtual ~Options() = default;
     virtual void SetCheckGrammarAsYouType(bool on) = 0;
     virtual void SetCheckGrammarWithSpelling(bool on) = 0;
@@ -241,7 +241,7 @@ public:
 };
 
 class Application {
-public:
+  public:
     virtual ~Application() = default;
     virtual std::unique_ptr<word::Options> Options() = 0;
     virtual std::string Version() = 0;
@@ -260,7 +260,7 @@ public:
 // Creates the application object for a programmatic identifier ("Word.Application").
 // Throws AutomationError when no such application can be made.
 class ApplicationFactory {
-public:
+  public:
     virtual ~ApplicationFactory() = default;
     virtual std::unique_ptr<Application> Create(const std::string& progId) = 0;
 };

@@ -2,6 +2,8 @@
 
 namespace inkveil::platform {
 
-std::string ToSystemCodePage(const std::string& utf8) { return utf8; }
+std::string ToSystemCodePage(const std::string& utf8) {
+    return utf8;
+}
 
 }  // namespace inkveil::platform

@@ -2,6 +2,8 @@
 
 namespace inkveil::platform {
 
-bool LocalMachineKeyExists(const std::string& /*subKey*/) { return false; }
+bool LocalMachineKeyExists(const std::string& /*subKey*/) {
+    return false;
+}
 
 }  // namespace inkveil::platform

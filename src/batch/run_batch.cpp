@@ -1,0 +1,72 @@
+#include <string>
+
+#include "batch/batch_run.h"
+#include "batch/instances.h"
+
+namespace inkveil {
+
+namespace {
+
+constexpr const char* kFinished = "处理完毕！";
+constexpr const char* kOfferLog = "日志文件记录了处理过程中发生的异常，\r\n是否查看日志文件？";
+constexpr const char* kNoInstance = "无法启动文字处理程序：";
+
+std::string ProgressCaption(std::size_t number) {
+    return "正在处理第" + std::to_string(number) + "个文件";
+}
+
+}  // namespace
+
+void RunBatch(const JobRequest& request, std::span<const std::string> entries, BatchView& view,
+              word::ApplicationFactory& factory, const BatchOptions& options,
+              const ProcessingLog& log) {
+    const auto settings = CheckJob(request, entries.size(), view);
+    if (!settings) {
+        return;
+    }
+
+    std::unique_ptr<word::Application> sharedApplication;
+    if (!options.IsKingsoft) {
+        try {
+            sharedApplication = ConfigureInstance(factory);
+        } catch (const std::exception& failure) {
+            view.ShowMessage(kNoInstance + std::string(failure.what()));
+            return;
+        }
+    }
+    std::unique_ptr<InstanceSource> instances;
+    if (sharedApplication) {
+        instances = std::make_unique<SharedInstance>(*sharedApplication);
+    } else {
+        instances = std::make_unique<InstancePerDocument>(factory);
+    }
+
+    view.SetEnabled(ViewControl::CmdDo, false);
+    view.SetEnabled(ViewControl::CmbScale, false);
+    view.SetEnabled(ViewControl::txtLog, false);
+    view.SetWaitCursor(true);
+
+    bool errorsLogged = false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        view.ShowProgress(ProgressCaption(i + 1));
+        if (const auto failure = ProcessEntry(entries[i], *settings, *instances)) {
+            log.WriteLog(settings->LogPath, entries[i], *failure);
+            errorsLogged = true;
+        }
+    }
+
+    view.SetWaitCursor(false);
+    view.SetEnabled(ViewControl::CmdDo, true);
+    view.SetEnabled(ViewControl::CmbScale, true);
+    view.ShowMessage(kFinished);
+    view.ShowProgress(kFinished);
+    if (errorsLogged && view.AskQuestion(kOfferLog)) {
+        view.OpenLog(settings->LogPath);
+    }
+    view.SetEnabled(ViewControl::txtLog, true);
+
+    instances.reset();  // an instance per document quits its last one here
+    QuitQuietly(sharedApplication);
+}
+
+}  // namespace inkveil

@@ -1,0 +1,84 @@
+#include <optional>
+
+#include "watermark/document_pass.h"
+#include "watermark/number_text.h"
+
+namespace inkveil {
+
+namespace {
+
+constexpr float kWashoutBrightness = 0.85f;
+constexpr float kWashoutContrast = 0.15f;
+constexpr float kPlainBrightness = 0.5f;
+constexpr float kPlainContrast = 0.5f;
+
+// The scale factor of the entries that scale the picture; nothing for the others.
+std::optional<float> ScaleFactor(const JobSettings& settings) {
+    switch (settings.ScaleChoice) {
+        case 2:
+            return 5.0f;
+        case 3:
+            return 2.0f;
+        case 4:
+            return 1.5f;
+        case 5:
+            return 1.0f;
+        case 6:
+            return 0.5f;
+        case kScaleCustom:
+            return static_cast<float>(ToWholeNumber(settings.ScalePercent) / 100.0);
+        default:
+            return std::nullopt;
+    }
+}
+
+void FormatPicture(word::Shape& range, const SectionMetrics& metrics, const JobSettings& settings) {
+    const auto picture = range.PictureFormat();
+    picture->SetBrightness(settings.Washout ? kWashoutBrightness : kPlainBrightness);
+    picture->SetContrast(settings.Washout ? kWashoutContrast : kPlainContrast);
+
+    // With the aspect ratio locked, the side set last decides the final size.
+    range.SetLockAspectRatio(true);
+    if (settings.ScaleChoice == kScaleAuto) {
+        range.SetHeight(static_cast<float>(metrics.FreeHeight));
+        range.SetWidth(static_cast<float>(metrics.FreeWidth));
+    }
+
+    const auto wrap = range.WrapFormat();
+    wrap->SetAllowOverlap(true);
+    wrap->SetSide(word::wdWrapLargest);
+    wrap->SetType(word::wdWrapNone);
+    range.SetRelativeHorizontalPosition(word::wdRelativeHorizontalPositionMargin);
+    range.SetRelativeVerticalPosition(word::wdRelativeVerticalPositionMargin);
+
+    if (settings.ScaleChoice == kScalePageSize) {
+        range.SetWidth(static_cast<float>(metrics.PageWidth));
+        range.SetHeight(static_cast<float>(metrics.PageHeight));
+    } else if (const auto factor = ScaleFactor(settings)) {
+        range.ScaleWidth(*factor, true, word::msoScaleFromTopLeft);
+        range.ScaleHeight(*factor, true, word::msoScaleFromTopLeft);
+    }
+
+    // Centred on the margins at its final size, behind the text.
+    range.SetLeft(word::wdShapeCenter);
+    range.SetTop(word::wdShapeCenter);
+    range.ZOrder(word::msoSendBehindText);
+}
+
+}  // namespace
+
+void InsertPictureWatermark(word::Section& section, word::Selection& selection,
+                            const SectionMetrics& metrics, const JobSettings& settings) {
+    const auto headers = section.Headers();
+    const int count = headers->Count();
+    for (int i = 1; i <= count; ++i) {
+        const auto header = headers->Item(i);
+        if (!header->Exists()) {
+            continue;
+        }
+        header->Shapes()->AddPicture(settings.PicturePath, false, true)->Select();
+        FormatPicture(*selection.ShapeRange(), metrics, settings);
+    }
+}
+
+}  // namespace inkveil

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "batch/batch_run.h"
+#include "fakes/recording_word.h"
+#include "fakes/temp_folder.h"
+
+namespace inkveil::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EntryTest : public ::testing::Test, public InstanceSource {
+  protected:
+    word::Application& ForNextDocument() override { return *application; }
+
+    std::optional<std::string> Process(const std::string& entry) {
+        return ProcessEntry(entry, settings, *this);
+    }
+
+    std::string OpenedPath() const {
+        for (const auto& call : recorder.Calls) {
+            if (call.rfind("Documents.Open(", 0) == 0) {
+                return call.substr(15, call.size() - 15 - 3);  // without ", )"
+            }
+        }
+        return {};
+    }
+
+    TempFolder folder;
+    fake::Recorder recorder;
+    fake::FakeFactory factory{recorder};
+    std::unique_ptr<word::Application> application = factory.Create(word::kWordProgId);
+    JobSettings settings = [] {
+        JobSettings s;
+        s.Operation = Operation::NoWatermark;
+        return s;
+    }();
+};
+
+TEST_F(EntryTest, AReadOnlyDocumentIsUnlockedForGood) {
+    const std::string path = folder.Write("locked.docx");
+    recorder.Documents[path];
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(Process(path));
+    const auto perms = fs::status(path).permissions();
+    EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
+    EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
+    EXPECT_TRUE(recorder.Documents[path].Saved);
+}
+
+TEST_F(EntryTest, AQuestionMarkStandsForOneCharacterOfTheRealName) {
+    const std::string real = folder.Write("résumé 报告.docx");
+    recorder.Documents[real];
+    EXPECT_FALSE(Process(folder.Path("r?sum? ??.docx")));
+    EXPECT_EQ(OpenedPath(), real);
+}
+
+TEST_F(EntryTest, AnEntryThatExistsAsWrittenIsTakenAsWritten) {
+    // "?" is a legal character of a file name here.
+    const std::string literal = folder.Write("why?.docx");
+    folder.Write("whyX.docx");
+    recorder.Documents[literal];
+    EXPECT_FALSE(Process(literal));
+    EXPECT_EQ(OpenedPath(), literal);
+}
+
+TEST_F(EntryTest, APatternThatMatchesNothingResolvesToTheFolderAndFails) {
+    const auto failure = Process(folder.Path("n?thing.docx"));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(OpenedPath(), folder.Path() + "/");
+}
+
+TEST_F(EntryTest, AMatchingPatternUnlocksTheResolvedFile) {
+    const std::string real = folder.Write("ü.docx");
+    recorder.Documents[real];
+    fs::permissions(real, fs::perms::owner_read);
+    EXPECT_FALSE(Process(folder.Path("?.docx")));
+    EXPECT_NE(fs::status(real).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+}  // namespace
+}  // namespace inkveil::testing

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "batch/processing_log.h"
+#include "fakes/temp_folder.h"
+
+namespace inkveil::testing {
+namespace {
+
+std::chrono::system_clock::time_point At(int year, int month, int day, int h, int m, int s) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = h;
+    local.tm_min = m;
+    local.tm_sec = s;
+    local.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+
+TEST(ProcessingLog, LineIsStampTabProcessingEntryErrorDescription) {
+    EXPECT_EQ(FormatLogLine(At(2026, 3, 4, 15, 0, 9), "C:\\a?.doc", "类型不匹配"),
+              "2026/3/4 15:00:09\t处理C:\\a?.doc处错：类型不匹配");
+    EXPECT_EQ(FormatLogLine(At(2026, 12, 31, 0, 59, 30), "/d/b.docx", ""),
+              "2026/12/31 0:59:30\t处理/d/b.docx处错：");
+}
+
+TEST(ProcessingLog, AppendsToEarlierLinesAndCreatesAMissingFile) {
+    TempFolder folder;
+    const ProcessingLog log([] { return At(2026, 1, 2, 3, 4, 5); });
+    const std::string path = folder.Path("日志.log");
+    log.WriteLog(path, "/d/1.docx", "一");
+    log.WriteLog(path, "/d/2.docx", "二");
+    EXPECT_EQ(
+        ReadFile(path),
+        "2026/1/2 3:04:05\t处理/d/1.docx处错：一\r\n2026/1/2 3:04:05\t处理/d/2.docx处错：二\r\n");
+
+    const std::string earlier = folder.Write("earlier.log", "old line\r\n");
+    log.WriteLog(earlier, "/d/3.docx", "三");
+    EXPECT_EQ(ReadFile(earlier), "old line\r\n2026/1/2 3:04:05\t处理/d/3.docx处错：三\r\n");
+}
+
+TEST(ProcessingLog, AFailureToWriteIsSwallowed) {
+    TempFolder folder;
+    const ProcessingLog log;
+    EXPECT_NO_THROW(log.WriteLog(folder.Path("missing/x.log"), "/d/1.docx", "一"));
+    EXPECT_NO_THROW(log.WriteLog(folder.Path(), "/d/1.docx", "一"));  // a folder
+    EXPECT_NO_THROW(log.WriteLog("", "/d/1.docx", "一"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("missing")));
+}
+
+}  // namespace
+}  // namespace inkveil::testing
