@@ -28,6 +28,9 @@ set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DUNICODE -D_UNICODE")
 
 # ctest and gtest's test discovery run the .exe files through Wine's 64-bit loader.
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# Every test executable is listed when ctest runs, in the warmed-up Wine session, rather than
+# right after it is linked.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 # Debian ships no GoogleTest for mingw; the tests build it from its sources instead.
 set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/googletest-from-source CACHE PATH
