@@ -17,13 +17,6 @@ class DeleteBySizeTest : public PassTest {
         settings.DeleteHeightCm = 3;
     }
 
-    static std::vector<std::string> Labels(const fake::ShapeList& shapes) {
-        std::vector<std::string> labels;
-        for (const auto& shape : shapes) {
-            labels.push_back(shape->Label);
-        }
-        return labels;
-    }
 };
 
 TEST_F(DeleteBySizeTest, MatchesWithinTheToleranceWidthWithWidthOnly) {

@@ -54,6 +54,14 @@ class PassTest : public ::testing::Test {
         return std::make_shared<fake::FakeShape>(fake::FakeShape{type, width, height, label});
     }
 
+    static std::vector<std::string> Labels(const fake::ShapeList& shapes) {
+        std::vector<std::string> labels;
+        for (const auto& shape : shapes) {
+            labels.push_back(shape->Label);
+        }
+        return labels;
+    }
+
     fake::Recorder recorder;
     fake::FakeFactory factory{recorder};
     std::unique_ptr<word::Application> app;

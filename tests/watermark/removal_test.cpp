@@ -26,13 +26,6 @@ class RemovalTest : public PassTest {
                               ShapeOf(kInlineChart, 10, 10, "inlinechart")};
     }
 
-    static std::vector<std::string> Labels(const fake::ShapeList& shapes) {
-        std::vector<std::string> labels;
-        for (const auto& shape : shapes) {
-            labels.push_back(shape->Label);
-        }
-        return labels;
-    }
 };
 
 TEST_F(RemovalTest, ClearsTheBackgroundAndEveryHeaderShapeDownwards) {

@@ -1,0 +1,86 @@
+#include "filelist/folder_scan.h"
+
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/file_attributes.h"
+#include "platform/folder_listing.h"
+#include "platform/paths.h"
+
+namespace inkveil {
+
+namespace {
+
+using platform::FolderEntry;
+
+bool Has(std::uint32_t attributes, std::uint32_t bit) {
+    return (attributes & bit) != 0;
+}
+
+// The document test of both listings: a document name that is not an owner file.
+bool IsListedDocument(const std::string& name, bool docxSupported) {
+    return IsDocumentName(name, docxSupported) && !IsOwnerFile(name);
+}
+
+}  // namespace
+
+std::string WithTrailingSeparator(const std::string& folder) {
+    if (!folder.empty() && platform::IsPathSeparator(folder.back())) {
+        return folder;
+    }
+    return folder + platform::kPathSeparator;
+}
+
+void AddFolderFlat(DocumentList& list, const std::string& folder, bool docxSupported) {
+    if (folder.empty()) {
+        return;
+    }
+    const std::string prefix = WithTrailingSeparator(folder);
+    platform::ListFolder(prefix, [&](const FolderEntry& entry) {
+        if (entry.Attributes != platform::kInvalidAttributes &&
+            !Has(entry.Attributes, platform::kAttrDirectory) &&
+            IsListedDocument(entry.Name, docxSupported)) {
+            list.Add(prefix + entry.Name);
+        }
+        return true;
+    });
+}
+
+void ScanFolder(DocumentList& list, const std::string& folder, bool docxSupported) {
+    if (folder.empty()) {
+        return;
+    }
+    // Folders still to walk, the next one at the back; each folder's subfolders are pushed in
+    // reverse listing order so that they are walked in listing order, depth first.
+    std::vector<std::string> pending{folder};
+    std::unordered_set<std::string> walked;
+    std::vector<std::string> subfolders;
+    while (!pending.empty()) {
+        const std::string prefix = WithTrailingSeparator(pending.back());
+        pending.pop_back();
+        if (const auto identity = platform::FolderIdentity(prefix)) {
+            if (!walked.insert(*identity).second) {
+                continue;
+            }
+        }
+        subfolders.clear();
+        platform::ListFolder(prefix, [&](const FolderEntry& entry) {
+            if (entry.Attributes == platform::kInvalidAttributes ||
+                Has(entry.Attributes, platform::kAttrSystem)) {
+                return true;
+            }
+            if (Has(entry.Attributes, platform::kAttrDirectory)) {
+                subfolders.push_back(prefix + entry.Name);
+            } else if (IsListedDocument(entry.Name, docxSupported)) {
+                list.Add(prefix + entry.Name);
+            }
+            return true;
+        });
+        pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
+                       std::make_move_iterator(subfolders.rend()));
+    }
+}
+
+}  // namespace inkveil

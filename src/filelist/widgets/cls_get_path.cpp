@@ -1,0 +1,17 @@
+#include "filelist/widgets/cls_get_path.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+namespace inkveil {
+
+void clsGetPath::GetFolder() {
+    QWidget* owner = hwnd != 0 ? QWidget::find(hwnd) : nullptr;
+    const QString title =
+        Caption.empty() ? QStringLiteral("Select a Folder...") : QString::fromStdString(Caption);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
+    Folder = QDir::toNativeSeparators(chosen).toStdString();
+}
+
+}  // namespace inkveil

@@ -1,0 +1,55 @@
+// The list view "ListView2" that shows the document list: one entry per row under the single
+// column "文件", in adding order. It has no commands of its own (no keys, no double-click, no
+// menu); it accepts dropped files.
+//
+// Drops: the local file URLs of the dropped data are taken in their order; each one whose path
+// passes the document suffix rule (IsDocumentName) is added, without the owner-file test and
+// without looking into dropped folders. Data without local file URLs (text, pictures) is
+// ignored. After a drop that carried files, documentsDropped() is emitted: the list commands
+// refresh the count text on it.
+//
+// The view shows the entries of the DocumentList it was given; additions to that list are
+// made visible with ShowAddedEntries(), removals go through RemoveEntry() and ClearEntries().
+#pragma once
+
+#include <QTreeWidget>
+#include <cstddef>
+
+#include "filelist/document_list.h"
+
+class QMimeData;
+
+namespace inkveil {
+
+class DocumentListView : public QTreeWidget {
+    Q_OBJECT
+
+  public:
+    explicit DocumentListView(DocumentList& list, QWidget* parent = nullptr);
+
+    // Whether ".docx" names pass the suffix rule for drops; false until set.
+    void SetDocxSupported(bool docxSupported);
+
+    // Shows the entries added at the end of the list since the view last showed it.
+    void ShowAddedEntries();
+    // Removes the entry at position (from 1) from the list and the view.
+    void RemoveEntry(std::size_t position);
+    // Removes every entry from the list and the view.
+    void ClearEntries();
+    // The position (from 1) of the selected entry; 0 when none is selected.
+    std::size_t SelectedPosition() const;
+
+  signals:
+    void documentsDropped();
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    DocumentList& list_;
+    bool docxSupported_ = false;
+};
+
+}  // namespace inkveil

@@ -1,0 +1,186 @@
+// The folder listings on real folder trees, with the POSIX meaning of hidden (a name beginning
+// with ".") and symbolic links.
+#include "filelist/folder_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "temp_tree.h"
+
+namespace inkveil {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempTree;
+using Paths = std::vector<std::string>;
+
+Paths Flat(const std::string& folder, bool docx) {
+    DocumentList list;
+    AddFolderFlat(list, folder, docx);
+    return list.Entries();
+}
+
+Paths Walk(const std::string& folder, bool docx) {
+    DocumentList list;
+    ScanFolder(list, folder, docx);
+    return list.Entries();
+}
+
+class FolderScanTree : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        for (const char* file : {"a.doc",
+                                 "B.DOC",
+                                 "c.Doc",
+                                 "d.docx",
+                                 "~$a.doc",
+                                 "~$b.docx",
+                                 "e.txt",
+                                 "x.dot",
+                                 "y.docm",
+                                 ".h.doc",
+                                 "q?.doc",
+                                 "文件😀.doc",
+                                 "sub/f.doc",
+                                 "sub/~$f.doc",
+                                 "sub/deeper/g.doc",
+                                 ".dot/h.doc",
+                                 "folder.doc/i.doc",
+                                 "z/j.DOCX",
+                                 "q?dir/k.doc",
+                                 "目录😀/m.doc"}) {
+            tree_.File(file);
+        }
+        tree_.Folder("empty");
+    }
+
+    std::string In(const std::string& relative) const { return tree_.Root() + "/" + relative; }
+
+    // The root's own documents, in the order the file system lists them.
+    Paths RootDocuments(bool docx) const {
+        std::set<std::string> documents{"a.doc", "B.DOC", "c.Doc", ".h.doc", "q?.doc", "文件😀.doc"};
+        if (docx) {
+            documents.insert("d.docx");
+        }
+        Paths paths;
+        for (const std::string& name : tree_.ListingOrder("")) {
+            if (documents.contains(name)) {
+                paths.push_back(In(name));
+            }
+        }
+        return paths;
+    }
+
+    TempTree tree_;
+};
+
+TEST_P(FolderScanTree, FlatListingAndWalkSideBySide) {
+    const bool docx = GetParam();
+    const Paths own = RootDocuments(docx);
+    ASSERT_EQ(own.size(), docx ? 7u : 6u);
+
+    // Folders are never listed by the flat listing, not even one named like a document.
+    EXPECT_EQ(Flat(tree_.Root(), docx), own);
+
+    // The walk: the folder's own documents, then each subfolder completely, in listing order.
+    const std::map<std::string, Paths> subtrees{
+        {"sub", {In("sub/f.doc"), In("sub/deeper/g.doc")}},
+        {".dot", {In(".dot/h.doc")}},
+        {"folder.doc", {In("folder.doc/i.doc")}},
+        {"z", docx ? Paths{In("z/j.DOCX")} : Paths{}},
+        {"q?dir", {In("q?dir/k.doc")}},
+        {"目录😀", {In("目录😀/m.doc")}},
+        {"empty", {}},
+    };
+    Paths expected = own;
+    for (const std::string& name : tree_.ListingOrder("")) {
+        if (const auto subtree = subtrees.find(name); subtree != subtrees.end()) {
+            expected.insert(expected.end(), subtree->second.begin(), subtree->second.end());
+        }
+    }
+    EXPECT_EQ(Walk(tree_.Root(), docx), expected);
+    // With or without the trailing separator, the same documents under the same texts.
+    EXPECT_EQ(Walk(tree_.Root() + "/", docx), expected);
+    EXPECT_EQ(Flat(tree_.Root() + "/", docx), own);
+}
+
+TEST_P(FolderScanTree, AddingTheSameFolderAgainAddsNothing) {
+    const bool docx = GetParam();
+    DocumentList list;
+    AddFolderFlat(list, tree_.Root(), docx);
+    const std::size_t afterFlat = list.Count();
+    AddFolderFlat(list, tree_.Root() + "/", docx);
+    EXPECT_EQ(list.Count(), afterFlat);
+
+    ScanFolder(list, tree_.Root(), docx);
+    const Paths afterWalk = list.Entries();
+    EXPECT_GT(afterWalk.size(), afterFlat);
+    ScanFolder(list, tree_.Root(), docx);
+    AddFolderFlat(list, In("sub"), docx);
+    EXPECT_EQ(list.Entries(), afterWalk);
+}
+
+INSTANTIATE_TEST_SUITE_P(DocxSupported, FolderScanTree, ::testing::Bool());
+
+TEST(FolderScan, KeepsTheFileSystemsOrderUnsorted) {
+    TempTree tree;
+    for (int i = 0; i < 60; ++i) {
+        tree.File(std::to_string((i * 37) % 60) + ".doc");
+    }
+    const Paths names = tree.ListingOrder("");
+    if (std::is_sorted(names.begin(), names.end())) {
+        GTEST_SKIP() << "this file system lists names sorted";
+    }
+    Paths expected;
+    for (const std::string& name : names) {
+        expected.push_back(tree.Root() + "/" + name);
+    }
+    EXPECT_EQ(Flat(tree.Root(), false), expected);
+    EXPECT_EQ(Walk(tree.Root(), false), expected);
+}
+
+TEST(FolderScan, LinksBackIntoTheTreeAreNotWalkedAgain) {
+    TempTree tree;
+    tree.File("a.doc");
+    tree.File("sub/b.doc");
+    fs::create_directory_symlink("..", tree.Path("sub/up"));
+    fs::create_directory_symlink(".", tree.Path("sub/self"));
+    fs::create_directory_symlink(tree.Root(), tree.Path("sub/root.doc"));
+    fs::create_symlink("loop2", tree.Path("loop1"));
+    fs::create_symlink("loop1", tree.Path("loop2"));
+    fs::create_symlink("missing.doc", tree.Path("dead.doc"));
+
+    const Paths expected{tree.Root() + "/a.doc", tree.Root() + "/sub/b.doc"};
+    EXPECT_EQ(Walk(tree.Root(), false), expected);
+    // The flat listing does not look into folders; a dangling link is no document.
+    EXPECT_EQ(Flat(tree.Root(), false), Paths{tree.Root() + "/a.doc"});
+}
+
+TEST(FolderScan, LinkToAFolderOutsideTheTreeIsWalked) {
+    TempTree outside;
+    outside.File("o.doc");
+    TempTree tree;
+    fs::create_directory_symlink(outside.Root(), tree.Path("linked"));
+    EXPECT_EQ(Walk(tree.Root(), false), Paths{tree.Root() + "/linked/o.doc"});
+}
+
+TEST(FolderScan, FolderThatCannotBeListedAddsNothing) {
+    TempTree tree;
+    tree.File("plain.doc");
+    for (const std::string& folder :
+         {tree.Path("missing"), tree.Path("plain.doc"), std::string("")}) {
+        DocumentList list;
+        ScanFolder(list, folder, true);
+        AddFolderFlat(list, folder, true);
+        EXPECT_EQ(list.Count(), 0u) << folder;
+    }
+}
+
+}  // namespace
+}  // namespace inkveil
