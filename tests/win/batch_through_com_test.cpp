@@ -9,6 +9,7 @@
 
 #include "batch/batch_run.h"
 #include "fake_word_server.h"
+#include "platform/file_attributes.h"
 #include "recording_view.h"
 #include "scratch_folder.h"
 #include "winword/word_com.h"
@@ -124,6 +125,21 @@ TEST_F(BatchThroughComTest, AFailingCallIsLoggedWithTheServersDescriptionAndTheR
     EXPECT_NE(std::find(view_.Shown.begin(), view_.Shown.end(),
                         "question: 日志文件记录了处理过程中发生的异常，\r\n是否查看日志文件？"),
               view_.Shown.end());
+}
+
+TEST_F(BatchThroughComTest, EntriesAreResolvedAndUnlockedBeforeTheyAreOpened) {
+    // A read-only document, and one whose Thai letter the list holds as "?" (code page 936).
+    const std::string readOnly = folder_.AddFile("只读.doc", platform::kAttrReadOnly);
+    const std::string real = folder_.AddFile("报告ก.doc", platform::kAttrReadOnly);
+    const std::string listed = folder_.Join("报告?.doc");
+    Run({readOnly, listed});
+
+    EXPECT_EQ(FakeWordServer::JournalLinesWith("Documents.Open"),
+              (std::vector<std::string>{OpenCall(1, readOnly), OpenCall(1, real)}));
+    for (const std::string& path : {readOnly, real}) {
+        EXPECT_EQ(platform::GetFileAttributes(path) & platform::kAttrReadOnly, 0u) << path;
+    }
+    EXPECT_EQ(ReadFileBytes(request_.settings.LogPath), "");
 }
 
 TEST_F(BatchThroughComTest, WithoutARegisteredWordProcessorNothingIsProcessed) {
