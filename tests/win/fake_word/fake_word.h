@@ -19,6 +19,11 @@
 #define FAKE_WORD_API extern "C" __declspec(dllimport)
 #endif
 
+// Registers the local server executable instead as "Word.Application"; DllUnregisterServer
+// removes it. Its calls are journaled in its own process: the application's FakeJournal property
+// gives them, and FakeFailCall(member, occurrence, description) chooses a failure there.
+FAKE_WORD_API long FakeWordRegisterLocalServer(const char* executable);
+
 // Back to a new state: empty journal, no failures, Microsoft Word's paths and version "16.0",
 // one section with three headers, no shapes.
 FAKE_WORD_API void FakeWordReset();
