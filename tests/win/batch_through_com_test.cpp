@@ -64,7 +64,7 @@ class BatchThroughComTest : public ::testing::Test {
     JobRequest request_ = [this] {
         JobRequest request;
         request.settings.Operation = Operation::NoWatermark;
-        request.settings.LogPath = folder_.Join("Inkveil.log");
+        request.settings.LogPath = folder_.Join("处理日志.log");
         return request;
     }();
 };
