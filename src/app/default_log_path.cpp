@@ -1,0 +1,34 @@
+#include "app/default_log_path.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace inkveil::app {
+
+namespace {
+
+const QString kLogFileName = QStringLiteral("Inkveil.log");
+
+// Tried, not judged from permission bits: on Windows those do not tell a protected folder.
+bool IsWritableFolder(const QString& folder) {
+    QTemporaryFile probe(folder + QStringLiteral("/.inkveil-probe-XXXXXX"));
+    return probe.open();
+}
+
+QString InFolder(const QString& folder) {
+    return QDir::toNativeSeparators(QDir(folder).absoluteFilePath(kLogFileName));
+}
+
+}  // namespace
+
+QString DefaultLogPath(const QString& applicationFolder) {
+    if (IsWritableFolder(applicationFolder)) {
+        return InFolder(applicationFolder);
+    }
+    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(userFolder);
+    return InFolder(userFolder);
+}
+
+}  // namespace inkveil::app

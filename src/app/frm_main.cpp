@@ -1,0 +1,293 @@
+#include "app/frm_main.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+
+#include "app/info_panel.h"
+#include "app/link_label.h"
+#include "app/twips.h"
+#include "filelist/widgets/document_list_view.h"
+#include "filelist/widgets/file_list_commands.h"
+#include "platform/process.h"
+
+namespace inkveil::app {
+
+namespace {
+
+std::uint32_t ToColorValue(const QColor& color) {
+    return static_cast<std::uint32_t>(color.red()) |
+           static_cast<std::uint32_t>(color.green()) << 8 |
+           static_cast<std::uint32_t>(color.blue()) << 16;
+}
+
+std::string Text(const QLineEdit& field) {
+    return field.text().toStdString();
+}
+
+}  // namespace
+
+frmMain::frmMain(word::ApplicationFactory& factory, DialogProvider& dialogs, WindowOptions options)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      factory_(factory),
+      dialogs_(dialogs),
+      options_(std::move(options)) {
+    setObjectName(QStringLiteral("frmMain"));
+    if (options_.ApplicationFolder.isEmpty()) {
+        options_.ApplicationFolder = QCoreApplication::applicationDirPath();
+    }
+    CreateControls();
+    fileListCommands_ =
+        new FileListCommands(documents_, *ListView2, *lblInput, *lblProcessing, *this);
+    ConnectHandlers();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect centred = rect();
+        centred.moveCenter(screen->availableGeometry().center());
+        move(centred.topLeft());
+    }
+}
+
+frmMain::~frmMain() {
+    SetWaitCursor(false);
+}
+
+void frmMain::ConnectHandlers() {
+    connect(CmdFileOp, &QButtonGroup::idClicked, fileListCommands_,
+            &FileListCommands::CmdFileOp_Click);
+    for (QRadioButton* operation : {OptPicWatermark, OptTxtWatermark, OptNoWatermark}) {
+        connect(operation, &QRadioButton::toggled, this, [this](bool chosen) {
+            if (chosen) {
+                FuncGroup();
+            }
+        });
+    }
+    connect(optDeletePic, &QRadioButton::toggled, this, [this](bool chosen) {
+        if (chosen) {
+            optDeletePic_Click();
+        }
+    });
+    connect(CmbScale, &QComboBox::currentIndexChanged, this, &frmMain::CmbScale_Click);
+    connect(Label1, &LinkLabel::clicked, this, &frmMain::ChoosePicture);
+    connect(Command2, &QToolButton::clicked, this, &frmMain::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmMain::ChooseLogFile);
+    // Failures are always logged: the box cannot be cleared.
+    connect(Check1, &QCheckBox::clicked, Check1, [this] { Check1->setChecked(true); });
+    connect(CmdDo, &QPushButton::clicked, this, &frmMain::CmdDo_Click);
+    connect(CmdExit, &QPushButton::clicked, this, &frmMain::close);
+}
+
+void frmMain::FuncGroup() {
+    const bool text = OptTxtWatermark->isChecked();
+    const bool picture = OptPicWatermark->isChecked();
+    const bool removal = OptNoWatermark->isChecked();
+    const bool deletion = optDeletePic->isChecked();
+    CmdDo->setEnabled(text || picture || removal || deletion);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{CmbText, CmbFont, CmbSize, Command2, Frame7, OptTxtStyleR,
+                                         OptTxtStyleH, ChkTransparent}) {
+        control->setEnabled(text);
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{CmbScale, Label1, Check2}) {
+        control->setEnabled(picture);
+    }
+    ChkClearTextEffect->setEnabled(removal);
+    ChkClearPicture->setEnabled(removal);
+    for (QWidget* control : std::initializer_list<QWidget*>{txtHeight, txtWidth, lblDeletePicHeight,
+                                                            lblDeletePicWidth}) {
+        control->setEnabled(deletion);
+    }
+}
+
+void frmMain::optDeletePic_Click() {
+    FuncGroup();
+    if (txtHeight->text().isEmpty()) {
+        txtHeight->setFocus(Qt::OtherFocusReason);
+    } else if (txtWidth->text().isEmpty()) {
+        txtWidth->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void frmMain::CmbScale_Click() {
+    const bool custom = CmbScale->currentText() == QString::fromUtf8(kScaleCustomText);
+    lblPercent->setVisible(custom);
+    txtPercent->setVisible(custom);
+}
+
+void frmMain::SetSwatchColor(const QColor& color) {
+    QPalette swatch = Picture1->palette();
+    swatch.setColor(QPalette::Window, color);
+    Picture1->setPalette(swatch);
+}
+
+void frmMain::Command2_Click() {
+    const std::optional<QColor> chosen =
+        dialogs_.ChooseColor(this, Picture1->palette().color(QPalette::Window));
+    if (!chosen || ToColorValue(*chosen) == textColor_) {
+        return;
+    }
+    textColor_ = ToColorValue(*chosen);
+    SetSwatchColor(*chosen);
+}
+
+void frmMain::ChoosePicture() {
+    const QString chosen = dialogs_.ChooseFile(
+        this, {QStringLiteral("水印图像"), options_.ApplicationFolder, QString(),
+               QStringLiteral("图像文件|*.jpg;*.bmp;*.jpeg;*.png;*.wmf;*.emf;*.gif;*.tif"), true});
+    if (!chosen.trimmed().isEmpty() && QFileInfo(chosen).isFile()) {
+        txtPic->setText(QDir::toNativeSeparators(chosen));
+    }
+}
+
+void frmMain::ChooseLogFile() {
+    // A cancelled dialog gives no name and leaves the log where it was.
+    const QString chosen = dialogs_.ChooseFile(
+        this, {QStringLiteral("处理日志"), options_.ApplicationFolder,
+               QStringLiteral("Zephrel.log"), QStringLiteral("处理日志(*.log)|*.log"), false});
+    if (!chosen.trimmed().isEmpty()) {
+        txtLog->setText(QDir::toNativeSeparators(chosen));
+    }
+}
+
+JobRequest frmMain::ReadJobRequest() const {
+    JobRequest request;
+    JobSettings& settings = request.settings;
+    if (OptTxtWatermark->isChecked()) {
+        settings.Operation = Operation::TextWatermark;
+    } else if (OptPicWatermark->isChecked()) {
+        settings.Operation = Operation::PictureWatermark;
+    } else if (OptNoWatermark->isChecked()) {
+        settings.Operation = Operation::NoWatermark;
+    } else if (optDeletePic->isChecked()) {
+        settings.Operation = Operation::DeletePicturesBySize;
+    }
+    settings.WatermarkText = CmbText->currentText().toStdString();
+    settings.FontName = CmbFont->currentText().toStdString();
+    settings.SizeMode = CmbSize->currentIndex();
+    settings.TextColor = textColor_;
+    settings.SemiTransparent = ChkTransparent->isChecked();
+    settings.Layout = OptTxtStyleH->isChecked() ? Layout::Horizontal : Layout::Diagonal;
+    settings.PicturePath = Text(*txtPic);
+    settings.ScaleChoice = CmbScale->currentIndex();
+    settings.ScalePercent = Text(*txtPercent);
+    settings.Washout = Check2->isChecked();
+    settings.ClearPictures = ChkClearPicture->isChecked();
+    settings.ClearTextEffects = ChkClearTextEffect->isChecked();
+    settings.LogEnabled = Check1->isChecked();
+    settings.LogPath = Text(*txtLog);
+    request.ScaleText = CmbScale->currentText().toStdString();
+    request.DeleteWidthText = Text(*txtWidth);
+    request.DeleteHeightText = Text(*txtHeight);
+    return request;
+}
+
+void frmMain::CmdDo_Click() {
+    RunBatch(ReadJobRequest(), documents_.Entries(), *this, factory_,
+             BatchOptions{.IsKingsoft = isKingsoft_}, log_);
+}
+
+void frmMain::ShowMessage(const std::string& text) {
+    dialogs_.Inform(this, QString::fromStdString(text));
+}
+
+bool frmMain::AskQuestion(const std::string& text) {
+    return dialogs_.Ask(this, QString::fromStdString(text));
+}
+
+void frmMain::FocusField(ViewField field) {
+    QWidget* target = nullptr;
+    switch (field) {
+        case ViewField::CmbText:
+            target = CmbText;
+            break;
+        case ViewField::txtHeight:
+            target = txtHeight;
+            break;
+        case ViewField::txtWidth:
+            target = txtWidth;
+            break;
+        case ViewField::txtPercent:
+            target = txtPercent;
+            break;
+    }
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain::SetEnabled(ViewControl control, bool enabled) {
+    switch (control) {
+        case ViewControl::CmdDo:
+            CmdDo->setEnabled(enabled);
+            break;
+        case ViewControl::CmbScale:
+            CmbScale->setEnabled(enabled);
+            break;
+        case ViewControl::txtLog:
+            txtLog->setEnabled(enabled);
+            break;
+    }
+}
+
+void frmMain::SetWaitCursor(bool waiting) {
+    if (waiting == waiting_) {
+        return;
+    }
+    waiting_ = waiting;
+    if (waiting) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void frmMain::ShowProgress(const std::string& caption) {
+    lblProcessing->setText(QString::fromStdString(caption));
+    lblProcessing->repaint();
+}
+
+void frmMain::OpenLog(const std::string& logPath) {
+    platform::OpenInTextViewer(logPath);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    StoreSettings();
+    event->accept();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayOutOnResize();
+}
+
+// Each step that cannot apply (a negative size in a very narrow window) is skipped; the others
+// still run.
+void frmMain::LayOutOnResize() {
+    const int column = TwipsToPixels(PixelsToTwips(ListView2->width()) - 100);
+    if (column >= 0) {
+        ListView2->setColumnWidth(0, column);
+    }
+    const int aboutWidth = TwipsToPixels(PixelsToTwips(width()) - PixelsToTwips(Frame6->x()) - 50);
+    if (aboutWidth >= 0) {
+        Frame6->resize(aboutWidth, Frame6->height());
+    }
+    const int browserWidth = TwipsToPixels(PixelsToTwips(Frame6->width()) - 100);
+    if (browserWidth >= 0) {
+        WebBrowser1->resize(browserWidth, WebBrowser1->height());
+    }
+    const int browserHeight = TwipsToPixels(PixelsToTwips(Frame6->height()) - 300);
+    if (browserHeight >= 0) {
+        WebBrowser1->resize(WebBrowser1->width(), browserHeight);
+    }
+}
+
+}  // namespace inkveil::app

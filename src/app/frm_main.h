@@ -1,0 +1,160 @@
+// The main window: the document list, the operation and its settings, the log file, progress,
+// the start and exit buttons and the info panel.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "app/dialog_provider.h"
+#include "batch/batch_run.h"
+#include "batch/batch_view.h"
+#include "batch/processing_log.h"
+#include "filelist/document_list.h"
+#include "watermark/word.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSettings;
+class QToolButton;
+
+namespace inkveil {
+class DocumentListView;
+class FileListCommands;
+}  // namespace inkveil
+
+namespace inkveil::app {
+
+class InfoPanel;
+class LinkLabel;
+
+struct WindowOptions {
+    QString ApplicationFolder;  // empty: the folder of the executable
+    QString SettingsFile;       // empty: the per-user settings store; else an INI file
+    QString InfoPageBase;       // empty: the build's setting
+};
+
+class frmMain : public QWidget, public BatchView {
+    Q_OBJECT
+
+  public:
+    frmMain(word::ApplicationFactory& factory, DialogProvider& dialogs, WindowOptions options = {});
+    ~frmMain() override;
+
+    // The start-up sequence, before the window is shown. False when no word processor can be
+    // driven: the message has been shown, and the window must not be shown.
+    bool StartUp();
+
+    bool IsKingsoft() const { return isKingsoft_; }
+    bool DocxSupported() const { return docxSupported_; }
+
+    // The controls' contents, as the start button hands them to the run.
+    JobRequest ReadJobRequest() const;
+
+    // Enables the settings of the chosen operation and disables the others'.
+    void FuncGroup();
+
+    // BatchView
+    void ShowMessage(const std::string& text) override;
+    bool AskQuestion(const std::string& text) override;
+    void FocusField(ViewField field) override;
+    void SetEnabled(ViewControl control, bool enabled) override;
+    void SetWaitCursor(bool waiting) override;
+    void ShowProgress(const std::string& caption) override;
+    void ChoosePicture() override;
+    void ChooseLogFile() override;
+    void OpenLog(const std::string& logPath) override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void CreateControls();
+    void CreateFileFrame();
+    void CreateWatermarkFrame();
+    void CreatePictureSettings(QGroupBox& frame);
+    void CreateTextSettings(QGroupBox& frame);
+    void CreateRemovalAndDeletionSettings(QGroupBox& frame);
+    void CreateOptionsFrame();
+    void CreateProgressAndCommandFrames();
+    void CreateAboutFrame();
+    void ConnectHandlers();
+
+    void Command2_Click();
+    void CmbScale_Click();
+    void optDeletePic_Click();
+    void CmdDo_Click();
+    void LayOutOnResize();
+    void FillFontList();
+    QUrl InfoPageUrl(char pageDigit) const;
+    void SetSwatchColor(const QColor& color);
+
+    std::unique_ptr<QSettings> OpenSettings() const;
+    void StoreSettings();
+    void RestoreScale();
+    void RestoreOperation();
+
+    word::ApplicationFactory& factory_;
+    DialogProvider& dialogs_;
+    WindowOptions options_;
+    DocumentList documents_;
+    ProcessingLog log_;
+    bool isKingsoft_ = false;
+    bool docxSupported_ = false;
+    bool waiting_ = false;
+    std::uint32_t textColor_ = kButtonFaceColor;
+
+    DocumentListView* ListView2 = nullptr;
+    FileListCommands* fileListCommands_ = nullptr;
+    QButtonGroup* CmdFileOp = nullptr;
+
+    QRadioButton* OptPicWatermark = nullptr;
+    LinkLabel* Label1 = nullptr;
+    QLineEdit* txtPic = nullptr;
+    QComboBox* CmbScale = nullptr;
+    QLineEdit* txtPercent = nullptr;
+    QLabel* lblPercent = nullptr;
+    QCheckBox* Check2 = nullptr;
+    QRadioButton* OptTxtWatermark = nullptr;
+    QComboBox* CmbText = nullptr;
+    QComboBox* CmbFont = nullptr;
+    QComboBox* CmbSize = nullptr;
+    QFrame* Picture1 = nullptr;
+    QToolButton* Command2 = nullptr;
+    QFrame* Frame7 = nullptr;
+    QRadioButton* OptTxtStyleH = nullptr;
+    QRadioButton* OptTxtStyleR = nullptr;
+    QCheckBox* ChkTransparent = nullptr;
+    QRadioButton* OptNoWatermark = nullptr;
+    QCheckBox* ChkClearTextEffect = nullptr;
+    QCheckBox* ChkClearPicture = nullptr;
+    QRadioButton* optDeletePic = nullptr;
+    QLabel* lblDeletePicHeight = nullptr;
+    QLineEdit* txtHeight = nullptr;
+    QLabel* lblDeletePicWidth = nullptr;
+    QLineEdit* txtWidth = nullptr;
+
+    QCheckBox* Check1 = nullptr;
+    QLineEdit* txtLog = nullptr;
+    QPushButton* Command1 = nullptr;
+
+    QLabel* lblInput = nullptr;
+    QLabel* lblProcessing = nullptr;
+    QPushButton* CmdDo = nullptr;
+    QPushButton* CmdExit = nullptr;
+
+    QGroupBox* Frame6 = nullptr;
+    InfoPanel* WebBrowser1 = nullptr;
+};
+
+}  // namespace inkveil::app

@@ -1,0 +1,250 @@
+// The window's design: every control with its name, caption, items, place and initial state.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
+#include <utility>
+
+#include "app/frm_main.h"
+#include "app/info_panel.h"
+#include "app/link_label.h"
+#include "app/number_fields.h"
+#include "app/twips.h"
+#include "app/window_font.h"
+#include "filelist/widgets/document_list_view.h"
+#include "filelist/widgets/file_list_commands.h"
+
+namespace inkveil::app {
+
+namespace {
+
+constexpr int kClientWidthTwips = 13305;
+constexpr int kClientHeightTwips = 8505;
+
+// Creates a control of the design: W(args..., parent), named and placed in twips.
+template <typename W, typename... Args>
+W* Place(QWidget& parent, const char* name, QRect twipsGeometry, Args&&... args) {
+    auto* control = new W(std::forward<Args>(args)..., &parent);
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(twipsGeometry);
+    return control;
+}
+
+// The fonts of the design, and frame captions that sit on the frame's top border, where the
+// controls of the frames are placed for them; the Windows styles draw them there themselves.
+// Fonts go through the style sheet too: with one, children no longer take their parent's font.
+void ApplyWindowStyle(QWidget& window) {
+    RegisterWindowFontSubstitutes();
+    QString sheet = QStringLiteral(
+                        "* { font-family: \"%1\"; font-size: 9pt; }"
+                        " #lblPercent { font-size: 12pt; }")
+                        .arg(kWindowFontFamily);
+    if (!window.style()->name().toLower().startsWith(QStringLiteral("windows"))) {
+        sheet += QStringLiteral(
+            " QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+            " QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+            " left: 6px; padding: 0 2px; }");
+    }
+    window.setStyleSheet(sheet);
+    window.setFont(WindowFont());
+}
+
+QRect At(int left, int top, int width, int height) {
+    return TwipsRect(left, top, width, height);
+}
+
+QComboBox* PlaceList(QWidget& parent, const char* name, QRect geometry, const QStringList& items,
+                     bool editable) {
+    auto* list = Place<QComboBox>(parent, name, geometry);
+    list->setEditable(editable);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->addItems(items);
+    return list;
+}
+
+QFrame* PlaceSeparator(QWidget& parent, const char* name, int topTwips) {
+    auto* line = Place<QFrame>(parent, name, At(240, topTwips, 10020 - 240, 30));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+}  // namespace
+
+void frmMain::CreateControls() {
+    ApplyWindowStyle(*this);
+    CreateFileFrame();
+    CreateWatermarkFrame();
+    CreateOptionsFrame();
+    CreateProgressAndCommandFrames();
+    CreateAboutFrame();
+    resize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
+}
+
+void frmMain::CreateFileFrame() {
+    auto* frame =
+        Place<QGroupBox>(*this, "Frame1", At(60, 120, 10155, 2955), QStringLiteral("待处理文件"));
+    CmdFileOp = new QButtonGroup(this);
+    const QString captions[] = {QStringLiteral("添加文件"), QStringLiteral("添加目录"),
+                                QStringLiteral("移除文件"), QStringLiteral("全部清空")};
+    for (int index = 0; index < 4; ++index) {
+        const QByteArray name = "CmdFileOp_" + QByteArray::number(index);
+        auto* button = Place<QPushButton>(*frame, name.constData(),
+                                          At(120, 300 + 720 * index, 915, 375), captions[index]);
+        button->setProperty("Index", index);
+        CmdFileOp->addButton(button, index);
+    }
+    ListView2 = new DocumentListView(documents_, frame);
+    ListView2->setGeometry(At(1260, 180, 8775, 2655));
+    // The resize layout sets the column's width; the header must not stretch it.
+    ListView2->header()->setStretchLastSection(false);
+}
+
+void frmMain::CreateWatermarkFrame() {
+    auto* frame =
+        Place<QGroupBox>(*this, "Frame2", At(60, 3180, 10155, 3075), QStringLiteral("水印"));
+    PlaceSeparator(*frame, "Line1", 1860);
+    PlaceSeparator(*frame, "Line2", 2520);
+    CreatePictureSettings(*frame);
+    CreateTextSettings(*frame);
+    CreateRemovalAndDeletionSettings(*frame);
+    auto* operations = new QButtonGroup(this);
+    for (QRadioButton* operation :
+         {OptPicWatermark, OptTxtWatermark, OptNoWatermark, optDeletePic}) {
+        operations->addButton(operation);
+    }
+}
+
+void frmMain::CreatePictureSettings(QGroupBox& frame) {
+    OptPicWatermark = Place<QRadioButton>(frame, "OptPicWatermark", At(240, 300, 1695, 315),
+                                          QStringLiteral("设置图片水印："));
+    Label1 =
+        Place<LinkLabel>(frame, "Label1", At(480, 720, 990, 180), QStringLiteral("选择图片..."));
+    Label1->setEnabled(false);
+    txtPic = Place<QLineEdit>(frame, "txtPic", At(1560, 720, 3315, 270));
+    txtPic->setReadOnly(true);
+    QPalette buttonFace = txtPic->palette();
+    buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
+    txtPic->setPalette(buttonFace);
+    Place<QLabel>(frame, "Label2", At(480, 1080, 540, 180), QStringLiteral("缩放："));
+    CmbScale = PlaceList(frame, "CmbScale", At(1080, 1020, 1395, 300),
+                         {QStringLiteral("自动"), QStringLiteral("页面大小"),
+                          QStringLiteral("500%"), QStringLiteral("200%"), QStringLiteral("150%"),
+                          QStringLiteral("100%"), QStringLiteral("50%"), QStringLiteral("自定义")},
+                         false);
+    CmbScale->setEnabled(false);
+    txtPercent = Place<QLineEdit>(frame, "txtPercent", At(2520, 1020, 495, 300));
+    InstallNumberFilter(*txtPercent);
+    txtPercent->hide();
+    lblPercent = Place<QLabel>(frame, "lblPercent", At(3120, 1020, 120, 240), QStringLiteral("%"));
+    lblPercent->hide();
+    Check2 = Place<QCheckBox>(frame, "Check2", At(480, 1500, 975, 195), QStringLiteral("冲蚀"));
+    Check2->setChecked(true);
+    Check2->setEnabled(false);
+}
+
+void frmMain::CreateTextSettings(QGroupBox& frame) {
+    OptTxtWatermark = Place<QRadioButton>(frame, "OptTxtWatermark", At(5160, 300, 2115, 375),
+                                          QStringLiteral("设置文字水印："));
+    Place<QLabel>(frame, "Label3", At(5340, 720, 615, 255), QStringLiteral("文字："));
+    CmbText = PlaceList(
+        frame, "CmbText", At(5880, 660, 1695, 300),
+        {QStringLiteral("公司绝密"), QStringLiteral("部门绝密"), QStringLiteral("请勿带出"),
+         QStringLiteral("保密"), QStringLiteral("样本"), QStringLiteral("传阅")},
+        true);
+    CmbText->setEnabled(false);
+    Place<QLabel>(frame, "Label4", At(7800, 720, 540, 180), QStringLiteral("字体："));
+    CmbFont = PlaceList(frame, "CmbFont", At(8280, 660, 1635, 300), {}, false);
+    CmbFont->setEnabled(false);
+    Place<QLabel>(frame, "Label5", At(5340, 1140, 540, 180), QStringLiteral("尺寸："));
+    CmbSize = PlaceList(frame, "CmbSize", At(5880, 1080, 1695, 300),
+                        {QStringLiteral("自动适应页面"), QStringLiteral("二分之一页面"),
+                         QStringLiteral("四分之一页面")},
+                        false);
+    Place<QLabel>(frame, "Label7", At(7800, 1140, 540, 180), QStringLiteral("颜色："));
+    Picture1 = Place<QFrame>(frame, "Picture1", At(8280, 1080, 1635, 315));
+    Picture1->setFrameShape(QFrame::Panel);
+    Picture1->setFrameShadow(QFrame::Sunken);
+    Picture1->setAutoFillBackground(true);
+    SetSwatchColor(palette().color(QPalette::Button));
+    Command2 = Place<QToolButton>(*Picture1, "Command2", At(1320, 0, 255, 255));
+    Command2->setText(QStringLiteral("▼"));
+    Command2->setArrowType(Qt::DownArrow);
+    Command2->setEnabled(false);
+    Place<QLabel>(frame, "Label6", At(5340, 1560, 675, 255), QStringLiteral("版式："));
+    Frame7 = Place<QFrame>(frame, "Frame7", At(5940, 1380, 1695, 375));
+    Frame7->setFrameShape(QFrame::NoFrame);
+    OptTxtStyleH = Place<QRadioButton>(*Frame7, "OptTxtStyleH", At(120, 180, 795, 195),
+                                       QStringLiteral("水平"));
+    OptTxtStyleR = Place<QRadioButton>(*Frame7, "OptTxtStyleR", At(1020, 120, 675, 315),
+                                       QStringLiteral("斜式"));
+    OptTxtStyleR->setChecked(true);
+    OptTxtStyleH->setEnabled(false);
+    OptTxtStyleR->setEnabled(false);
+    ChkTransparent = Place<QCheckBox>(frame, "ChkTransparent", At(7800, 1500, 975, 315),
+                                      QStringLiteral("半透明"));
+    ChkTransparent->setChecked(true);
+    ChkTransparent->setEnabled(false);
+}
+
+void frmMain::CreateRemovalAndDeletionSettings(QGroupBox& frame) {
+    OptNoWatermark = Place<QRadioButton>(frame, "OptNoWatermark", At(240, 2040, 2955, 255),
+                                         QStringLiteral("无水印（清除原有填充效果）"));
+    ChkClearTextEffect = Place<QCheckBox>(frame, "ChkClearTextEffect", At(3840, 2055, 2655, 180),
+                                          QStringLiteral("清除文档所有艺术字效果"));
+    ChkClearTextEffect->setEnabled(false);
+    ChkClearPicture = Place<QCheckBox>(frame, "ChkClearPicture", At(7020, 2040, 2655, 180),
+                                       QStringLiteral("清除文档所有插入图片"));
+    ChkClearPicture->setEnabled(false);
+    optDeletePic = Place<QRadioButton>(frame, "optDeletePic", At(240, 2700, 2475, 255),
+                                       QStringLiteral("删除指定长宽尺寸的图片："));
+    lblDeletePicHeight = Place<QLabel>(frame, "lblDeletePicHeight", At(2940, 2720, 1260, 180),
+                                       QStringLiteral("高度（厘米）："));
+    txtHeight = Place<QLineEdit>(frame, "txtHeight", At(4200, 2640, 735, 315));
+    lblDeletePicWidth = Place<QLabel>(frame, "lblDeletePicWidth", At(6240, 2700, 1260, 180),
+                                      QStringLiteral("宽度（厘米）："));
+    txtWidth = Place<QLineEdit>(frame, "txtWidth", At(7500, 2640, 735, 315));
+    for (QLineEdit* size : {txtHeight, txtWidth}) {
+        InstallNumberFilter(*size);
+        InstallTwoDecimalRule(*size);
+    }
+}
+
+void frmMain::CreateOptionsFrame() {
+    auto* frame =
+        Place<QGroupBox>(*this, "Frame5", At(60, 6420, 10155, 675), QStringLiteral("选  项"));
+    Check1 = Place<QCheckBox>(*frame, "Check1", At(180, 300, 2535, 180),
+                              QStringLiteral("处理时的异常记录到文件："));
+    Check1->setChecked(true);
+    txtLog = Place<QLineEdit>(*frame, "txtLog", At(2640, 180, 6795, 330));
+    Command1 =
+        Place<QPushButton>(*frame, "Command1", At(9480, 180, 495, 315), QStringLiteral("..."));
+}
+
+void frmMain::CreateProgressAndCommandFrames() {
+    auto* progress =
+        Place<QGroupBox>(*this, "Frame4", At(60, 7200, 10155, 615), QStringLiteral("进  度"));
+    lblInput = Place<QLabel>(*progress, "lblInput", At(180, 240, 3855, 315), QString());
+    lblProcessing = Place<QLabel>(*progress, "lblProcessing", At(4140, 240, 3855, 315), QString());
+    auto* commands = Place<QGroupBox>(*this, "Frame3", At(60, 7860, 10155, 555), QString());
+    CmdDo = Place<QPushButton>(*commands, "CmdDo", At(4620, 120, 1575, 375),
+                               QStringLiteral("批量设置"));
+    CmdExit =
+        Place<QPushButton>(*commands, "CmdExit", At(9060, 120, 915, 375), QStringLiteral("退出"));
+}
+
+void frmMain::CreateAboutFrame() {
+    Frame6 = Place<QGroupBox>(*this, "Frame6", At(10320, 120, 2955, 8340), QStringLiteral("关于"));
+    WebBrowser1 = new InfoPanel(Frame6);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setGeometry(At(60, 180, 2835, 7635));
+}
+
+}  // namespace inkveil::app

@@ -1,0 +1,177 @@
+// What the window does while it is created, and the settings it keeps between starts.
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QSettings>
+#include <exception>
+
+#include "app/application_title.h"
+#include "app/default_log_path.h"
+#include "app/frm_main.h"
+#include "app/info_panel.h"
+#include "app/saved_settings.h"
+#include "app/word_probe.h"
+#include "filelist/widgets/document_list_view.h"
+#include "filelist/widgets/file_list_commands.h"
+#include "platform/registry.h"
+
+#ifndef INKVEIL_INFO_PAGE_BASE
+#define INKVEIL_INFO_PAGE_BASE "inkveil-info.html"
+#endif
+
+namespace inkveil::app {
+
+namespace {
+
+const QString kNoWordProcessorMessage =
+    QStringLiteral("本软件只能在安装了Microsoft Word的系统中运行！");
+
+}  // namespace
+
+bool frmMain::StartUp() {
+    setWindowTitle(kApplicationTitle);
+    lblInput->setText(QString::fromUtf8(kInitialCountText));
+    txtPic->clear();
+    FillFontList();
+    txtLog->setText(DefaultLogPath(options_.ApplicationFolder));
+    CmdDo->setEnabled(false);
+    CmbText->setCurrentIndex(0);
+    CmbSize->setCurrentIndex(0);
+    RestoreScale();
+
+    std::unique_ptr<word::Application> probe;
+    try {
+        probe = factory_.Create(word::kWordProgId);
+    } catch (const std::exception&) {
+        // No word processor to drive: refused below.
+    }
+    if (!probe) {
+        dialogs_.Inform(this, kNoWordProcessorMessage);
+        return false;
+    }
+    const WordProbeResult found = ProbeWordProcessor(*probe, platform::LocalMachineKeyExists);
+    docxSupported_ = found.DocxSupported;
+    isKingsoft_ = found.IsKingsoft;
+    ListView2->SetDocxSupported(docxSupported_);
+    fileListCommands_->SetDocxSupported(docxSupported_);
+    WebBrowser1->Navigate(InfoPageUrl(found.PageDigit));
+    try {
+        probe->Quit();
+    } catch (const std::exception&) {
+        // Released all the same.
+    }
+    probe.reset();
+    RestoreOperation();
+    return true;
+}
+
+// The window's font is chosen by its name or, where a stand-in draws it, by the stand-in's.
+void frmMain::FillFontList() {
+    const QString ownFont = font().family();
+    const QString drawnWith = QFontInfo(font()).family();
+    int chosen = -1;
+    QSet<QString> listed;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family) || listed.contains(family)) {
+            continue;
+        }
+        listed.insert(family);
+        CmbFont->addItem(family);
+        if (family == ownFont || (chosen < 0 && family == drawnWith)) {
+            chosen = CmbFont->count() - 1;
+        }
+    }
+    CmbFont->setCurrentIndex(chosen);
+}
+
+// The build's address is an http, https or file address, or a path taken from the program's
+// folder.
+QUrl frmMain::InfoPageUrl(char pageDigit) const {
+    const QString base = options_.InfoPageBase.isEmpty() ? QString::fromUtf8(INKVEIL_INFO_PAGE_BASE)
+                                                         : options_.InfoPageBase;
+    QUrl address(base);
+    if (address.scheme().size() < 2) {  // no scheme, or a drive letter
+        address = QUrl::fromLocalFile(QDir(options_.ApplicationFolder).absoluteFilePath(base));
+    }
+    const QString query = QString::fromStdString(InfoPageQuery(pageDigit));
+    address.setQuery(address.hasQuery() ? address.query() + u'&' + query : query);
+    return address;
+}
+
+std::unique_ptr<QSettings> frmMain::OpenSettings() const {
+    if (!options_.SettingsFile.isEmpty()) {
+        return std::make_unique<QSettings>(options_.SettingsFile, QSettings::IniFormat);
+    }
+    return std::make_unique<QSettings>(QSettings::UserScope, kApplicationTitle, kApplicationTitle);
+}
+
+void frmMain::StoreSettings() {
+    const auto store = OpenSettings();
+    SavedControls saved(*store);
+    if (OptNoWatermark->isChecked()) {
+        saved.Write(settings_keys::kOperation, kCodeNoWatermark);
+    } else if (OptPicWatermark->isChecked()) {
+        saved.Write(settings_keys::kOperation, kCodePictureWatermark);
+    } else if (OptTxtWatermark->isChecked()) {
+        saved.Write(settings_keys::kOperation, kCodeTextWatermark);
+        if (!CmbText->currentText().trimmed().isEmpty()) {
+            saved.Write(settings_keys::kWatermarkText, CmbText->currentText());
+        }
+        saved.Write(settings_keys::kFontIndex, CmbFont->currentIndex());
+    } else if (optDeletePic->isChecked()) {
+        saved.Write(settings_keys::kOperation, kCodeDeletePictures);
+        saved.Write(settings_keys::kDeleteWidth, txtWidth->text());
+        saved.Write(settings_keys::kDeleteHeight, txtHeight->text());
+    }
+    saved.Write(settings_keys::kScaleIndex, CmbScale->currentIndex());
+}
+
+void frmMain::RestoreScale() {
+    const auto store = OpenSettings();
+    const SavedControls saved(*store);
+    const int index = saved.Number(settings_keys::kScaleIndex).value_or(kScaleAuto);
+    if (index >= 0 && index < CmbScale->count()) {
+        CmbScale->setCurrentIndex(index);
+    }
+    CmbScale_Click();
+}
+
+void frmMain::RestoreOperation() {
+    const auto store = OpenSettings();
+    const SavedControls saved(*store);
+    switch (saved.Number(settings_keys::kOperation).value_or(-1)) {
+        case kCodeNoWatermark:
+            OptNoWatermark->setChecked(true);
+            break;
+        case kCodePictureWatermark:
+            OptPicWatermark->setChecked(true);
+            break;
+        case kCodeDeletePictures:
+            // Filled first, so that the focus step of the operation sees them.
+            txtWidth->setText(saved.Text(settings_keys::kDeleteWidth, txtWidth->text()));
+            txtHeight->setText(saved.Text(settings_keys::kDeleteHeight, txtHeight->text()));
+            optDeletePic->setChecked(true);
+            break;
+        case kCodeTextWatermark: {
+            OptTxtWatermark->setChecked(true);
+            CmbText->setCurrentText(
+                saved.Text(settings_keys::kWatermarkText, CmbText->itemText(0)));
+            const int font = saved.Number(settings_keys::kFontIndex).value_or(-1);
+            if (font >= 0 && font < CmbFont->count()) {
+                CmbFont->setCurrentIndex(font);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace inkveil::app

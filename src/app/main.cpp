@@ -1,0 +1,27 @@
+// inkveil-gui: the window that applies one watermark operation to a list of documents.
+#include <QApplication>
+
+#include "app/application_title.h"
+#include "app/dialog_provider.h"
+#include "app/frm_main.h"
+#include "app/single_instance.h"
+#include "engine/builtin_engine.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(inkveil::app::kApplicationTitle);
+    QApplication::setApplicationName(inkveil::app::kApplicationTitle);
+
+    inkveil::app::SingleInstance instance(inkveil::app::DefaultInstanceLockPath());
+    if (!instance.IsOnlyCopy()) {
+        return 0;
+    }
+    const auto factory = inkveil::engine::MakeBuiltinEngineFactory();
+    inkveil::app::QtDialogProvider dialogs;
+    inkveil::app::frmMain window(*factory, dialogs);
+    if (!window.StartUp()) {
+        return 1;
+    }
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,15 @@
+// The built-in .docx engine: "Word.Application" implemented over the document package itself.
+#pragma once
+
+#include <memory>
+
+#include "watermark/word.h"
+
+namespace inkveil::engine {
+
+// Create("Word.Application") gives a new, independent engine application; other
+// identifiers throw word::AutomationError. Separate applications may be used from separate
+// threads at once.
+std::unique_ptr<word::ApplicationFactory> MakeBuiltinEngineFactory();
+
+}  // namespace inkveil::engine

@@ -1,0 +1,25 @@
+// Inserting the engine's own shapes at the start of a story's first paragraph, in a run of
+// their own, so the story gains no line.
+#pragma once
+
+#include <string>
+
+#include "engine/model/story.h"
+
+namespace inkveil::engine {
+
+struct TextEffectRequest {
+    std::string Text, FontName;
+    double FontSize = 0;
+    bool Bold = false, Italic = false;
+    double Left = 0, Top = 0;
+};
+
+// A VML WordArt shape (shape type 136) at its natural size: that of the text in the font.
+ShapeHandle InsertTextEffect(Story& story, const TextEffectRequest& request);
+
+// A floating DrawingML picture of the image the relationship names, at its natural size.
+ShapeHandle InsertPicture(Story& story, const std::string& relationshipId,
+                          const std::string& pictureName, double width, double height);
+
+}  // namespace inkveil::engine

@@ -1,0 +1,61 @@
+// A shape the engine inserted (a text watermark or a picture): what its formats set, from
+// which its markup is written again after every change.
+#pragma once
+
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+
+namespace inkveil::engine {
+
+enum class InsertedKind { TextEffect, Picture };
+
+// Positions relative to the margin, page, column or paragraph ... as Word numbers them.
+inline constexpr int kRelativeToMargin = 0;
+inline constexpr int kRelativeToColumn = 2;  // horizontal: column; vertical: paragraph
+
+struct InsertedShape {
+    InsertedKind Kind = InsertedKind::TextEffect;
+    bool InHeaderOrFooter = false;
+    unsigned Id = 0;  // wp:docPr id, or the number of the VML shape id
+
+    // Size in points; the natural size is the one the shape was inserted at.
+    double Width = 0, Height = 0;
+    double NaturalWidth = 0, NaturalHeight = 0;
+    bool LockAspectRatio = false;
+    double Rotation = 0;
+
+    // Position: Left/Top in points, or one of Word's alignment values (wdShapeCenter ...).
+    int RelativeHorizontal = kRelativeToColumn;
+    int RelativeVertical = kRelativeToColumn;
+    double Left = 0, Top = 0;
+
+    int WrapType = 3;  // wdWrapNone
+    int WrapSide = 0;  // wdWrapBoth
+    bool AllowOverlap = true;
+    bool BehindText = false;
+
+    // Text effect.
+    std::string Text, FontName;
+    double FontSize = 0;
+    bool Bold = false, Italic = false, NormalizedHeight = false;
+    bool Filled = true;
+    std::optional<int> FillRgb;  // red in the lowest byte
+    double Transparency = 0;
+    bool Stroked = true;
+
+    // Picture.
+    std::string RelationshipId;
+    std::string PictureName;
+    double Brightness = 0.5, Contrast = 0.5;
+};
+
+// Writes the shape's markup into its node: the v:shape of a text effect (its w:pict holds the
+// shape type before it), the wp:anchor of a picture.
+void RenderInsertedShape(pugi::xml_node node, const InsertedShape& shape);
+
+// The w:pict of a new text effect, with the WordArt shape type (136) and an empty v:shape to
+// render into; gives that v:shape.
+pugi::xml_node AppendTextEffectPicture(pugi::xml_node run);
+
+}  // namespace inkveil::engine

@@ -1,0 +1,25 @@
+// Numbers and lengths as the markup writes them, independent of the C locale.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace inkveil::engine {
+
+std::optional<double> ParseNumber(std::string_view text);
+
+// A WordprocessingML measure in points: twentieths of a point, or a number with a unit
+// ("2.54cm", "72pt"). Nothing when the text is not a measure.
+std::optional<double> ParseTwipsMeasure(std::string_view text);
+
+// A CSS length of a VML style in points ("12pt", "1in", "20px"; a bare number is pixels).
+std::optional<double> ParseCssLength(std::string_view text);
+
+// Up to three decimals, without trailing zeros ("527.85", "315", "-0.5").
+std::string FormatNumber(double value);
+
+// The value of one property of a VML style ("width" of "width:10pt;height:5pt").
+std::optional<std::string> StyleProperty(std::string_view style, std::string_view name);
+
+}  // namespace inkveil::engine

@@ -1,0 +1,264 @@
+#include <cmath>
+#include <string>
+
+#include "engine/model/inserted_shape.h"
+#include "engine/model/measure.h"
+#include "engine/model/ooxml.h"
+#include "engine/model/shape_position.h"
+
+namespace inkveil::engine {
+namespace {
+
+void Clear(pugi::xml_node node) {
+    while (node.first_attribute())
+        node.remove_attribute(node.first_attribute());
+    while (node.first_child())
+        node.remove_child(node.first_child());
+}
+
+void Set(pugi::xml_node node, const char* name, const std::string& value) {
+    node.append_attribute(name) = value.c_str();
+}
+
+std::string Emu(double points) {
+    return std::to_string(std::llround(std::max(points, 0.0) * ooxml::kEmuPerPoint));
+}
+
+std::string SignedEmu(double points) {
+    return std::to_string(std::llround(points * ooxml::kEmuPerPoint));
+}
+
+std::string HexColor(int rgb) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const int bytes[3] = {rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF};
+    std::string text = "#";
+    for (int byte : bytes) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0xF]);
+    }
+    return text;
+}
+
+bool DrawnBehind(const InsertedShape& shape) {
+    // Word draws whatever lies in a header or footer beneath the body text; say so to readers.
+    return shape.BehindText || shape.InHeaderOrFooter;
+}
+
+const char* VmlWrapType(int wrapType) {
+    switch (wrapType) {
+        case 0:
+            return "square";
+        case 1:
+            return "tight";
+        case 2:
+            return "through";
+        case 4:
+            return "topAndBottom";
+        default:
+            return nullptr;  // in front of or behind the text: no wrapping
+    }
+}
+
+void RenderTextEffect(pugi::xml_node shape, const InsertedShape& s) {
+    const std::string id = "_x0000_s" + std::to_string(s.Id);
+    Set(shape, "id", id);
+    Set(shape, "o:spid", id);
+    Set(shape, "type", "#_x0000_t136");
+    std::string style = "position:absolute";
+    const auto horizontal = HorizontalAlignment(s.Left);
+    const auto vertical = VerticalAlignment(s.Top);
+    style += ";margin-left:" + FormatNumber(horizontal ? 0 : s.Left) + "pt";
+    style += ";margin-top:" + FormatNumber(vertical ? 0 : s.Top) + "pt";
+    style += ";width:" + FormatNumber(s.Width) + "pt;height:" + FormatNumber(s.Height) + "pt";
+    if (s.Rotation != 0)
+        style += ";rotation:" + FormatNumber(s.Rotation);
+    style += ";z-index:" + std::to_string(DrawnBehind(s) ? -251658240 + static_cast<long>(s.Id)
+                                                         : 251658240 + static_cast<long>(s.Id));
+    if (horizontal)
+        style += std::string(";mso-position-horizontal:") + horizontal;
+    style += std::string(";mso-position-horizontal-relative:") +
+             VmlHorizontalRelative(s.RelativeHorizontal);
+    if (vertical)
+        style += std::string(";mso-position-vertical:") + vertical;
+    style +=
+        std::string(";mso-position-vertical-relative:") + VmlVerticalRelative(s.RelativeVertical);
+    Set(shape, "style", style);
+    Set(shape, "o:allowincell", "f");
+    if (!s.AllowOverlap)
+        Set(shape, "o:allowoverlap", "f");
+    if (s.FillRgb)
+        Set(shape, "fillcolor", HexColor(*s.FillRgb));
+    if (!s.Filled)
+        Set(shape, "filled", "f");
+    if (!s.Stroked)
+        Set(shape, "stroked", "f");
+
+    if (s.Filled && s.Transparency > 0) {
+        Set(shape.append_child("v:fill"), "opacity", FormatNumber(1.0 - s.Transparency));
+    }
+    pugi::xml_node textpath = shape.append_child("v:textpath");
+    std::string textStyle =
+        "font-family:\"" + s.FontName + "\";font-size:" + FormatNumber(s.FontSize) + "pt";
+    if (s.Bold)
+        textStyle += ";font-weight:bold";
+    if (s.Italic)
+        textStyle += ";font-style:italic";
+    if (s.NormalizedHeight)
+        textStyle += ";v-same-letter-heights:t";
+    Set(textpath, "style", textStyle);
+    Set(textpath, "string", s.Text);
+    if (s.LockAspectRatio) {
+        pugi::xml_node lock = shape.append_child("o:lock");
+        Set(lock, "v:ext", "edit");
+        Set(lock, "aspectratio", "t");
+    }
+    pugi::xml_node wrap = shape.append_child("w10:wrap");
+    if (const char* type = VmlWrapType(s.WrapType)) {
+        Set(wrap, "type", type);
+        if (s.WrapType == 0)
+            Set(wrap, "side", WrapSideName(s.WrapSide, false));
+    }
+    Set(wrap, "anchorx", VmlAnchorX(s.RelativeHorizontal));
+    Set(wrap, "anchory", VmlAnchorY(s.RelativeVertical));
+}
+
+void RenderPosition(pugi::xml_node anchor, const char* name, const char* relativeFrom,
+                    const char* alignment, double offset) {
+    pugi::xml_node position = anchor.append_child(name);
+    Set(position, "relativeFrom", relativeFrom);
+    if (alignment) {
+        position.append_child("wp:align").text() = alignment;
+    } else {
+        position.append_child("wp:posOffset").text() = SignedEmu(offset).c_str();
+    }
+}
+
+void RenderPicture(pugi::xml_node anchor, const InsertedShape& s) {
+    for (const char* name : {"distT", "distB"})
+        Set(anchor, name, "0");
+    for (const char* name : {"distL", "distR"})
+        Set(anchor, name, "114300");
+    Set(anchor, "simplePos", "0");
+    Set(anchor, "relativeHeight", std::to_string(251658240u + s.Id));
+    Set(anchor, "behindDoc", DrawnBehind(s) ? "1" : "0");
+    Set(anchor, "locked", "0");
+    Set(anchor, "layoutInCell", "1");
+    Set(anchor, "allowOverlap", s.AllowOverlap ? "1" : "0");
+
+    pugi::xml_node simple = anchor.append_child("wp:simplePos");
+    Set(simple, "x", "0");
+    Set(simple, "y", "0");
+    RenderPosition(anchor, "wp:positionH", DrawingHorizontalRelative(s.RelativeHorizontal),
+                   HorizontalAlignment(s.Left), s.Left);
+    RenderPosition(anchor, "wp:positionV", DrawingVerticalRelative(s.RelativeVertical),
+                   VerticalAlignment(s.Top), s.Top);
+    pugi::xml_node extent = anchor.append_child("wp:extent");
+    Set(extent, "cx", Emu(s.Width));
+    Set(extent, "cy", Emu(s.Height));
+    pugi::xml_node effect = anchor.append_child("wp:effectExtent");
+    for (const char* name : {"l", "t", "r", "b"})
+        Set(effect, name, "0");
+    if (s.WrapType == 0) {
+        Set(anchor.append_child("wp:wrapSquare"), "wrapText", WrapSideName(s.WrapSide, true));
+    } else if (s.WrapType == 4) {
+        anchor.append_child("wp:wrapTopAndBottom");
+    } else {
+        anchor.append_child("wp:wrapNone");
+    }
+    pugi::xml_node docPr = anchor.append_child("wp:docPr");
+    Set(docPr, "id", std::to_string(s.Id));
+    Set(docPr, "name", "图片 " + std::to_string(s.Id));
+    pugi::xml_node frameLocks =
+        anchor.append_child("wp:cNvGraphicFramePr").append_child("a:graphicFrameLocks");
+    Set(frameLocks, "xmlns:a", ooxml::kNsA);
+    if (s.LockAspectRatio)
+        Set(frameLocks, "noChangeAspect", "1");
+
+    pugi::xml_node graphic = anchor.append_child("a:graphic");
+    Set(graphic, "xmlns:a", ooxml::kNsA);
+    pugi::xml_node data = graphic.append_child("a:graphicData");
+    Set(data, "uri", ooxml::kNsPic);
+    pugi::xml_node picture = data.append_child("pic:pic");
+    Set(picture, "xmlns:pic", ooxml::kNsPic);
+    pugi::xml_node nonVisual = picture.append_child("pic:nvPicPr");
+    pugi::xml_node properties = nonVisual.append_child("pic:cNvPr");
+    Set(properties, "id", "0");
+    Set(properties, "name", s.PictureName);
+    pugi::xml_node pictureLocks = nonVisual.append_child("pic:cNvPicPr").append_child("a:picLocks");
+    if (s.LockAspectRatio)
+        Set(pictureLocks, "noChangeAspect", "1");
+
+    pugi::xml_node fill = picture.append_child("pic:blipFill");
+    pugi::xml_node blip = fill.append_child("a:blip");
+    Set(blip, "r:embed", s.RelationshipId);
+    const long bright = std::lround((s.Brightness - 0.5) * 200000.0);
+    const long contrast = std::lround((s.Contrast - 0.5) * 200000.0);
+    if (bright != 0 || contrast != 0) {
+        pugi::xml_node luminance = blip.append_child("a:lum");
+        if (bright != 0)
+            Set(luminance, "bright", std::to_string(bright));
+        if (contrast != 0)
+            Set(luminance, "contrast", std::to_string(contrast));
+    }
+    fill.append_child("a:stretch").append_child("a:fillRect");
+
+    pugi::xml_node shapeProperties = picture.append_child("pic:spPr");
+    pugi::xml_node transform = shapeProperties.append_child("a:xfrm");
+    if (s.Rotation != 0)
+        Set(transform, "rot", std::to_string(std::lround(s.Rotation * 60000.0)));
+    pugi::xml_node offset = transform.append_child("a:off");
+    Set(offset, "x", "0");
+    Set(offset, "y", "0");
+    pugi::xml_node size = transform.append_child("a:ext");
+    Set(size, "cx", Emu(s.Width));
+    Set(size, "cy", Emu(s.Height));
+    pugi::xml_node geometry = shapeProperties.append_child("a:prstGeom");
+    Set(geometry, "prst", "rect");
+    geometry.append_child("a:avLst");
+}
+
+}  // namespace
+
+void RenderInsertedShape(pugi::xml_node node, const InsertedShape& shape) {
+    Clear(node);
+    if (shape.Kind == InsertedKind::TextEffect) {
+        RenderTextEffect(node, shape);
+    } else {
+        RenderPicture(node, shape);
+    }
+}
+
+pugi::xml_node AppendTextEffectPicture(pugi::xml_node run) {
+    pugi::xml_node picture = run.append_child("w:pict");
+    pugi::xml_node type = picture.append_child("v:shapetype");
+    Set(type, "id", "_x0000_t136");
+    Set(type, "coordsize", "21600,21600");
+    Set(type, "o:spt", "136");
+    Set(type, "adj", "10800");
+    Set(type, "path", "m@7,l@8,m@5,21600l@6,21600e");
+    pugi::xml_node formulas = type.append_child("v:formulas");
+    for (const char* equation :
+         {"sum #0 0 10800", "prod #0 2 1", "sum 21600 0 @1", "sum 0 0 @2", "sum 21600 0 @3",
+          "if @0 @3 0", "if @0 21600 @1", "if @0 0 @2", "if @0 @4 21600", "mid @5 @6", "mid @8 @5",
+          "mid @7 @8", "mid @6 @7", "sum @6 0 @5"}) {
+        Set(formulas.append_child("v:f"), "eqn", equation);
+    }
+    pugi::xml_node path = type.append_child("v:path");
+    Set(path, "textpathok", "t");
+    Set(path, "o:connecttype", "custom");
+    Set(path, "o:connectlocs", "@9,0;@10,10800;@11,21600;@12,10800");
+    Set(path, "o:connectangles", "270,180,90,0");
+    pugi::xml_node textpath = type.append_child("v:textpath");
+    Set(textpath, "on", "t");
+    Set(textpath, "fitshape", "t");
+    pugi::xml_node handle = type.append_child("v:handles").append_child("v:h");
+    Set(handle, "position", "#0,bottomRight");
+    Set(handle, "xrange", "6629,14971");
+    pugi::xml_node lock = type.append_child("o:lock");
+    Set(lock, "v:ext", "edit");
+    Set(lock, "text", "t");
+    Set(lock, "shapetype", "t");
+    return picture.append_child("v:shape");
+}
+
+}  // namespace inkveil::engine

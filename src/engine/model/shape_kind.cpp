@@ -1,0 +1,145 @@
+#include "engine/model/shape_kind.h"
+
+#include <cstring>
+
+#include "engine/model/measure.h"
+#include "engine/model/ooxml.h"
+
+namespace inkveil::engine {
+namespace {
+
+enum class Content { Picture, LinkedPicture, WordArt, TextBox, Group, Chart, Other };
+
+bool Named(pugi::xml_node node, const char* name) {
+    return std::strcmp(node.name(), name) == 0;
+}
+
+bool HasValue(pugi::xml_node node, const char* attribute) {
+    return node.attribute(attribute).value()[0] != '\0';
+}
+
+pugi::xml_node Descendant(pugi::xml_node node, const char* name) {
+    return node.find_node([name](pugi::xml_node n) { return Named(n, name); });
+}
+
+Content PictureContent(bool embedded, bool linked) {
+    if (embedded)
+        return Content::Picture;
+    return linked ? Content::LinkedPicture : Content::Other;
+}
+
+Content DrawingContent(pugi::xml_node frame) {
+    const pugi::xml_node data = frame.child("a:graphic").child("a:graphicData");
+    const char* uri = data.attribute("uri").value();
+    if (std::strcmp(uri, ooxml::kNsPic) == 0) {
+        const pugi::xml_node blip = Descendant(data, "a:blip");
+        return PictureContent(HasValue(blip, "r:embed"), HasValue(blip, "r:link"));
+    }
+    if (std::strcmp(uri, ooxml::kNsWps) == 0) {
+        const pugi::xml_node shape = data.first_element_by_path("wps:wsp");
+        if (shape.child("wps:bodyPr").child("a:prstTxWarp"))
+            return Content::WordArt;
+        if (shape.child("wps:txbx"))
+            return Content::TextBox;
+        return Content::Other;
+    }
+    if (std::strcmp(uri, ooxml::kNsWpg) == 0)
+        return Content::Group;
+    if (std::strcmp(uri, ooxml::kNsChart) == 0)
+        return Content::Chart;
+    return Content::Other;
+}
+
+Content VmlContent(pugi::xml_node shape) {
+    if (Named(shape, "w:object"))
+        return Content::Other;
+    if (Named(shape, "v:group"))
+        return Content::Group;
+    if (shape.child("v:textpath"))
+        return Content::WordArt;
+    if (shape.child("v:textbox"))
+        return Content::TextBox;
+    const pugi::xml_node image = Named(shape, "v:image") ? shape : shape.child("v:imagedata");
+    if (image) {
+        return PictureContent(HasValue(image, "r:id") || HasValue(image, "o:relid"),
+                              HasValue(image, "o:href") || HasValue(image, "r:href"));
+    }
+    return Content::Other;
+}
+
+Content ContentOf(const ShapeRecord& shape) {
+    if (shape.Inserted) {
+        return shape.Inserted->Kind == InsertedKind::Picture ? Content::Picture : Content::WordArt;
+    }
+    const pugi::xml_node body = shape.Body;
+    if (Named(body, "wp:anchor") || Named(body, "wp:inline"))
+        return DrawingContent(body);
+    return VmlContent(body);
+}
+
+// The VML element whose style holds the size: the shape, or the one inside an OLE object.
+pugi::xml_node VmlSized(pugi::xml_node body) {
+    if (!Named(body, "w:object"))
+        return body;
+    for (pugi::xml_node child : body.children()) {
+        if (std::strncmp(child.name(), "v:", 2) == 0 && !Named(child, "v:shapetype"))
+            return child;
+    }
+    return {};
+}
+
+double Dimension(const ShapeRecord& shape, const char* extentAttribute, const char* styleName) {
+    const pugi::xml_node body = shape.Body;
+    if (Named(body, "wp:anchor") || Named(body, "wp:inline")) {
+        return static_cast<double>(body.child("wp:extent").attribute(extentAttribute).as_llong()) /
+               ooxml::kEmuPerPoint;
+    }
+    const auto value = StyleProperty(VmlSized(body).attribute("style").value(), styleName);
+    const auto points = value ? ParseCssLength(*value) : std::nullopt;
+    return points ? *points : 0.0;
+}
+
+}  // namespace
+
+int FloatingShapeType(const ShapeRecord& shape) {
+    switch (ContentOf(shape)) {
+        case Content::Picture:
+            return 13;
+        case Content::LinkedPicture:
+            return 11;
+        case Content::WordArt:
+            return 15;
+        case Content::TextBox:
+            return 17;
+        case Content::Group:
+            return 6;
+        case Content::Chart:
+            return 3;
+        case Content::Other:
+            break;
+    }
+    return 1;
+}
+
+int InlineShapeType(const ShapeRecord& shape) {
+    switch (ContentOf(shape)) {
+        case Content::Picture:
+            return 3;
+        case Content::LinkedPicture:
+            return 4;
+        case Content::Chart:
+            return 12;
+        default:
+            return 1;
+    }
+}
+
+double ShapeWidth(const ShapeRecord& shape) {
+    return shape.Inserted ? shape.Inserted->Width : Dimension(shape, "cx", "width");
+}
+
+double ShapeHeight(const ShapeRecord& shape) {
+    return shape.Inserted ? shape.Inserted->Height : Dimension(shape, "cy", "height");
+}
+
+}  // namespace inkveil::engine

@@ -1,0 +1,218 @@
+#include "engine/model/story.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "engine/model/measure.h"
+#include "engine/model/word_document.h"
+
+namespace inkveil::engine {
+namespace {
+
+bool Named(pugi::xml_node node, const char* name) {
+    return std::strcmp(node.name(), name) == 0;
+}
+
+bool IsVmlShape(pugi::xml_node node) {
+    return node.type() == pugi::node_element && std::strncmp(node.name(), "v:", 2) == 0 &&
+           !Named(node, "v:shapetype");
+}
+
+bool IsAbsolute(pugi::xml_node vml) {
+    const auto position = StyleProperty(vml.attribute("style").value(), "position");
+    return position && *position == "absolute";
+}
+
+// The prefixes a Choice may require for the engine to take it over the Fallback.
+bool IsUnderstood(std::string_view required) {
+    static constexpr std::string_view kKnown[] = {"wps", "wpg", "wpc", "wpi", "wp14",
+                                                  "w14", "a14", "m",   "v",   "o"};
+    std::size_t start = 0;
+    while (start < required.size()) {
+        auto end = required.find(' ', start);
+        if (end == std::string_view::npos)
+            end = required.size();
+        const std::string_view prefix = required.substr(start, end - start);
+        bool known = prefix.empty();
+        for (std::string_view k : kKnown)
+            known = known || k == prefix;
+        if (!known)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+pugi::xml_node ChosenBranch(pugi::xml_node alternate) {
+    for (pugi::xml_node choice : alternate.children("mc:Choice")) {
+        if (IsUnderstood(choice.attribute("Requires").value()))
+            return choice;
+    }
+    return alternate.child("mc:Fallback");
+}
+
+std::vector<pugi::xml_node> ElementChildren(pugi::xml_node node) {
+    std::vector<pugi::xml_node> children;
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_element)
+            children.push_back(child);
+    }
+    return children;
+}
+
+using FoundShapes = std::vector<std::pair<pugi::xml_node, bool>>;
+
+// The shapes directly in a w:drawing, w:pict or w:object, with whether each floats.
+FoundShapes ShapesOfContainer(pugi::xml_node container) {
+    FoundShapes shapes;
+    if (Named(container, "w:drawing")) {
+        for (pugi::xml_node child : ElementChildren(container)) {
+            if (Named(child, "wp:anchor") || Named(child, "wp:inline")) {
+                shapes.emplace_back(child, Named(child, "wp:anchor"));
+            }
+        }
+    } else if (Named(container, "w:pict")) {
+        for (pugi::xml_node child : ElementChildren(container)) {
+            if (IsVmlShape(child))
+                shapes.emplace_back(child, IsAbsolute(child));
+        }
+    } else if (Named(container, "w:object")) {
+        pugi::xml_node vml;
+        for (pugi::xml_node child : ElementChildren(container)) {
+            if (!vml && IsVmlShape(child))
+                vml = child;
+        }
+        shapes.emplace_back(container, vml && IsAbsolute(vml));
+    }
+    return shapes;
+}
+
+bool HoldsOnlyShapeTypes(pugi::xml_node container) {
+    for (pugi::xml_node child : ElementChildren(container)) {
+        if (!Named(child, "v:shapetype"))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Story::Story(WordDocument& document, XmlPart& part) : document_(document), part_(part) {}
+
+bool Story::IsHeaderOrFooter() const {
+    return Named(part_.Root(), "w:hdr") || Named(part_.Root(), "w:ftr");
+}
+
+const std::vector<ShapeHandle>& Story::Floating() {
+    Scan();
+    return floating_;
+}
+
+const std::vector<ShapeHandle>& Story::Inline() {
+    Scan();
+    return inline_;
+}
+
+void Story::Scan() {
+    if (scanned_)
+        return;
+    floating_.clear();
+    inline_.clear();
+    Visit(part_.Root());
+    scanned_ = true;
+}
+
+void Story::Found(pugi::xml_node node, pugi::xml_node body, bool floating) {
+    ShapeHandle& known = known_[node.internal_object()];
+    if (!known) {
+        known = std::make_shared<ShapeRecord>();
+        known->Owner = this;
+        known->Node = node;
+        known->Body = body;
+        known->Floating = floating;
+    }
+    (known->Floating ? floating_ : inline_).push_back(known);
+}
+
+void Story::Visit(pugi::xml_node node) {
+    for (pugi::xml_node child : ElementChildren(node)) {
+        if (Named(child, "mc:AlternateContent")) {
+            const pugi::xml_node branch = ChosenBranch(child);
+            const auto content = ElementChildren(branch);
+            const FoundShapes shapes =
+                content.size() == 1 ? ShapesOfContainer(content[0]) : FoundShapes{};
+            if (shapes.size() == 1) {
+                Found(child, shapes[0].first, shapes[0].second);
+            } else {
+                Visit(branch);
+            }
+        } else if (Named(child, "w:drawing") || Named(child, "w:pict") ||
+                   Named(child, "w:object")) {
+            for (const auto& [shape, floating] : ShapesOfContainer(child)) {
+                Found(shape, shape, floating);
+            }
+        } else {
+            Visit(child);
+        }
+    }
+}
+
+void Story::Delete(ShapeRecord& shape) {
+    document_.NoteReleasedIds(
+        part_.Name(),
+        RelationshipIdsIn(shape.Node, document_.Parts().RelationshipsOf(part_.Name())));
+    pugi::xml_node parent = shape.Node.parent();
+    known_.erase(shape.Node.internal_object());
+    parent.remove_child(shape.Node);
+    if ((Named(parent, "w:drawing") || Named(parent, "w:pict")) && HoldsOnlyShapeTypes(parent)) {
+        pugi::xml_node container = parent;
+        parent = container.parent();
+        parent.remove_child(container);
+    }
+    if (Named(parent, "w:r")) {
+        bool empty = true;
+        for (pugi::xml_node child : ElementChildren(parent))
+            empty = empty && Named(child, "w:rPr");
+        if (empty)
+            parent.parent().remove_child(parent);
+    }
+    // The other shapes keep their order: the lists lose this one and need no new search.
+    for (auto* list : {&floating_, &inline_}) {
+        std::erase_if(*list, [&](const ShapeHandle& h) { return h.get() == &shape; });
+    }
+    shape.Alive = false;
+    shape.Node = pugi::xml_node();
+    shape.Body = pugi::xml_node();
+    part_.MarkChanged();
+}
+
+pugi::xml_node Story::NewRunAtStart() {
+    pugi::xml_node root = part_.Root();
+    pugi::xml_node paragraph = root.find_node([](pugi::xml_node n) { return Named(n, "w:p"); });
+    if (!paragraph) {
+        pugi::xml_node body = Named(root, "w:document") ? root.child("w:body") : root;
+        pugi::xml_node sectPr = body.child("w:sectPr");
+        paragraph = sectPr ? body.insert_child_before("w:p", sectPr) : body.append_child("w:p");
+    }
+    pugi::xml_node properties = paragraph.child("w:pPr");
+    pugi::xml_node run = properties ? paragraph.insert_child_after("w:r", properties)
+                                    : paragraph.prepend_child("w:r");
+    run.append_child("w:rPr").append_child("w:noProof");
+    part_.MarkChanged();
+    return run;
+}
+
+ShapeHandle Story::Register(pugi::xml_node node, bool floating,
+                            std::unique_ptr<InsertedShape> inserted) {
+    auto record = std::make_shared<ShapeRecord>();
+    record->Owner = this;
+    record->Node = node;
+    record->Body = node;
+    record->Floating = floating;
+    record->Inserted = std::move(inserted);
+    known_[node.internal_object()] = record;
+    scanned_ = false;
+    return record;
+}
+
+}  // namespace inkveil::engine

@@ -1,0 +1,91 @@
+// A WordprocessingML document: the main part and its sections, the headers and footers, the
+// settings, the shapes of every story, and writing it all back.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/package/package.h"
+
+namespace inkveil::engine {
+
+class Story;
+
+// The ids of relationships that attributes in subtree name.
+std::set<std::string> RelationshipIdsIn(pugi::xml_node subtree, const Relationships& relationships);
+
+enum class HeaderKind { Primary = 1, FirstPage = 2, EvenPages = 3 };
+
+// A section's page, in points.
+struct PageMetrics {
+    double Top = 0, Bottom = 0, Left = 0, Right = 0, Header = 0, Footer = 0;
+    double Width = 0, Height = 0;
+};
+
+class WordDocument {
+  public:
+    // Throws word::AutomationError describing why the file is no document the engine can use.
+    static std::unique_ptr<WordDocument> Open(const std::string& path);
+    ~WordDocument();
+
+    Package& Parts() { return *package_; }
+    const std::string& MainPartName() const { return mainPart_; }
+    XmlPart& Main() { return *main_; }
+
+    std::size_t SectionCount() const { return sections_.size(); }
+    PageMetrics PageSetup(std::size_t section) const;
+
+    // Primary always; first page with the section's title page setting; even pages with the
+    // document's even-and-odd setting.
+    bool HeaderExists(std::size_t section, HeaderKind kind);
+    // The header shown on the section's first page.
+    HeaderKind FirstPageHeader(std::size_t section);
+    // The header part in force for the section, inherited from earlier sections when the
+    // section has no reference of its own; nothing when no section up to it has one.
+    std::optional<std::string> ResolveHeader(std::size_t section, HeaderKind kind);
+    // The header part in force, created (with one empty paragraph) when there is none.
+    std::string EnsureHeader(std::size_t section, HeaderKind kind);
+    // Every header and footer part a section refers to, in the order of the references.
+    std::vector<std::string> HeaderFooterParts();
+
+    Story& StoryOf(const std::string& partName);
+    Story& MainStory() { return StoryOf(mainPart_); }
+
+    // Removes the page background and the setting that shows it.
+    void RemoveBackground();
+
+    // Ids for new shapes, unique across every story of the document.
+    unsigned NewDrawingId();
+    unsigned NewVmlShapeId();
+
+    // Relationship ids of sourcePart that deleted markup referred to: dropped at save when
+    // nothing refers to them any more, with the parts only they reached.
+    void NoteReleasedIds(const std::string& sourcePart, const std::set<std::string>& ids);
+
+    void SaveAndClose();
+
+  private:
+    WordDocument() = default;
+    void ReadSections();
+    XmlPart* Settings();
+    pugi::xml_node EnsureSectionProperties(std::size_t section);
+    std::vector<std::string> StoryPartNames();
+    void ScanIds();
+    void DropUnreferenced();
+
+    std::unique_ptr<Package> package_;
+    std::string mainPart_;
+    XmlPart* main_ = nullptr;
+    std::vector<pugi::xml_node> sections_;  // the sectPr of each; empty for a body without one
+    std::optional<XmlPart*> settings_;
+    std::map<std::string, std::unique_ptr<Story>> stories_;  // by lower-case part name
+    std::optional<unsigned> maxDrawingId_;
+    std::optional<unsigned> maxVmlShapeId_;
+    std::map<std::string, std::set<std::string>> releasedIds_;
+};
+
+}  // namespace inkveil::engine

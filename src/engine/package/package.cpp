@@ -1,0 +1,165 @@
+#include "engine/package/package.h"
+
+#include <algorithm>
+
+#include "engine/package/part_name.h"
+#include "engine/package/safe_replace.h"
+#include "engine/package/zip_writer.h"
+#include "watermark/word.h"
+
+namespace inkveil::engine {
+
+Package::Package(std::string path, std::unique_ptr<ZipArchive> archive)
+    : path_(std::move(path)), archive_(std::move(archive)) {}
+
+std::unique_ptr<Package> Package::Open(const std::string& path) {
+    std::unique_ptr<Package> package(new Package(path, ZipArchive::Open(path)));
+    const auto types = package->archive_->Find(kContentTypesPart);
+    if (!types) {
+        throw word::AutomationError(
+            "文档不完整：缺少 [Content_Types].xml，不是有效的 Office Open XML 文档。");
+    }
+    package->contentTypes_ = std::make_unique<ContentTypes>(package->archive_->Read(*types));
+    return package;
+}
+
+bool Package::Has(const std::string& partName) const {
+    const std::string lower = ToLowerAscii(partName);
+    if (dropped_.contains(lower))
+        return false;
+    return archive_->Find(partName).has_value() || xml_.contains(lower) || binary_.contains(lower);
+}
+
+std::string Package::StoredName(const std::string& partName) const {
+    const auto index = archive_->Find(partName);
+    return index ? archive_->EntryName(*index) : partName;
+}
+
+XmlPart& Package::Xml(const std::string& partName) {
+    const std::string lower = ToLowerAscii(partName);
+    auto found = xml_.find(lower);
+    if (found != xml_.end() && !dropped_.contains(lower))
+        return *found->second;
+    if (!Has(partName)) {
+        throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
+    }
+    auto part = std::make_unique<XmlPart>(StoredName(partName), StoredBytes(partName));
+    return *xml_.emplace(lower, std::move(part)).first->second;
+}
+
+std::string Package::StoredBytes(const std::string& partName) const {
+    const auto index = archive_->Find(partName);
+    if (!index || dropped_.contains(ToLowerAscii(partName))) {
+        throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
+    }
+    return archive_->Read(*index);
+}
+
+bool Package::IsParsed(const std::string& partName) const {
+    return xml_.contains(ToLowerAscii(partName));
+}
+
+Relationships& Package::RelationshipsOf(const std::string& sourcePart) {
+    const std::string lower = ToLowerAscii(sourcePart);
+    auto found = rels_.find(lower);
+    if (found != rels_.end())
+        return *found->second;
+    const std::string relsName = RelationshipsPartOf(sourcePart);
+    std::optional<std::string> bytes;
+    if (archive_->Find(relsName) && !dropped_.contains(ToLowerAscii(relsName))) {
+        bytes = archive_->Read(*archive_->Find(relsName));
+    }
+    auto relationships = std::make_unique<Relationships>(sourcePart, std::move(bytes));
+    return *rels_.emplace(lower, std::move(relationships)).first->second;
+}
+
+std::vector<std::string> Package::PartNames() const {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < archive_->EntryCount(); ++i) {
+        const std::string& name = archive_->EntryName(i);
+        if (!name.empty() && name.back() != '/' && !dropped_.contains(ToLowerAscii(name))) {
+            names.push_back(name);
+        }
+    }
+    for (const auto& name : added_) {
+        if (!dropped_.contains(ToLowerAscii(name)))
+            names.push_back(name);
+    }
+    for (const auto& [lower, relationships] : rels_) {
+        if (relationships->Exists() && !archive_->Find(relationships->PartName()) &&
+            !dropped_.contains(ToLowerAscii(relationships->PartName()))) {
+            names.push_back(relationships->PartName());
+        }
+    }
+    return names;
+}
+
+XmlPart& Package::AddXml(const std::string& partName, std::string bytes, const std::string& type) {
+    const std::string lower = ToLowerAscii(partName);
+    dropped_.erase(lower);
+    auto part = std::make_unique<XmlPart>(partName, std::move(bytes));
+    part->MarkChanged();
+    XmlPart& added = *(xml_[lower] = std::move(part));
+    added_.push_back(partName);
+    contentTypes_->AddOverride(partName, type);
+    return added;
+}
+
+void Package::AddBinary(const std::string& partName, std::shared_ptr<const std::string> bytes) {
+    const std::string lower = ToLowerAscii(partName);
+    dropped_.erase(lower);
+    binary_[lower] = std::move(bytes);
+    added_.push_back(partName);
+}
+
+void Package::Drop(const std::string& partName) {
+    dropped_.insert(ToLowerAscii(partName));
+    dropped_.insert(ToLowerAscii(RelationshipsPartOf(partName)));
+    contentTypes_->RemoveOverride(partName);
+}
+
+std::string Package::FreeName(const std::string& folder, const std::string& stem,
+                              const std::string& extension) const {
+    for (int n = 1;; ++n) {
+        std::string name = folder + stem + std::to_string(n) + "." + extension;
+        if (!Has(name))
+            return name;
+    }
+}
+
+void Package::SaveAndClose() {
+    std::map<std::string, std::shared_ptr<const std::string>> rewritten;  // by lower name
+    const auto rewrite = [&](const std::string& name, std::string bytes) {
+        rewritten[ToLowerAscii(name)] = std::make_shared<const std::string>(std::move(bytes));
+    };
+    if (contentTypes_->Changed())
+        rewrite(kContentTypesPart, contentTypes_->Serialize());
+    for (const auto& [lower, part] : xml_) {
+        if (part->Changed())
+            rewrite(part->Name(), part->Serialize());
+    }
+    for (const auto& [lower, relationships] : rels_) {
+        if (relationships->Changed()) {
+            rewrite(relationships->PartName(), relationships->Serialize());
+        }
+    }
+    for (const auto& [lower, bytes] : binary_)
+        rewritten[lower] = bytes;
+
+    std::vector<OutputEntry> entries;
+    for (const std::string& name : PartNames()) {
+        const std::string lower = ToLowerAscii(name);
+        const auto bytes = rewritten.find(lower);
+        if (bytes != rewritten.end()) {
+            entries.push_back({name, std::nullopt, bytes->second});
+        } else {
+            entries.push_back({name, archive_->Find(name), nullptr});
+        }
+    }
+    ReplaceFileSafely(path_, [&](const std::string& temporaryPath) {
+        WriteZipArchive(temporaryPath, *archive_, entries);
+        archive_.reset();  // the original may only be replaced once it is closed
+    });
+}
+
+}  // namespace inkveil::engine

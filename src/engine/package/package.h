@@ -1,0 +1,59 @@
+// An open package: its parts as they are in the file, the ones changed, added or dropped since,
+// and writing it back in place.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/package/content_types.h"
+#include "engine/package/relationships.h"
+#include "engine/package/zip_archive.h"
+#include "engine/xml/xml_part.h"
+
+namespace inkveil::engine {
+
+class Package {
+  public:
+    // Throws word::AutomationError with the description of what is wrong with the file.
+    static std::unique_ptr<Package> Open(const std::string& path);
+
+    bool Has(const std::string& partName) const;
+    // The part parsed (once, on first use). Throws when it is missing or not XML.
+    XmlPart& Xml(const std::string& partName);
+    // The part's inflated bytes as stored in the file; throws when it is missing.
+    std::string StoredBytes(const std::string& partName) const;
+    bool IsParsed(const std::string& partName) const;
+    Relationships& RelationshipsOf(const std::string& sourcePart);
+    ContentTypes& Types() { return *contentTypes_; }
+    // Every part present, relationship parts included, in the order they will be written.
+    std::vector<std::string> PartNames() const;
+
+    XmlPart& AddXml(const std::string& partName, std::string bytes, const std::string& type);
+    void AddBinary(const std::string& partName, std::shared_ptr<const std::string> bytes);
+    // Drops a part with its relationships part and its content-type override.
+    void Drop(const std::string& partName);
+    // The first name folder + stem + n + "." + extension (n = 1, 2, ...) that no part has.
+    std::string FreeName(const std::string& folder, const std::string& stem,
+                         const std::string& extension) const;
+
+    // Writes the package over its file (see ReplaceFileSafely); the package is closed after.
+    void SaveAndClose();
+
+  private:
+    explicit Package(std::string path, std::unique_ptr<ZipArchive> archive);
+    std::string StoredName(const std::string& partName) const;
+
+    std::string path_;
+    std::unique_ptr<ZipArchive> archive_;
+    std::unique_ptr<ContentTypes> contentTypes_;
+    std::map<std::string, std::unique_ptr<XmlPart>> xml_;               // by lower-case name
+    std::map<std::string, std::unique_ptr<Relationships>> rels_;        // by lower-case source name
+    std::map<std::string, std::shared_ptr<const std::string>> binary_;  // added, by lower name
+    std::vector<std::string> added_;                                    // names, in order
+    std::set<std::string> dropped_;                                     // lower-case names
+};
+
+}  // namespace inkveil::engine

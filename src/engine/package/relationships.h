@@ -1,0 +1,48 @@
+// The relationships of one source part (its .rels part).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/xml/xml_part.h"
+
+namespace inkveil::engine {
+
+struct Relationship {
+    std::string Id;
+    std::string Type;
+    std::string Target;
+    bool External = false;
+};
+
+class Relationships {
+  public:
+    // bytes: the .rels part, or nothing when the source part has none yet.
+    Relationships(std::string sourcePart, std::optional<std::string> bytes);
+
+    const std::string& SourcePart() const { return sourcePart_; }
+    const std::string& PartName() const { return relsPartName_; }
+    const std::vector<Relationship>& All() const { return relationships_; }
+    const Relationship* ById(const std::string& id) const;
+    const Relationship* FirstOfType(const std::string& type) const;
+    // The part an internal relationship targets.
+    std::string TargetPart(const Relationship& relationship) const;
+
+    // Adds an internal relationship to targetPart and gives its new id.
+    std::string Add(const std::string& type, const std::string& targetPart);
+    void Remove(const std::string& id);
+
+    bool Changed() const { return xml_ && xml_->Changed(); }
+    bool Exists() const { return xml_ != nullptr; }
+    std::string Serialize() const { return xml_->Serialize(); }
+
+  private:
+    std::string sourcePart_;
+    std::string relsPartName_;
+    std::unique_ptr<XmlPart> xml_;
+    std::vector<Relationship> relationships_;
+};
+
+}  // namespace inkveil::engine

@@ -1,0 +1,139 @@
+#include "engine/package/zip_archive.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "engine/package/compound_file.h"
+#include "engine/package/file_path.h"
+#include "engine/package/part_name.h"
+#include "watermark/word.h"
+
+namespace inkveil::engine {
+namespace {
+
+[[noreturn]] void Fail(const std::string& description) {
+    throw word::AutomationError(description);
+}
+
+void CheckIsReadableFile(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(FsPath(path), error);
+    if (error || !std::filesystem::exists(status))
+        Fail("找不到文件。");
+    if (std::filesystem::is_directory(status))
+        Fail("这是一个文件夹，不是文档。");
+    if (!std::filesystem::is_regular_file(status))
+        Fail("这不是普通文件，无法作为文档打开。");
+}
+
+// Refuses what is no zip archive before libzip sees it, each kind with its own description.
+void CheckSignature(const std::string& path) {
+    std::ifstream in(FsPath(path), std::ios::binary);
+    if (!in)
+        Fail("无法读取文件，请检查访问权限。");
+    std::array<unsigned char, 8> head{};
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    const auto length = static_cast<std::size_t>(in.gcount());
+    if (length == 0)
+        Fail("文件是空的（0 字节），不是有效的 Word 文档。");
+    if (length == head.size() &&
+        std::equal(head.begin(), head.end(), std::begin(kCompoundFileSignature))) {
+        const auto names = CompoundFileEntryNames(path);
+        const auto has = [&](const char* name) {
+            return names && std::find(names->begin(), names->end(), name) != names->end();
+        };
+        if (has("EncryptionInfo")) {
+            Fail("文档已加密（设置了打开密码），不提供密码无法打开。");
+        }
+        if (has("WordDocument")) {
+            Fail("这是旧版 Word 97-2003 格式（.doc）的文档，内置引擎只能处理 .docx 文档。");
+        }
+        Fail("这是 OLE 复合文件，但不是 Word 文档。");
+    }
+    if (length < 4 || head[0] != 'P' || head[1] != 'K') {
+        Fail("文件不是 .docx 文档（不是 ZIP 压缩包）。");
+    }
+}
+
+std::string PartLabel(const std::string& name) {
+    return "文档部件 /" + name;
+}
+
+}  // namespace
+
+ZipArchive::ZipArchive(zip* archive) : archive_(archive) {}
+
+ZipArchive::~ZipArchive() {
+    zip_discard(archive_);
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
+    CheckIsReadableFile(path);
+    CheckSignature(path);
+    int code = 0;
+    zip* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive == nullptr) {
+        if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_CRC) {
+            Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致）。");
+        }
+        if (code == ZIP_ER_MEMORY)
+            Fail("内存不足，无法打开文档。");
+        Fail("无法读取文件，请检查访问权限。");
+    }
+    std::unique_ptr<ZipArchive> result(new ZipArchive(archive));
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || static_cast<std::uint64_t>(count) > kMaxEntries) {
+        Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
+    }
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        result->names_.emplace_back(name != nullptr ? name : "");
+        result->byLowerName_.emplace(ToLowerAscii(result->names_.back()),
+                                     static_cast<std::size_t>(i));
+    }
+    return result;
+}
+
+std::optional<std::size_t> ZipArchive::Find(std::string_view name) const {
+    const auto found = byLowerName_.find(ToLowerAscii(name));
+    if (found == byLowerName_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::string ZipArchive::Read(std::size_t index) const {
+    const std::string& name = names_[index];
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_, index, 0, &stat) != 0) {
+        Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+    }
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
+        Fail(PartLabel(name) + "已加密，无法读取。");
+    }
+    const std::uint64_t size = stat.size;
+    const std::uint64_t packed = std::max<std::uint64_t>(stat.comp_size, 1);
+    if (size > kMaxPartBytes || (size > kRatioCheckFloor && size / packed > kMaxCompressionRatio)) {
+        Fail(PartLabel(name) + "解压后过大（" + std::to_string(size) + " 字节，压缩比 " +
+             std::to_string(size / packed) + ":1），疑似压缩炸弹，已拒绝处理。");
+    }
+    zip_file_t* file = zip_fopen_index(archive_, index, 0);
+    if (file == nullptr)
+        Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const zip_int64_t got = size == 0 ? 0 : zip_fread(file, bytes.data(), size);
+    char extra = 0;
+    const zip_int64_t beyond = zip_fread(file, &extra, 1);
+    const int closed = zip_fclose(file);
+    if (got != static_cast<zip_int64_t>(size) || beyond != 0 || closed != 0) {
+        Fail("读取" + PartLabel(name) + "失败（压缩数据损坏），文档已损坏。");
+    }
+    return bytes;
+}
+
+}  // namespace inkveil::engine

@@ -1,0 +1,25 @@
+// Writing a package's zip archive.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/package/zip_archive.h"
+
+namespace inkveil::engine {
+
+// One entry of the archive to write: either copied from the source archive as it is stored
+// (its compressed bytes, never inflated) or given as new bytes, which are deflated.
+struct OutputEntry {
+    std::string Name;
+    std::optional<std::size_t> SourceIndex;
+    std::shared_ptr<const std::string> Bytes;
+};
+
+// Writes the entries, in their order, as a new archive at path. Throws word::AutomationError.
+void WriteZipArchive(const std::string& path, const ZipArchive& source,
+                     const std::vector<OutputEntry>& entries);
+
+}  // namespace inkveil::engine

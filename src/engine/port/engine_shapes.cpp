@@ -1,0 +1,204 @@
+// The shape collections: the body's floating shapes, those of all headers and footers, and
+// the body's inline shapes; and the two ways of adding one.
+#include <fstream>
+#include <iterator>
+
+#include "engine/image/image_info.h"
+#include "engine/model/insert_shape.h"
+#include "engine/model/ooxml.h"
+#include "engine/model/shape_kind.h"
+#include "engine/package/file_path.h"
+#include "engine/package/part_name.h"
+#include "engine/port/engine_state.h"
+
+namespace inkveil::engine {
+namespace {
+
+constexpr std::uintmax_t kMaxPictureBytes = 256ull << 20;
+
+std::string ReadPictureFile(const std::string& fileName) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(FsPath(fileName), error);
+    if (error)
+        ThrowAutomation("找不到图片文件“" + fileName + "”。");
+    if (size > kMaxPictureBytes)
+        ThrowAutomation("图片文件“" + fileName + "”过大。");
+    std::ifstream in(FsPath(fileName), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        ThrowAutomation("无法读取图片文件“" + fileName + "”。");
+    return bytes;
+}
+
+// The media part of a picture file, embedded once per document however often it is inserted.
+std::string MediaPartFor(DocumentState& state, const std::string& fileName,
+                         const std::string& bytes, const ImageInfo& image) {
+    auto& media = state.MediaByFile[fileName];
+    WordDocument& document = state.Document();
+    if (media.empty() || !document.Parts().Has(media)) {
+        media = document.Parts().FreeName(PartFolder(document.MainPartName()) + "media/", "image",
+                                          image.Extension);
+        document.Parts().AddBinary(media, std::make_shared<const std::string>(bytes));
+        document.Parts().Types().EnsureDefault(image.Extension, image.ContentType);
+    }
+    return media;
+}
+
+class StoryShapes : public word::Shapes {
+  public:
+    StoryShapes(ApplicationPtr application, DocumentPtr document)
+        : application_(std::move(application)), document_(std::move(document)) {}
+
+    int Count() override { return static_cast<int>(All().size()); }
+    std::unique_ptr<word::Shape> Item(int index) override {
+        const std::vector<ShapeHandle> shapes = All();
+        return MakeShape(application_, document_, shapes[ItemIndex(index, shapes.size())]);
+    }
+
+    std::unique_ptr<word::Shape> AddTextEffect(int presetTextEffect, const std::string& text,
+                                               const std::string& fontName, float fontSize,
+                                               bool fontBold, bool fontItalic, float left,
+                                               float top) override {
+        if (presetTextEffect != word::msoTextEffect1) {
+            ThrowAutomation("内置引擎只支持第一种艺术字样式（msoTextEffect1）。");
+        }
+        if (!(fontSize > 0))
+            ThrowAutomation("艺术字的字号必须大于 0。");
+        TextEffectRequest request{text, fontName, fontSize, fontBold, fontItalic, left, top};
+        return MakeShape(application_, document_, InsertTextEffect(TargetStory(), request));
+    }
+
+    std::unique_ptr<word::Shape> AddPicture(const std::string& fileName, bool linkToFile,
+                                            bool saveWithDocument) override {
+        if (linkToFile || !saveWithDocument) {
+            ThrowAutomation("内置引擎只能把图片嵌入文档，不能链接到图片文件。");
+        }
+        document_->Document();
+        const std::string bytes = ReadPictureFile(fileName);
+        const auto image = ReadImageInfo(bytes);
+        if (!image) {
+            ThrowAutomation("图片文件“" + fileName +
+                            "”无法识别（支持 JPG、PNG、GIF、BMP、TIF、WMF、EMF）或已损坏。");
+        }
+        Story& story = TargetStory();
+        const std::string media = MediaPartFor(*document_, fileName, bytes, *image);
+        Relationships& relationships =
+            document_->Document().Parts().RelationshipsOf(story.Part().Name());
+        std::string id;
+        for (const Relationship& relationship : relationships.All()) {
+            if (!relationship.External && relationship.Type == ooxml::kRelImage &&
+                ToLowerAscii(relationships.TargetPart(relationship)) == ToLowerAscii(media)) {
+                id = relationship.Id;
+            }
+        }
+        if (id.empty())
+            id = relationships.Add(ooxml::kRelImage, media);
+        const std::string name = media.substr(PartFolder(media).size());
+        return MakeShape(application_, document_,
+                         InsertPicture(story, id, name, image->Width, image->Height));
+    }
+
+  protected:
+    virtual std::vector<ShapeHandle> All() = 0;
+    virtual Story& TargetStory() = 0;
+    WordDocument& Document() { return document_->Document(); }
+
+  private:
+    ApplicationPtr application_;
+    DocumentPtr document_;
+};
+
+class BodyShapes : public StoryShapes {
+  public:
+    using StoryShapes::StoryShapes;
+
+  protected:
+    std::vector<ShapeHandle> All() override { return Document().MainStory().Floating(); }
+    Story& TargetStory() override { return Document().MainStory(); }
+};
+
+// Word's shapes of a header: those of every header and footer of the document. A shape added
+// goes into this header, which is made when the document has none.
+class HeaderShapes : public StoryShapes {
+  public:
+    HeaderShapes(ApplicationPtr application, DocumentPtr document, std::size_t section,
+                 HeaderKind kind)
+        : StoryShapes(std::move(application), std::move(document)),
+          section_(section),
+          kind_(kind) {}
+
+  protected:
+    std::vector<ShapeHandle> All() override {
+        std::vector<ShapeHandle> shapes;
+        for (const std::string& part : Document().HeaderFooterParts()) {
+            const auto& found = Document().StoryOf(part).Floating();
+            shapes.insert(shapes.end(), found.begin(), found.end());
+        }
+        return shapes;
+    }
+    Story& TargetStory() override {
+        return Document().StoryOf(Document().EnsureHeader(section_, kind_));
+    }
+
+  private:
+    std::size_t section_;
+    HeaderKind kind_;
+};
+
+class EngineInlineShape : public word::InlineShape {
+  public:
+    EngineInlineShape(DocumentPtr document, ShapeHandle shape)
+        : document_(std::move(document)), shape_(std::move(shape)) {}
+    int Type() override { return InlineShapeType(Live()); }
+    float Width() override { return static_cast<float>(ShapeWidth(Live())); }
+    float Height() override { return static_cast<float>(ShapeHeight(Live())); }
+    void Delete() override {
+        ShapeRecord& shape = Live();
+        shape.Owner->Delete(shape);
+    }
+
+  private:
+    ShapeRecord& Live() {
+        document_->Document();
+        return LiveShape(shape_);
+    }
+    DocumentPtr document_;
+    ShapeHandle shape_;
+};
+
+class EngineInlineShapes : public word::InlineShapes {
+  public:
+    explicit EngineInlineShapes(DocumentPtr document) : document_(std::move(document)) {}
+    int Count() override {
+        return static_cast<int>(document_->Document().MainStory().Inline().size());
+    }
+    std::unique_ptr<word::InlineShape> Item(int index) override {
+        const auto& shapes = document_->Document().MainStory().Inline();
+        return std::make_unique<EngineInlineShape>(document_,
+                                                   shapes[ItemIndex(index, shapes.size())]);
+    }
+
+  private:
+    DocumentPtr document_;
+};
+
+}  // namespace
+
+std::unique_ptr<word::Shapes> MakeBodyShapes(ApplicationPtr application, DocumentPtr document) {
+    document->Document();
+    return std::make_unique<BodyShapes>(std::move(application), std::move(document));
+}
+
+std::unique_ptr<word::Shapes> MakeHeaderShapes(ApplicationPtr application, DocumentPtr document,
+                                               std::size_t section, HeaderKind kind) {
+    document->Document();
+    return std::make_unique<HeaderShapes>(std::move(application), std::move(document), section,
+                                          kind);
+}
+
+std::unique_ptr<word::InlineShapes> MakeInlineShapes(DocumentPtr document) {
+    document->Document();
+    return std::make_unique<EngineInlineShapes>(std::move(document));
+}
+
+}  // namespace inkveil::engine

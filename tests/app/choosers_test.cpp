@@ -1,0 +1,141 @@
+// The colour, picture and log-file choosers, and the log switch.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "window_fixture.h"
+
+namespace inkveil::app::testing {
+namespace {
+
+class ChoosersTest : public WindowTest {
+  protected:
+    void ChooseColor(std::optional<QColor> answer) {
+        dialogs_.ColorAnswer = answer;
+        QTest::mouseClick(&Control<QToolButton>("Command2"), Qt::LeftButton);
+    }
+    QColor Swatch() { return Control<QWidget>("Picture1").palette().color(QPalette::Window); }
+    QString ExistingFile(const QString& name) {
+        QFile file(folder_.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return file.fileName();
+    }
+};
+
+TEST_F(ChoosersTest, ChosenColourBecomesTheSwatchAndTheTextColourWithRedInTheLowestByte) {
+    ShowWindow();
+    QTest::mouseClick(&Control<QRadioButton>("OptTxtWatermark"), Qt::LeftButton);
+    EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0x8000000Fu);
+    const QColor buttonFace = Swatch();
+    EXPECT_EQ(buttonFace, window_->palette().color(QPalette::Button));
+
+    ChooseColor(std::nullopt);
+    EXPECT_EQ(Swatch(), buttonFace);
+    EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0x8000000Fu);
+
+    ChooseColor(QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(dialogs_.ColorShownFirst, buttonFace);
+    EXPECT_EQ(Swatch(), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0x563412u);
+
+    ChooseColor(std::nullopt);
+    EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0x563412u);
+}
+
+TEST_F(ChoosersTest, PictureChooserTakesOnlyAnExistingFile) {
+    ShowWindow();
+    QTest::mouseClick(&Control<QRadioButton>("OptPicWatermark"), Qt::LeftButton);
+    const QString picture = ExistingFile(QStringLiteral("徽标.png"));
+    auto& field = Control<QLineEdit>("txtPic");
+    const QString answers[] = {QString(), QStringLiteral("   "),
+                               folder_.filePath(QStringLiteral("missing.png")), picture};
+    const QString expected[] = {QString(), QString(), QString(), QDir::toNativeSeparators(picture)};
+    for (int i = 0; i < 4; ++i) {
+        dialogs_.FileAnswers = {answers[i]};
+        QTest::mouseClick(&Control<QWidget>("Label1"), Qt::LeftButton);
+        EXPECT_EQ(field.text(), expected[i]) << answers[i].toStdString();
+    }
+    const FileChoice& asked = dialogs_.FileChoices.back();
+    EXPECT_EQ(asked.Title, QStringLiteral("水印图像"));
+    EXPECT_TRUE(asked.MustExist);
+    EXPECT_EQ(asked.Folder, folder_.path());
+    EXPECT_EQ(asked.Filter,
+              QStringLiteral("图像文件|*.jpg;*.bmp;*.jpeg;*.png;*.wmf;*.emf;*.gif;*.tif"));
+}
+
+TEST_F(ChoosersTest, PictureLinkDoesNothingWhileDisabled) {
+    ShowWindow();
+    QTest::mouseClick(&Control<QWidget>("Label1"), Qt::LeftButton);
+    EXPECT_TRUE(dialogs_.FileChoices.empty());
+}
+
+TEST_F(ChoosersTest, LogChooserKeepsThePathWhenCancelled) {
+    ShowWindow();
+    auto& field = Control<QLineEdit>("txtLog");
+    const QString defaultPath = field.text();
+    QTest::mouseClick(&Control<QWidget>("Command1"), Qt::LeftButton);
+    EXPECT_EQ(field.text(), defaultPath);
+    const FileChoice& asked = dialogs_.FileChoices.back();
+    EXPECT_EQ(asked.Title, QStringLiteral("处理日志"));
+    EXPECT_EQ(asked.FileName, QStringLiteral("Zephrel.log"));
+    EXPECT_EQ(asked.Filter, QStringLiteral("处理日志(*.log)|*.log"));
+    EXPECT_FALSE(asked.MustExist);  // a new log file may be named
+
+    const QString chosen = folder_.filePath(QStringLiteral("新日志.log"));
+    dialogs_.FileAnswers = {chosen};
+    QTest::mouseClick(&Control<QWidget>("Command1"), Qt::LeftButton);
+    EXPECT_EQ(field.text(), QDir::toNativeSeparators(chosen));
+}
+
+TEST_F(ChoosersTest, LogSwitchCannotBeCleared) {
+    ShowWindow();
+    auto& logSwitch = Control<QCheckBox>("Check1");
+    QTest::mouseClick(&logSwitch, Qt::LeftButton);
+    EXPECT_TRUE(logSwitch.isChecked());
+    EXPECT_TRUE(window_->ReadJobRequest().settings.LogEnabled);
+}
+
+TEST_F(ChoosersTest, ExitButtonClosesTheWindowAndStoresTheSettings) {
+    ShowWindow();
+    QTest::mouseClick(&Control<QRadioButton>("OptNoWatermark"), Qt::LeftButton);
+    QTest::mouseClick(&Control<QWidget>("CmdExit"), Qt::LeftButton);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(Stored("CMD"), "0");
+}
+
+// The system's own message boxes, answered by closing the modal box.
+TEST(QtDialogs, MessageBoxesAreCaptionedWithTheTitleAndCarryTheirIcon) {
+    QtDialogProvider dialogs;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    const auto answer = [&](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [&, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            icon = box->icon();
+            text = box->text();
+            box->button(button)->click();
+        });
+    };
+    answer(QMessageBox::Ok);
+    dialogs.Inform(nullptr, QStringLiteral("处理完毕！"));
+    EXPECT_EQ(caption, QStringLiteral("Inkveil"));
+    EXPECT_EQ(icon, QMessageBox::Information);
+    EXPECT_EQ(text, QStringLiteral("处理完毕！"));
+
+    answer(QMessageBox::Ok);
+    EXPECT_TRUE(dialogs.Ask(nullptr, QStringLiteral("是否查看日志文件？")));
+    EXPECT_EQ(icon, QMessageBox::Question);
+    answer(QMessageBox::Cancel);
+    EXPECT_FALSE(dialogs.Ask(nullptr, QStringLiteral("是否查看日志文件？")));
+}
+
+}  // namespace
+}  // namespace inkveil::app::testing

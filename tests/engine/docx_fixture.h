@@ -1,0 +1,71 @@
+// Small .docx packages written by the tests themselves, and reading back what was saved.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "watermark/word.h"
+
+namespace inkveil::engine::testing {
+
+// A folder of its own for one test, removed afterwards.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Namespace declarations of a WordprocessingML root element, as Word writes them.
+extern const char* const kWordNamespaces;
+
+// A document: body markup, headers and footers (with their relationship ids), settings, and
+// any further parts and relationships of the main part.
+class DocxBuilder {
+  public:
+    DocxBuilder& Body(std::string xml);
+    DocxBuilder& Background(std::string xml);
+    DocxBuilder& Header(const std::string& file, const std::string& id, std::string innerXml);
+    DocxBuilder& Footer(const std::string& file, const std::string& id, std::string innerXml);
+    DocxBuilder& Settings(std::string innerXml);
+    // A part of the package with a relationship from the main part.
+    DocxBuilder& Related(const std::string& part, const std::string& id, const std::string& type,
+                         std::string bytes, bool stored = false);
+    DocxBuilder& RelationshipsOf(const std::string& part, std::string xml);
+    void Write(const std::string& path) const;
+
+  private:
+    struct Entry {
+        std::string Name, Bytes;
+        bool Stored = false;
+    };
+    std::string body_ = "<w:p/>";
+    std::string background_;
+    std::string settings_;
+    std::string relationships_;
+    std::string overrides_;
+    std::vector<Entry> parts_;
+};
+
+// Writes a zip archive of the entries as given.
+void WriteZip(const std::string& path,
+              const std::vector<std::pair<std::string, std::string>>& entries);
+
+// The inflated entries of a zip archive, by name.
+std::map<std::string, std::string> ReadZip(const std::string& path);
+// An entry as stored (compressed) in the archive.
+std::string StoredEntry(const std::string& path, const std::string& name);
+
+std::string ReadFile(const std::string& path);
+
+// An engine application, and a document of it opened from path.
+std::unique_ptr<word::Application> NewApplication();
+
+}  // namespace inkveil::engine::testing

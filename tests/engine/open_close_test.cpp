@@ -1,0 +1,276 @@
+// Opening documents (and refusing what is none), closing with and without saving.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "engine/builtin_engine.h"
+#include "engine/docx_fixture.h"
+#include "engine/package/safe_replace.h"
+
+namespace inkveil::engine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void Put32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// A compound file of three sectors: header, FAT, and a directory of the root and one stream.
+std::string CompoundFile(const std::string& streamName) {
+    std::string file(512 * 3, '\0');
+    const unsigned char signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::copy(std::begin(signature), std::end(signature), file.begin());
+    file[0x1A] = 3;
+    file[0x1C] = static_cast<char>(0xFE);
+    file[0x1D] = static_cast<char>(0xFF);
+    file[0x1E] = 9;
+    file[0x20] = 6;
+    Put32(file, 0x2C, 1);  // one FAT sector
+    Put32(file, 0x30, 1);  // directory in sector 1
+    Put32(file, 0x38, 4096);
+    Put32(file, 0x3C, 0xFFFFFFFE);
+    Put32(file, 0x44, 0xFFFFFFFE);
+    for (std::size_t i = 0; i < 109; ++i)
+        Put32(file, 0x4C + i * 4, i == 0 ? 0 : 0xFFFFFFFF);
+    for (std::size_t i = 0; i < 128; ++i)
+        Put32(file, 512 + i * 4, 0xFFFFFFFF);
+    Put32(file, 512, 0xFFFFFFFD);
+    Put32(file, 516, 0xFFFFFFFE);
+    const auto entry = [&](std::size_t at, const std::string& name, char type) {
+        for (std::size_t i = 0; i < name.size(); ++i)
+            file[at + i * 2] = name[i];
+        file[at + 0x40] = static_cast<char>((name.size() + 1) * 2);
+        file[at + 0x42] = type;
+    };
+    entry(1024, "Root Entry", 5);
+    entry(1024 + 128, streamName, 2);
+    return file;
+}
+
+struct BadInput {
+    const char* Case;
+    std::function<void(const std::string& path)> Make;
+    const char* Description;  // a part of the description that tells this case apart
+};
+
+class BadInputTest : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputTest, OpenFailsWithItsOwnDescriptionAndWritesNothing) {
+    TempFolder folder;
+    const std::string path = folder.File("input.docx");
+    GetParam().Make(path);
+    const bool exists = fs::exists(path);
+    const std::string before = exists ? ReadFile(path) : "";
+    auto application = NewApplication();
+    try {
+        application->Documents()->Open(path, "");
+        FAIL() << "opened " << GetParam().Case;
+    } catch (const word::AutomationError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().Description), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(fs::exists(path), exists);
+    if (exists) {
+        EXPECT_EQ(ReadFile(path), before);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()),
+                            fs::directory_iterator()),
+              exists ? 1 : 0);
+}
+
+std::string ValidDocx(const std::string& path) {
+    DocxBuilder().Body("<w:p><w:r><w:t>正文</w:t></w:r></w:p>").Write(path);
+    return ReadFile(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, BadInputTest,
+    ::testing::Values(
+        BadInput{"missing", [](const std::string&) {}, "找不到文件"},
+        BadInput{"empty", [](const std::string& p) { WriteBytes(p, ""); }, "空的"},
+        BadInput{"text", [](const std::string& p) { WriteBytes(p, "plain text, no zip"); },
+                 "不是 ZIP"},
+        BadInput{"truncated",
+                 [](const std::string& p) {
+                     const std::string whole = ValidDocx(p);
+                     WriteBytes(p, whole.substr(0, whole.size() / 2));
+                 },
+                 "损坏或不完整"},
+        BadInput{"legacy doc",
+                 [](const std::string& p) { WriteBytes(p, CompoundFile("WordDocument")); },
+                 "97-2003"},
+        BadInput{"encrypted",
+                 [](const std::string& p) { WriteBytes(p, CompoundFile("EncryptionInfo")); },
+                 "已加密"},
+        BadInput{"other compound file",
+                 [](const std::string& p) { WriteBytes(p, CompoundFile("Workbook")); },
+                 "不是 Word 文档"},
+        BadInput{"zip without content types",
+                 [](const std::string& p) {
+                     WriteZip(p, {{"word/document.xml", "<x/>"}});
+                 },
+                 "[Content_Types].xml"},
+        BadInput{"zip without main part",
+                 [](const std::string& p) {
+                     WriteZip(p, {{"[Content_Types].xml",
+                                   "<Types xmlns=\"http://schemas.openxmlformats.org/package/"
+                                   "2006/content-types\"/>"}});
+                 },
+                 "没有 Word 文档主体"},
+        BadInput{"malformed XML",
+                 [](const std::string& p) { DocxBuilder().Body("<w:p>").Write(p); }, "XML"},
+        BadInput{"unusual prefixes",
+                 [](const std::string& p) {
+                     WriteZip(p, {{"[Content_Types].xml",
+                                   "<Types xmlns=\"http://schemas.openxmlformats.org/package/"
+                                   "2006/content-types\"><Override PartName=\"/d.xml\" "
+                                   "ContentType=\"application/vnd.openxmlformats-officedocument."
+                                   "wordprocessingml.document.main+xml\"/></Types>"},
+                                  {"_rels/.rels",
+                                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                                   "package/2006/relationships\"><Relationship Id=\"r\" "
+                                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                   "relationships/officeDocument\" Target=\"d.xml\"/>"
+                                   "</Relationships>"},
+                                  {"d.xml",
+                                   "<ns0:document xmlns:ns0=\"http://schemas.openxmlformats.org/"
+                                   "wordprocessingml/2006/main\"><ns0:body/></ns0:document>"}});
+                 },
+                 "命名空间"},
+        BadInput{"zip bomb",
+                 [](const std::string& p) {
+                     DocxBuilder().Body("<w:p/>" + std::string(16u << 20, ' ')).Write(p);
+                 },
+                 "压缩炸弹"}),
+    [](const ::testing::TestParamInfo<BadInput>& param) {
+        std::string name = param.param.Case;
+        for (char& c : name) {
+            if (c == ' ')
+                c = '_';
+        }
+        return name;
+    });
+
+TEST(CloseTest, WithoutSavingWritesNothing) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    const std::string before = ValidDocx(path);
+    const auto modified = fs::last_write_time(path);
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    document->Background()->Fill()->SetVisible(false);
+    document->Close(false);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(fs::last_write_time(path), modified);
+    EXPECT_THROW(document->Sections(), word::AutomationError);
+}
+
+TEST(CloseTest, SavingUnchangedKeepsEveryStoredEntry) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    DocxBuilder()
+        .Body("<w:p><w:r><w:t xml:space=\"preserve\"> 正文 </w:t></w:r></w:p>")
+        .Related("word/media/image1.png", "rIdImg", "image", std::string(5000, 'x'), true)
+        .Write(path);
+    const auto before = ReadZip(path);
+    std::map<std::string, std::string> stored;
+    for (const auto& [name, bytes] : before)
+        stored[name] = StoredEntry(path, name);
+
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    ASSERT_EQ(document->Sections()->Count(), 1);
+    document->SetPassword("");
+    document->Close(true);
+
+    EXPECT_EQ(ReadZip(path), before);
+    for (const auto& [name, bytes] : stored)
+        EXPECT_EQ(StoredEntry(path, name), bytes) << name;
+}
+
+TEST(CloseTest, SavingKeepsPermissionsAndWritesThroughSymbolicLinks) {
+    TempFolder folder;
+    const std::string target = folder.File("target.docx");
+    const std::string link = folder.File("link.docx");
+    DocxBuilder().Background("<w:background w:color=\"FF0000\"/>").Write(target);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(target, link);
+
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(link, "");
+    document->Background()->Fill()->SetVisible(false);
+    document->Close(true);
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(ReadZip(target)["word/document.xml"].find("w:background"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("")), fs::directory_iterator()), 2);
+}
+
+TEST(CloseTest, AReadOnlyFileIsNotReplaced) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    const std::string before = ValidDocx(path);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    document->Background()->Fill()->SetVisible(false);
+    try {
+        document->Close(true);
+        ADD_FAILURE() << "saved over a read-only file";
+    } catch (const word::AutomationError& error) {
+        EXPECT_NE(std::string(error.what()).find("只读"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST(CloseTest, SaveOfAVanishedFileFailsClearly) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    ValidDocx(path);
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    fs::remove(path);
+    EXPECT_THROW(document->Close(true), word::AutomationError);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::is_empty(folder.File("")));
+}
+
+TEST(SafeReplaceTest, AFailedWriteLeavesTheOriginalAndNoTemporaryFile) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    WriteBytes(path, "original");
+    EXPECT_THROW(ReplaceFileSafely(path,
+                                   [](const std::string& temporary) {
+                                       WriteBytes(temporary, "half");
+                                       throw word::AutomationError("disk full");
+                                   }),
+                 word::AutomationError);
+    EXPECT_EQ(ReadFile(path), "original");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("")), fs::directory_iterator()), 1);
+}
+
+TEST(ApplicationTest, ReportsItselfAndRefusesOtherIdentifiers) {
+    auto application = NewApplication();
+    EXPECT_EQ(application->Version(), "16.0");
+    EXPECT_EQ(application->StartupPath(), "");
+    EXPECT_FALSE(application->Path().empty());
+    application->SetScreenUpdating(false);
+    application->SetDisplayAlerts(word::wdAlertsNone);
+    application->SetAutomationSecurity(word::msoAutomationSecurityForceDisable);
+    application->Options()->SetCheckGrammarAsYouType(false);
+    EXPECT_THROW(MakeBuiltinEngineFactory()->Create("Excel.Application"), word::AutomationError);
+}
+
+}  // namespace
+}  // namespace inkveil::engine::testing

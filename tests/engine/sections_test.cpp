@@ -1,0 +1,165 @@
+// Sections, their page setup, and which header each of them shows or gets.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "engine/docx_fixture.h"
+
+namespace inkveil::engine::testing {
+namespace {
+
+std::string Paragraph(const std::string& sectPr) {
+    return "<w:p><w:pPr>" + sectPr + "</w:pPr><w:r><w:t>x</w:t></w:r></w:p>";
+}
+
+std::string HeaderText(const std::string& text) {
+    return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+// Three sections: the first with its own primary header on a Letter page, the second with a
+// distinct first page (its primary header linked to the first section's), the last with no
+// page setup at all.
+void WriteThreeSections(const std::string& path, const std::string& settings = "") {
+    DocxBuilder builder;
+    builder
+        .Body(Paragraph("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>"
+                        "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" "
+                        "w:right=\"1800\" w:bottom=\"1440\" w:left=\"1800\" w:header=\"720\" "
+                        "w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>") +
+              Paragraph("<w:sectPr><w:headerReference w:type=\"first\" r:id=\"rIdH2\"/>"
+                        "<w:pgSz w:w=\"21cm\" w:h=\"29.7cm\"/><w:titlePg/></w:sectPr>") +
+              "<w:p/><w:sectPr><w:pgNumType w:start=\"4\"/></w:sectPr>")
+        .Header("header1.xml", "rIdH1", HeaderText("一"))
+        .Header("header2.xml", "rIdH2", HeaderText("二"));
+    if (!settings.empty())
+        builder.Settings(settings);
+    builder.Write(path);
+}
+
+TEST(SectionsTest, PageSetupInPointsWithTheDefaultsOfABlankDocument) {
+    TempFolder folder;
+    WriteThreeSections(folder.File("a.docx"));
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(folder.File("a.docx"), "");
+    auto sections = document->Sections();
+    ASSERT_EQ(sections->Count(), 3);
+
+    auto letter = sections->Item(1)->PageSetup();
+    EXPECT_FLOAT_EQ(letter->PageWidth(), 612);
+    EXPECT_FLOAT_EQ(letter->PageHeight(), 792);
+    EXPECT_FLOAT_EQ(letter->TopMargin(), 72);
+    EXPECT_FLOAT_EQ(letter->LeftMargin(), 90);
+    EXPECT_FLOAT_EQ(letter->HeaderDistance(), 36);
+    EXPECT_FLOAT_EQ(letter->FooterDistance(), 35.4f);
+
+    auto a4 = sections->Item(2)->PageSetup();
+    EXPECT_NEAR(a4->PageWidth(), 595.28, 0.01);
+    EXPECT_NEAR(a4->PageHeight(), 841.89, 0.01);
+
+    auto blank = sections->Item(3)->PageSetup();
+    EXPECT_FLOAT_EQ(blank->PageWidth(), 595.3f);
+    EXPECT_FLOAT_EQ(blank->PageHeight(), 841.9f);
+    EXPECT_FLOAT_EQ(blank->TopMargin(), 72);
+    EXPECT_FLOAT_EQ(blank->BottomMargin(), 72);
+    EXPECT_FLOAT_EQ(blank->RightMargin(), 90);
+    EXPECT_FLOAT_EQ(blank->HeaderDistance(), 42.55f);
+    EXPECT_FLOAT_EQ(blank->FooterDistance(), 49.6f);
+    EXPECT_THROW(sections->Item(4), word::AutomationError);
+}
+
+TEST(SectionsTest, HeadersExistAsTheSettingsSay) {
+    TempFolder folder;
+    WriteThreeSections(folder.File("a.docx"), "<w:evenAndOddHeaders/>");
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(folder.File("a.docx"), "");
+    const auto exists = [&](int section, int header) {
+        return document->Sections()->Item(section)->Headers()->Item(header)->Exists();
+    };
+    EXPECT_EQ(document->Sections()->Item(1)->Headers()->Count(), 3);
+    EXPECT_TRUE(exists(1, word::wdHeaderFooterPrimary));
+    EXPECT_FALSE(exists(1, word::wdHeaderFooterFirstPage));
+    EXPECT_TRUE(exists(1, word::wdHeaderFooterEvenPages));
+    EXPECT_TRUE(exists(2, word::wdHeaderFooterFirstPage));
+    EXPECT_FALSE(exists(3, word::wdHeaderFooterFirstPage));
+}
+
+// What the text watermark does: puts one shape into the header on show for each section.
+std::map<std::string, std::string> WatermarkEverySection(const std::string& path) {
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    for (int i = 1; i <= document->Sections()->Count(); ++i) {
+        document->Sections()->Item(i)->Range()->Select();
+        application->ActiveWindow()->View()->SetSeekView(word::wdSeekCurrentPageHeader);
+        application->Selection()->HeaderFooter()->Shapes()->AddTextEffect(
+            word::msoTextEffect1, "S" + std::to_string(i), "Arial", 1, false, false, 0, 0);
+    }
+    document->Close(true);
+    return ReadZip(path);
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(SectionsTest, TheHeaderOnShowIsTheFirstPagesHeaderLinkedOrNot) {
+    TempFolder folder;
+    WriteThreeSections(folder.File("a.docx"));
+    auto parts = WatermarkEverySection(folder.File("a.docx"));
+    // Section 1 and the linked section 3 show header 1; section 2 its distinct first page.
+    EXPECT_EQ(Count(parts["word/header1.xml"], "string=\"S"), 2);
+    EXPECT_NE(parts["word/header1.xml"].find("string=\"S3\""), std::string::npos);
+    EXPECT_EQ(Count(parts["word/header2.xml"], "string=\"S2\""), 1);
+}
+
+TEST(SectionsTest, WithEvenAndOddHeadersAnEvenFirstPageShowsTheEvenHeader) {
+    TempFolder folder;
+    DocxBuilder()
+        .Body(Paragraph("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>"
+                        "<w:headerReference w:type=\"even\" r:id=\"rIdH2\"/></w:sectPr>") +
+              "<w:p/><w:sectPr><w:pgNumType w:start=\"2\"/></w:sectPr>")
+        .Header("header1.xml", "rIdH1", HeaderText("odd"))
+        .Header("header2.xml", "rIdH2", HeaderText("even"))
+        .Settings("<w:evenAndOddHeaders/>")
+        .Write(folder.File("a.docx"));
+    auto parts = WatermarkEverySection(folder.File("a.docx"));
+    EXPECT_EQ(Count(parts["word/header1.xml"], "string=\"S1\""), 1);
+    EXPECT_EQ(Count(parts["word/header2.xml"], "string=\"S2\""), 1);
+}
+
+TEST(SectionsTest, AHeaderThatExistsNowhereIsCreatedInTheFirstSection) {
+    TempFolder folder;
+    DocxBuilder()
+        .Body(Paragraph("<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>") +
+              "<w:p/><w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\"/></w:sectPr>")
+        .Write(folder.File("a.docx"));
+    auto parts = WatermarkEverySection(folder.File("a.docx"));
+
+    ASSERT_EQ(parts.count("word/header1.xml"), 1u);
+    EXPECT_EQ(parts.count("word/header2.xml"), 0u);
+    EXPECT_EQ(Count(parts["word/header1.xml"], "string=\"S"), 2);  // the second is linked
+    EXPECT_NE(parts["[Content_Types].xml"].find(
+                  "<Override PartName=\"/word/header1.xml\" ContentType=\"application/"
+                  "vnd.openxmlformats-officedocument.wordprocessingml.header+xml\""),
+              std::string::npos);
+
+    pugi::xml_document relationships;
+    relationships.load_string(parts["word/_rels/document.xml.rels"].c_str());
+    const auto header = relationships.document_element().find_child_by_attribute(
+        "Relationship", "Target", "header1.xml");
+    ASSERT_TRUE(header);
+
+    pugi::xml_document main;
+    main.load_string(parts["word/document.xml"].c_str());
+    const auto sections = main.select_nodes("//w:sectPr");
+    ASSERT_EQ(sections.size(), 2u);
+    const pugi::xml_node first = sections[0].node();
+    EXPECT_STREQ(first.first_child().name(), "w:headerReference");  // before w:pgSz
+    EXPECT_STREQ(first.first_child().attribute("r:id").value(), header.attribute("Id").value());
+    EXPECT_FALSE(sections[1].node().child("w:headerReference"));
+}
+
+}  // namespace
+}  // namespace inkveil::engine::testing

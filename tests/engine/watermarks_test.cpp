@@ -1,0 +1,241 @@
+// The text and picture watermarks as the operations make them through the engine.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <pugixml.hpp>
+#include <thread>
+
+#include "engine/docx_fixture.h"
+#include "engine/text/text_measure.h"
+#include "watermark/document_pass.h"
+
+namespace inkveil::engine::testing {
+namespace {
+
+void Apply(const std::string& path, const JobSettings& settings) {
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    ApplyOperation(*application, *document, settings);
+    document->SetPassword("");
+    document->Close(true);
+}
+
+pugi::xml_node Find(const pugi::xml_document& xml, const char* xpath) {
+    return xml.select_node(xpath).node();
+}
+
+// A one-section document on a 600 x 800 point page with a header holding one line of text.
+void WriteDocument(const std::string& path, const std::string& sectPrExtra = "") {
+    DocxBuilder()
+        .Body(
+            "<w:p><w:r><w:t>正文</w:t></w:r></w:p><w:sectPr><w:headerReference "
+            "w:type=\"default\" r:id=\"rIdH\"/>" +
+            sectPrExtra +
+            "<w:pgSz w:w=\"12000\" w:h=\"16000\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
+            "w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\"/>" +
+            (sectPrExtra.empty() ? "" : "<w:titlePg/>") + "</w:sectPr>")
+        .Header("header1.xml", "rIdH", "<w:p><w:r><w:t>页眉</w:t></w:r></w:p>")
+        .Write(path);
+}
+
+TEST(TextWatermarkTest, IsVmlWordArtCentredInTheHeadersFirstParagraph) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    WriteDocument(path);
+    JobSettings settings;
+    settings.Operation = Operation::TextWatermark;
+    settings.TextColor = 12632256;  // C0C0C0
+    Apply(path, settings);
+
+    pugi::xml_document header;
+    header.load_string(ReadZip(path)["word/header1.xml"].c_str());
+    EXPECT_EQ(header.select_nodes("//w:p").size(), 1u);  // the header gains no line
+    EXPECT_TRUE(Find(header, "//w:p/w:r/w:t[text()='页眉']"));
+    const pugi::xml_node type = Find(header, "//v:shapetype[@o:spt='136']");
+    EXPECT_STREQ(type.child("v:textpath").attribute("on").value(), "t");
+    EXPECT_STREQ(type.child("v:textpath").attribute("fitshape").value(), "t");
+    const pugi::xml_node shape = Find(header, "//w:p/w:r/w:pict/v:shape");
+    EXPECT_STREQ(shape.attribute("type").value(),
+                 (std::string("#") + type.attribute("id").value()).c_str());
+    EXPECT_STREQ(shape.attribute("fillcolor").value(), "#C0C0C0");
+    EXPECT_STREQ(shape.attribute("stroked").value(), "f");
+    EXPECT_STREQ(shape.child("v:fill").attribute("opacity").value(), "0.5");
+    EXPECT_STREQ(shape.child("v:textpath").attribute("string").value(), "公司绝密");
+    EXPECT_STREQ(shape.child("v:textpath").attribute("style").value(),
+                 "font-family:\"宋体\";font-size:1pt");
+    const std::string style = shape.attribute("style").value();
+    for (const char* property :
+         {"position:absolute", "width:600pt", "rotation:315", "mso-position-horizontal:center",
+          "mso-position-horizontal-relative:margin", "mso-position-vertical:center",
+          "mso-position-vertical-relative:margin", "z-index:-"}) {
+        EXPECT_NE(style.find(property), std::string::npos) << property << " in " << style;
+    }
+}
+
+TEST(TextWatermarkTest, LockedAspectRatioKeepsTheNaturalProportion) {
+    TempFolder folder;
+    WriteDocument(folder.File("a.docx"));
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(folder.File("a.docx"), "");
+    auto shape = document->Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddTextEffect(
+        word::msoTextEffect1, "Confidential", "Arial", 1, false, false, 0, 0);
+    const float naturalWidth = shape->Width();
+    const float naturalHeight = shape->Height();
+    ASSERT_GT(naturalWidth, naturalHeight);  // one line of twelve letters at 1 pt
+    EXPECT_LT(naturalWidth, 12.0f);
+
+    shape->SetHeight(50);  // not locked yet: only the height changes
+    EXPECT_FLOAT_EQ(shape->Width(), naturalWidth);
+    shape->SetHeight(naturalHeight);
+    shape->SetLockAspectRatio(true);
+    shape->SetHeight(800);
+    EXPECT_NEAR(shape->Width(), naturalWidth * 800 / naturalHeight, 0.01);
+    shape->SetWidth(300);
+    EXPECT_FLOAT_EQ(shape->Width(), 300);
+    EXPECT_NEAR(shape->Height(), 300 * naturalHeight / naturalWidth, 0.01);
+    EXPECT_THROW(shape->SetWidth(0), word::AutomationError);
+    EXPECT_THROW(shape->PictureFormat()->SetBrightness(0.5f), word::AutomationError);
+}
+
+TEST(TextMeasureTest, AMissingFamilyFallsBackToAFaceWithTheTextsCharacters) {
+    const auto face = FaceFileFor("公司绝密", "宋体", false, false);
+    if (!face || face->find("CJK") == std::string::npos) {
+        GTEST_SKIP() << "no CJK face installed (fonts-noto-cjk)";
+    }
+    const TextExtent extent = MeasureText("公司绝密", "宋体", 10, false, false);
+    EXPECT_DOUBLE_EQ(extent.Width, 40);  // four full-width characters of one em
+    EXPECT_GT(extent.Height, 10);
+}
+
+// A GIF header: 300 x 150 pixels, shown at 96 dpi as 225 x 112.5 points.
+std::string WriteGif(const std::string& path) {
+    std::ofstream(path, std::ios::binary)
+        << std::string("GIF89a\x2C\x01\x96\x00\x80\x00\x00", 13) << std::string(20, '\0');
+    return path;
+}
+
+TEST(PictureWatermarkTest, IsAnEmbeddedAnchorBehindTheTextInEveryHeaderThatExists) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    WriteDocument(path, "<w:headerReference w:type=\"first\" r:id=\"rIdH\"/>");
+    JobSettings settings;
+    settings.Operation = Operation::PictureWatermark;
+    settings.PicturePath = WriteGif(folder.File("logo.gif"));
+    settings.ScaleChoice = 6;  // 50 %
+    Apply(path, settings);
+
+    auto parts = ReadZip(path);
+    EXPECT_EQ(parts.count("word/media/image1.gif"), 1u);
+    EXPECT_EQ(parts.count("word/media/image2.gif"), 0u);  // one media part for both headers
+    EXPECT_NE(parts["[Content_Types].xml"].find("Extension=\"gif\" ContentType=\"image/gif\""),
+              std::string::npos);
+    EXPECT_NE(parts["word/_rels/header1.xml.rels"].find("Target=\"media/image1.gif\""),
+              std::string::npos);
+    pugi::xml_document header;
+    header.load_string(parts["word/header1.xml"].c_str());
+    const auto anchors = header.select_nodes("//w:p/w:r/w:drawing/wp:anchor");
+    ASSERT_EQ(anchors.size(), 2u);
+    const pugi::xml_node anchor = anchors[0].node();
+    EXPECT_STREQ(anchor.attribute("behindDoc").value(), "1");
+    EXPECT_TRUE(anchor.child("wp:wrapNone"));
+    EXPECT_STREQ(anchor.child("wp:positionH").attribute("relativeFrom").value(), "margin");
+    EXPECT_STREQ(anchor.child("wp:positionH").child_value("wp:align"), "center");
+    EXPECT_STREQ(anchor.child("wp:positionV").child_value("wp:align"), "center");
+    EXPECT_STREQ(anchor.child("wp:extent").attribute("cx").value(), "1428750");  // 112.5 pt
+    EXPECT_STREQ(anchor.child("wp:extent").attribute("cy").value(), "714375");
+    const pugi::xml_node blip = anchor.select_node(".//a:blip").node();
+    EXPECT_STREQ(blip.child("a:lum").attribute("bright").value(), "70000");
+    EXPECT_STREQ(blip.child("a:lum").attribute("contrast").value(), "-70000");
+    EXPECT_STRNE(anchors[0].node().child("wp:docPr").attribute("id").value(),
+                 anchors[1].node().child("wp:docPr").attribute("id").value());
+}
+
+TEST(PictureWatermarkTest, WithoutWashoutNoLuminanceAndTheFreeAreaDecidesTheSize) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    WriteDocument(path);
+    JobSettings settings;
+    settings.Operation = Operation::PictureWatermark;
+    settings.PicturePath = WriteGif(folder.File("logo.gif"));
+    settings.Washout = false;
+    Apply(path, settings);  // automatic scale: height 656, then width 456 decides
+
+    pugi::xml_document header;
+    header.load_string(ReadZip(path)["word/header1.xml"].c_str());
+    const pugi::xml_node anchor = Find(header, "//wp:anchor");
+    EXPECT_FALSE(anchor.select_node(".//a:lum"));
+    EXPECT_STREQ(anchor.child("wp:extent").attribute("cx").value(), "5791200");  // 456 pt
+    EXPECT_STREQ(anchor.child("wp:extent").attribute("cy").value(), "2895600");  // 228 pt
+}
+
+TEST(PictureWatermarkTest, AMissingOrUnreadableImageFailsClearly) {
+    TempFolder folder;
+    WriteDocument(folder.File("a.docx"));
+    std::ofstream(folder.File("bad.png")) << "not an image";
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(folder.File("a.docx"), "");
+    auto shapes = document->Sections()->Item(1)->Headers()->Item(1)->Shapes();
+    for (const char* file : {"missing.png", "bad.png"}) {
+        try {
+            shapes->AddPicture(folder.File(file), false, true);
+            ADD_FAILURE() << file;
+        } catch (const word::AutomationError& error) {
+            EXPECT_NE(std::string(error.what()).find(file), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(shapes->Count(), 0);
+}
+
+TEST(PictureWatermarkTest, DrawingIdsStayUniqueAcrossTheDocument) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    DocxBuilder()
+        .Body(
+            "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"1\" cy=\"1\"/><wp:docPr id=\"7\" "
+            "name=\"p\"/></wp:inline></w:drawing></w:r></w:p>")
+        .Related("word/footnotes.xml", "rIdN", "footnotes",
+                 std::string("<w:footnotes ") + kWordNamespaces +
+                     "><w:footnote w:id=\"1\"><w:p><w:r><w:drawing><wp:inline><wp:docPr "
+                     "id=\"12\" name=\"f\"/></wp:inline></w:drawing></w:r></w:p></w:footnote>"
+                     "</w:footnotes>")
+        .Write(path);
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    document->Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddPicture(
+        WriteGif(folder.File("logo.gif")), false, true);
+    document->Close(true);
+    EXPECT_NE(ReadZip(path)["word/header1.xml"].find("<wp:docPr id=\"13\""), std::string::npos);
+}
+
+TEST(ApplicationThreadsTest, SeparateApplicationsWorkAtOnce) {
+    TempFolder folder;
+    JobSettings settings;
+    settings.Operation = Operation::TextWatermark;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        const std::string path = folder.File("doc" + std::to_string(t) + ".docx");
+        WriteDocument(path);
+        threads.emplace_back([&, t, path] {
+            for (int run = 0; run < 10; ++run) {
+                try {
+                    Apply(path, settings);
+                } catch (const word::AutomationError&) {
+                    ++failures[static_cast<std::size_t>(t)];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(failures[static_cast<std::size_t>(t)], 0);
+        pugi::xml_document header;
+        header.load_string(
+            ReadZip(folder.File("doc" + std::to_string(t) + ".docx"))["word/header1.xml"].c_str());
+        EXPECT_EQ(header.select_nodes("//v:shape").size(), 10u);
+    }
+}
+
+}  // namespace
+}  // namespace inkveil::engine::testing
