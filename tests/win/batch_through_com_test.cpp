@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "fake_word_server.h"
+#include "fake_word_registration.h"
 #include "platform/file_attributes.h"
 #include "recording_view.h"
 #include "scratch_folder.h"
@@ -17,7 +17,7 @@
 namespace inkveil {
 namespace {
 
-using test::FakeWordServer;
+using test::FakeWordRegistration;
 using test::ReadFileBytes;
 using test::ScratchFolder;
 
@@ -58,7 +58,7 @@ class BatchThroughComTest : public ::testing::Test {
                  ProcessingLog(FixedTime));
     }
 
-    FakeWordServer server_;
+    FakeWordRegistration registration_;
     ScratchFolder folder_;
     testing::RecordingView view_;
     JobRequest request_ = [this] {
@@ -73,7 +73,7 @@ TEST_F(BatchThroughComTest, OneInstanceIsConfiguredEveryDocumentOpenedAndSavedTh
     const auto entries = MakeDocuments({"一.doc", "报告 2024.docx"});
     Run(entries);
 
-    const auto journal = FakeWordServer::Journal();
+    const auto journal = FakeWordRegistration::Journal();
     const std::vector<std::string> configuration = {
         "1 Application create",
         "1 Application.Options get()",
@@ -100,7 +100,7 @@ TEST_F(BatchThroughComTest, OneInstanceIsConfiguredEveryDocumentOpenedAndSavedTh
         EXPECT_NE(close, journal.end()) << entry;
         previousClose = static_cast<std::size_t>(close - journal.begin());
     }
-    EXPECT_EQ(FakeWordServer::JournalLinesWith("Application create").size(), 1u);
+    EXPECT_EQ(FakeWordRegistration::JournalLinesWith("Application create").size(), 1u);
     EXPECT_EQ(journal.back(), "1 Application.Quit call()");
     EXPECT_EQ(FakeWordLiveObjects(), 0) << "every object of the run is released";
     EXPECT_EQ(ReadFileBytes(request_.settings.LogPath), "") << "no failure, no log";
@@ -114,9 +114,9 @@ TEST_F(BatchThroughComTest, AFailingCallIsLoggedWithTheServersDescriptionAndTheR
 
     // The failed document is closed without saving, the next one is processed and saved.
     EXPECT_EQ(
-        FakeWordServer::JournalLinesWith("Document.Close"),
+        FakeWordRegistration::JournalLinesWith("Document.Close"),
         (std::vector<std::string>{"1 Document.Close call(I4:0)", "1 Document.Close call(I4:-1)"}));
-    EXPECT_EQ(FakeWordServer::Journal().back(), "1 Application.Quit call()");
+    EXPECT_EQ(FakeWordRegistration::Journal().back(), "1 Application.Quit call()");
     // One line, in code page 936: the time, a tab, "处理", the entry, "处错：", the description.
     const std::string line = ReadFileBytes(request_.settings.LogPath);
     EXPECT_EQ(line.substr(line.find('\t')), "\t\xB4\xA6\xC0\xED" + folder_.Path() +
@@ -134,7 +134,7 @@ TEST_F(BatchThroughComTest, EntriesAreResolvedAndUnlockedBeforeTheyAreOpened) {
     const std::string listed = folder_.Join("报告?.doc");
     Run({readOnly, listed});
 
-    EXPECT_EQ(FakeWordServer::JournalLinesWith("Documents.Open"),
+    EXPECT_EQ(FakeWordRegistration::JournalLinesWith("Documents.Open"),
               (std::vector<std::string>{OpenCall(1, readOnly), OpenCall(1, real)}));
     for (const std::string& path : {readOnly, real}) {
         EXPECT_EQ(platform::GetFileAttributes(path) & platform::kAttrReadOnly, 0u) << path;
@@ -143,13 +143,13 @@ TEST_F(BatchThroughComTest, EntriesAreResolvedAndUnlockedBeforeTheyAreOpened) {
 }
 
 TEST_F(BatchThroughComTest, WithoutARegisteredWordProcessorNothingIsProcessed) {
-    FakeWordServer::Unregister();
+    FakeWordRegistration::Unregister();
     Run(MakeDocuments({"a.doc"}));
     ASSERT_FALSE(view_.Shown.empty());
     const std::string& message = view_.Shown.front();
     EXPECT_EQ(message.rfind("message: ", 0), 0u) << message;
     EXPECT_NE(message.find("没有安装"), std::string::npos) << message;
-    EXPECT_EQ(FakeWordServer::Journal(), std::vector<std::string>{});
+    EXPECT_EQ(FakeWordRegistration::Journal(), std::vector<std::string>{});
 }
 
 TEST_F(BatchThroughComTest, KingsoftGetsAnInstancePerDocumentEachQuitBeforeTheNext) {
@@ -159,7 +159,7 @@ TEST_F(BatchThroughComTest, KingsoftGetsAnInstancePerDocumentEachQuitBeforeTheNe
     const auto entries = MakeDocuments({"1.doc", "2.doc", "3.doc"});
     Run(entries, /*isKingsoft=*/true);
 
-    const auto journal = FakeWordServer::Journal();
+    const auto journal = FakeWordRegistration::Journal();
     std::size_t previousQuit = 0;
     for (int instance = 1; instance <= 3; ++instance) {
         const std::string number = std::to_string(instance);
@@ -175,7 +175,7 @@ TEST_F(BatchThroughComTest, KingsoftGetsAnInstancePerDocumentEachQuitBeforeTheNe
             << "instance " << instance;
         previousQuit = quit;
     }
-    EXPECT_EQ(FakeWordServer::JournalLinesWith("Application create").size(), 3u);
+    EXPECT_EQ(FakeWordRegistration::JournalLinesWith("Application create").size(), 3u);
     EXPECT_EQ(FakeWordLiveObjects(), 0);
 }
 
@@ -206,7 +206,7 @@ TEST_F(BatchThroughComTest, TextWatermarkCallsCarryTheirVariantTypes) {
         "1 Shape.RelativeHorizontalPosition put(I4:0)",
         "1 Shape.Left put(R4:-999995)",
     };
-    const auto journal = FakeWordServer::Journal();
+    const auto journal = FakeWordRegistration::Journal();
     std::size_t previous = 0;
     for (const std::string& line : expected) {
         const std::size_t index = IndexOf(journal, line);
@@ -224,7 +224,7 @@ TEST_F(BatchThroughComTest, PictureWatermarkCallsCarryTheirVariantTypes) {
     request_.settings.Washout = true;
     Run(MakeDocuments({"a.doc"}));
 
-    const auto pictures = FakeWordServer::JournalLinesWith("Shapes.AddPicture");
+    const auto pictures = FakeWordRegistration::JournalLinesWith("Shapes.AddPicture");
     ASSERT_EQ(pictures.size(), 3u) << "one picture for each of the three headers";
     EXPECT_EQ(pictures.front(), "1 Shapes.AddPicture call(BSTR:\"" + request_.settings.PicturePath +
                                     "\", BOOL:0, BOOL:-1)");
@@ -236,7 +236,7 @@ TEST_F(BatchThroughComTest, PictureWatermarkCallsCarryTheirVariantTypes) {
              "1 Shape.Top put(R4:-999995)",
              "1 Shape.ZOrder call(I4:5)",
          }) {
-        EXPECT_EQ(FakeWordServer::JournalLinesWith(line).size(), 3u) << line;
+        EXPECT_EQ(FakeWordRegistration::JournalLinesWith(line).size(), 3u) << line;
     }
     EXPECT_EQ(ReadFileBytes(request_.settings.LogPath), "");
 }

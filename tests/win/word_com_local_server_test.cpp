@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fake_word_server.h"
+#include "fake_word_registration.h"
 #include "platform/paths.h"
 #include "winword/dispatch.h"
 #include "winword/word_com.h"
@@ -13,7 +13,7 @@
 namespace inkveil::winword {
 namespace {
 
-using test::FakeWordServer;
+using test::FakeWordRegistration;
 
 // A second connection to the running server, for the test's own controls.
 Dispatch ConnectToServer() {
@@ -27,7 +27,7 @@ Dispatch ConnectToServer() {
 }
 
 TEST(WordComLocalServer, DrivesAWordProcessorInAnotherProcess) {
-    FakeWordServer registration;
+    FakeWordRegistration registration;
     ASSERT_EQ(FakeWordRegisterLocalServer(
                   (platform::ApplicationFolder() + "\\fake_word_server.exe").c_str()),
               S_OK);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "fake_word_server.h"
+#include "fake_word_registration.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 #include "winword/com_error.h"
@@ -17,7 +17,7 @@
 namespace inkveil::winword {
 namespace {
 
-using test::FakeWordServer;
+using test::FakeWordRegistration;
 
 // The objects a test drives, all from one instance.
 struct Objects {
@@ -40,24 +40,24 @@ class WordComTest : public ::testing::Test {
     }
 
     static std::string LastCall() {
-        const auto journal = FakeWordServer::Journal();
+        const auto journal = FakeWordRegistration::Journal();
         return journal.empty() ? "" : journal.back();
     }
 
-    FakeWordServer server_;
+    FakeWordRegistration registration_;
     std::unique_ptr<word::ApplicationFactory> factory_ = MakeWordComFactory();
     Objects objects_;
 };
 
 TEST_F(WordComTest, OpeningPassesOnlyTheFileNameAndAnEmptyPassword) {
-    const auto journal = FakeWordServer::Journal();
+    const auto journal = FakeWordRegistration::Journal();
     ASSERT_GE(journal.size(), 3u);
     EXPECT_EQ(journal[0], "1 Application create");
     EXPECT_EQ(journal[1], "1 Application.Documents get()");
     EXPECT_EQ(journal[2],
               "1 Documents.Open call(BSTR:\"Z:\\docs\\合同.doc\", MISSING, MISSING, MISSING, "
               "BSTR:\"\")");
-    EXPECT_EQ(FakeWordServer::JournalLinesWith("Item").front(), "1 Sections.Item get(I4:1)");
+    EXPECT_EQ(FakeWordRegistration::JournalLinesWith("Item").front(), "1 Sections.Item get(I4:1)");
 }
 
 TEST_F(WordComTest, EveryCallArrivesWithTheVariantTypesOfTheObjectModel) {
@@ -217,7 +217,7 @@ TEST_F(WordComTest, EveryObjectIsReleased) {
 }
 
 TEST(WordComFactory, WithoutARegisteredWordProcessorSaysSo) {
-    FakeWordServer::Unregister();
+    FakeWordRegistration::Unregister();
     const auto factory = MakeWordComFactory();
     try {
         factory->Create(word::kWordProgId);

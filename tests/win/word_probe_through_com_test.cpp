@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "fake_word_server.h"
+#include "fake_word_registration.h"
 #include "platform/registry.h"
 #include "platform/win32/windows_api.h"
 #include "winword/word_com.h"
@@ -14,7 +14,7 @@
 namespace inkveil::app {
 namespace {
 
-using test::FakeWordServer;
+using test::FakeWordRegistration;
 
 // The compatibility pack installed for as long as it lives.
 class CompatibilityPack {
@@ -80,7 +80,7 @@ TEST(WordProbeThroughCom, TellsWordFromKingsoftAndFindsDocxSupport) {
          {'1', false, true}},
     };
     for (const Case& c : cases) {
-        FakeWordServer server;
+        FakeWordRegistration registration;
         FakeWordSetApplication(c.version, c.startupPath, c.path);
         std::optional<CompatibilityPack> pack;
         if (c.compatibilityPack) {
@@ -90,12 +90,12 @@ TEST(WordProbeThroughCom, TellsWordFromKingsoftAndFindsDocxSupport) {
         EXPECT_EQ(result.PageDigit, c.expected.PageDigit) << c.version << " " << c.path;
         EXPECT_EQ(result.DocxSupported, c.expected.DocxSupported) << c.version << " " << c.path;
         EXPECT_EQ(result.IsKingsoft, c.expected.IsKingsoft) << c.version << " " << c.path;
-        EXPECT_EQ(FakeWordServer::Journal().back(), "1 Application.Quit call()");
+        EXPECT_EQ(FakeWordRegistration::Journal().back(), "1 Application.Quit call()");
     }
 }
 
 TEST(WordProbeThroughCom, AFailingStepCountsAsGivingNothing) {
-    FakeWordServer server;
+    FakeWordRegistration registration;
     FakeWordSetApplication("16.0", "C:\\kingsoft\\startup", "C:\\Kingsoft\\office6");
     FakeWordFailCall("Application.Version", 1, "服务器正忙", static_cast<long>(0x80010001));
     FakeWordFailCall("Application.StartupPath", 1, nullptr, E_FAIL);

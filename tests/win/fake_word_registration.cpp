@@ -1,4 +1,4 @@
-#include "fake_word_server.h"
+#include "fake_word_registration.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +22,20 @@ HRESULT CallServerEntry(const char* name) {
 
 }  // namespace
 
-FakeWordServer::FakeWordServer() {
+FakeWordRegistration::FakeWordRegistration() {
     EXPECT_EQ(CallServerEntry("DllRegisterServer"), S_OK);
     FakeWordReset();
 }
 
-FakeWordServer::~FakeWordServer() {
+FakeWordRegistration::~FakeWordRegistration() {
     Unregister();
 }
 
-void FakeWordServer::Unregister() {
+void FakeWordRegistration::Unregister() {
     CallServerEntry("DllUnregisterServer");
 }
 
-std::vector<std::string> FakeWordServer::Journal() {
+std::vector<std::string> FakeWordRegistration::Journal() {
     std::vector<std::string> lines;
     std::istringstream journal(FakeWordJournal());
     for (std::string line; std::getline(journal, line);) {
@@ -44,7 +44,7 @@ std::vector<std::string> FakeWordServer::Journal() {
     return lines;
 }
 
-std::vector<std::string> FakeWordServer::JournalLinesWith(const std::string& text) {
+std::vector<std::string> FakeWordRegistration::JournalLinesWith(const std::string& text) {
     std::vector<std::string> lines;
     for (const std::string& line : Journal()) {
         if (line.find(text) != std::string::npos) {

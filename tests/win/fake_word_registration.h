@@ -8,14 +8,14 @@
 
 namespace inkveil::test {
 
-class FakeWordServer {
+class FakeWordRegistration {
   public:
     // Registers the fake as "Word.Application" and resets it.
-    FakeWordServer();
+    FakeWordRegistration();
     // Removes the registration.
-    ~FakeWordServer();
-    FakeWordServer(const FakeWordServer&) = delete;
-    FakeWordServer& operator=(const FakeWordServer&) = delete;
+    ~FakeWordRegistration();
+    FakeWordRegistration(const FakeWordRegistration&) = delete;
+    FakeWordRegistration& operator=(const FakeWordRegistration&) = delete;
 
     static void Unregister();
 
