@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "platform/paths.h"
 #include "platform/win32/windows_api.h"
 
 namespace inkveil::test {
@@ -52,6 +53,29 @@ std::vector<std::string> FakeWordRegistration::JournalLinesWith(const std::strin
         }
     }
     return lines;
+}
+
+FakeWordLocalServer::FakeWordLocalServer()
+    : apartment_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+    const std::string server = platform::ApplicationFolder() + "\\fake_word_server.exe";
+    EXPECT_EQ(FakeWordRegisterLocalServer(server.c_str()), S_OK);
+    CLSID classId{};
+    EXPECT_EQ(::CLSIDFromProgID(L"Word.Application", &classId), S_OK);
+    IDispatch* application = nullptr;
+    const HRESULT hr = ::CoCreateInstance(classId, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                          reinterpret_cast<void**>(&application));
+    if (FAILED(hr) || application == nullptr) {
+        ADD_FAILURE() << "the local server did not start: " << std::hex << hr;
+        return;
+    }
+    controls_.emplace(application);
+}
+
+FakeWordLocalServer::~FakeWordLocalServer() {
+    controls_.reset();
+    if (apartment_) {
+        ::CoUninitialize();
+    }
 }
 
 }  // namespace inkveil::test

@@ -1,10 +1,12 @@
 // The fake "Word.Application" registered in the prefix for one test, with its journal.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fake_word.h"
+#include "winword/dispatch.h"
 
 namespace inkveil::test {
 
@@ -22,6 +24,26 @@ class FakeWordRegistration {
     // The journal's lines, and those that contain text.
     static std::vector<std::string> Journal();
     static std::vector<std::string> JournalLinesWith(const std::string& text);
+};
+
+// The fake registered as a local server (fake_word_server.exe beside the test), and a connection
+// of the test's own to it: it keeps the server running for others to connect to, and carries the
+// test's controls (FakeJournal, FakeFailCall). Makes the thread a COM apartment meanwhile.
+class FakeWordLocalServer {
+  public:
+    FakeWordLocalServer();
+    ~FakeWordLocalServer();
+    FakeWordLocalServer(const FakeWordLocalServer&) = delete;
+    FakeWordLocalServer& operator=(const FakeWordLocalServer&) = delete;
+
+    winword::Dispatch& Controls() { return *controls_; }
+    // The server's journal, as text.
+    std::string Journal() { return controls_->GetText(L"FakeJournal"); }
+
+  private:
+    bool apartment_ = false;
+    FakeWordRegistration registration_;
+    std::optional<winword::Dispatch> controls_;
 };
 
 }  // namespace inkveil::test

@@ -13,27 +13,10 @@
 namespace inkveil::winword {
 namespace {
 
-using test::FakeWordRegistration;
-
-// A second connection to the running server, for the test's own controls.
-Dispatch ConnectToServer() {
-    CLSID classId{};
-    EXPECT_EQ(::CLSIDFromProgID(L"Word.Application", &classId), S_OK);
-    IDispatch* application = nullptr;
-    EXPECT_EQ(::CoCreateInstance(classId, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                                 reinterpret_cast<void**>(&application)),
-              S_OK);
-    return Dispatch(application);
-}
-
 TEST(WordComLocalServer, DrivesAWordProcessorInAnotherProcess) {
-    FakeWordRegistration registration;
-    ASSERT_EQ(FakeWordRegisterLocalServer(
-                  (platform::ApplicationFolder() + "\\fake_word_server.exe").c_str()),
-              S_OK);
+    test::FakeWordLocalServer server;
     const auto factory = MakeWordComFactory();
     auto application = factory->Create(word::kWordProgId);
-    Dispatch controls = ConnectToServer();
 
     application->Options()->SetSaveNormalPrompt(false);
     EXPECT_EQ(application->Version(), "16.0");
@@ -42,8 +25,8 @@ TEST(WordComLocalServer, DrivesAWordProcessorInAnotherProcess) {
         word::msoTextEffect1, "公司绝密", "宋体", 36.5f, true, false, word::wdShapeCenter, 0.0f);
     EXPECT_FLOAT_EQ(document->Sections()->Item(1)->PageSetup()->PageHeight(), 841.75f);
 
-    controls.Call(L"FakeFailCall",
-                  {Variant::Text("Document.Close"), Variant::Int(1), Variant::Text("磁盘已满。")});
+    server.Controls().Call(L"FakeFailCall", {Variant::Text("Document.Close"), Variant::Int(1),
+                                             Variant::Text("磁盘已满。")});
     try {
         document->Close(true);
         ADD_FAILURE() << "the close did not fail";
@@ -53,16 +36,17 @@ TEST(WordComLocalServer, DrivesAWordProcessorInAnotherProcess) {
     document.reset();
     application->Quit();
 
-    const std::string journal = controls.GetText(L"FakeJournal");
+    const std::string journal = server.Journal();
     for (const char* line : {
-             "1 Application create\n",
-             "1 Options.SaveNormalPrompt put(BOOL:0)\n",
-             "1 Documents.Open call(BSTR:\"Z:\\文档\\合同.doc\", MISSING, MISSING, MISSING, "
+             "1 Application create\n",  // the test's own connection
+             "2 Application create\n",
+             "2 Options.SaveNormalPrompt put(BOOL:0)\n",
+             "2 Documents.Open call(BSTR:\"Z:\\文档\\合同.doc\", MISSING, MISSING, MISSING, "
              "BSTR:\"\")\n",
-             "1 Shapes.AddTextEffect call(I4:0, BSTR:\"公司绝密\", BSTR:\"宋体\", R4:36.5, "
+             "2 Shapes.AddTextEffect call(I4:0, BSTR:\"公司绝密\", BSTR:\"宋体\", R4:36.5, "
              "BOOL:-1, BOOL:0, R4:-999995, R4:0)\n",
-             "1 Document.Close call(I4:-1)\n",
-             "1 Application.Quit call()\n",
+             "2 Document.Close call(I4:-1)\n",
+             "2 Application.Quit call()\n",
          }) {
         EXPECT_NE(journal.find(line), std::string::npos) << line << "in\n" << journal;
     }
