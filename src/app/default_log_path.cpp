@@ -26,7 +26,11 @@ QString DefaultLogPath(const QString& applicationFolder) {
     if (IsWritableFolder(applicationFolder)) {
         return InFolder(applicationFolder);
     }
-    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The generic location plus our own name: the application's location would name Inkveil
+    // twice, once as organisation and once as application.
+    const QString userFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+        QStringLiteral("/Inkveil");
     QDir().mkpath(userFolder);
     return InFolder(userFolder);
 }

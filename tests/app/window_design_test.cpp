@@ -195,7 +195,9 @@ TEST(DefaultLogPath, FallsBackToTheUserDataFolderWhereTheProgramFolderIsNotWrita
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir folder;
     const QString unwritable = folder.filePath(QStringLiteral("no such folder"));
-    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString userFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+        QStringLiteral("/Inkveil");
     EXPECT_EQ(DefaultLogPath(unwritable),
               QDir::toNativeSeparators(userFolder + QStringLiteral("/Inkveil.log")));
     EXPECT_TRUE(QFileInfo(userFolder).isDir());

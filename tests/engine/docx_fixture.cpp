@@ -70,22 +70,24 @@ DocxBuilder& DocxBuilder::Background(std::string xml) {
 
 DocxBuilder& DocxBuilder::Header(const std::string& file, const std::string& id,
                                  std::string innerXml) {
-    overrides_ += "<Override PartName=\"/word/" + file +
-                  "\" ContentType=\"application/vnd.openxmlformats-officedocument."
-                  "wordprocessingml.header+xml\"/>";
-    return Related(
-        "word/" + file, id, "header",
-        std::string(kDeclaration) + "<w:hdr " + kWordNamespaces + ">" + innerXml + "</w:hdr>");
+    return Story("header", "hdr", file, id, innerXml);
 }
 
 DocxBuilder& DocxBuilder::Footer(const std::string& file, const std::string& id,
                                  std::string innerXml) {
+    return Story("footer", "ftr", file, id, innerXml);
+}
+
+DocxBuilder& DocxBuilder::Story(const std::string& kind, const std::string& root,
+                                const std::string& file, const std::string& id,
+                                const std::string& innerXml) {
     overrides_ += "<Override PartName=\"/word/" + file +
                   "\" ContentType=\"application/vnd.openxmlformats-officedocument."
-                  "wordprocessingml.footer+xml\"/>";
-    return Related(
-        "word/" + file, id, "footer",
-        std::string(kDeclaration) + "<w:ftr " + kWordNamespaces + ">" + innerXml + "</w:ftr>");
+                  "wordprocessingml." +
+                  kind + "+xml\"/>";
+    return Related("word/" + file, id, kind,
+                   std::string(kDeclaration) + "<w:" + root + " " + kWordNamespaces + ">" +
+                       innerXml + "</w:" + root + ">");
 }
 
 DocxBuilder& DocxBuilder::Settings(std::string innerXml) {

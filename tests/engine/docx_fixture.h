@@ -42,6 +42,8 @@ class DocxBuilder {
     void Write(const std::string& path) const;
 
   private:
+    DocxBuilder& Story(const std::string& kind, const std::string& root, const std::string& file,
+                       const std::string& id, const std::string& innerXml);
     struct Entry {
         std::string Name, Bytes;
         bool Stored = false;

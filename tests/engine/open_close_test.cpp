@@ -126,6 +126,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    "2006/content-types\"/>"}});
                  },
                  "没有 Word 文档主体"},
+        BadInput{"corrupt data",
+                 [](const std::string& p) {
+                     DocxBuilder().Body(std::string(2000, 'x')).Write(p);
+                     std::string whole = ReadFile(p);
+                     const std::string packed = StoredEntry(p, "word/document.xml");
+                     const auto at = whole.find(packed);
+                     for (std::size_t i = packed.size() / 3; i < packed.size() / 2; ++i) {
+                         whole[at + i] = static_cast<char>(~whole[at + i]);
+                     }
+                     WriteBytes(p, whole);
+                 },
+                 "压缩数据损坏"},
         BadInput{"malformed XML",
                  [](const std::string& p) { DocxBuilder().Body("<w:p>").Write(p); }, "XML"},
         BadInput{"unusual prefixes",
@@ -174,7 +186,26 @@ TEST(CloseTest, WithoutSavingWritesNothing) {
     EXPECT_THROW(document->Sections(), word::AutomationError);
 }
 
-TEST(CloseTest, SavingUnchangedKeepsEveryStoredEntry) {
+TEST(CloseTest, SavingUnchangedLeavesTheFileAlone) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    const std::string before = ValidDocx(path);
+    const auto modified = fs::last_write_time(path);
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    document->Background()->Fill()->SetVisible(false);  // there is no background
+    EXPECT_EQ(document->Shapes()->Count(), 0);
+    document->Close(true);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(fs::last_write_time(path), modified);
+}
+
+void AddWordArt(word::Document& document) {
+    document.Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddTextEffect(
+        word::msoTextEffect1, "x", "Arial", 1, false, false, 0, 0);
+}
+
+TEST(CloseTest, SavingKeepsTheStoredBytesOfEveryPartItDidNotChange) {
     TempFolder folder;
     const std::string path = folder.File("a.docx");
     DocxBuilder()
@@ -188,13 +219,16 @@ TEST(CloseTest, SavingUnchangedKeepsEveryStoredEntry) {
 
     auto application = NewApplication();
     auto document = application->Documents()->Open(path, "");
-    ASSERT_EQ(document->Sections()->Count(), 1);
-    document->SetPassword("");
+    AddWordArt(*document);  // a new header: the main part, its relationships, the types change
     document->Close(true);
 
-    EXPECT_EQ(ReadZip(path), before);
-    for (const auto& [name, bytes] : stored)
-        EXPECT_EQ(StoredEntry(path, name), bytes) << name;
+    auto after = ReadZip(path);
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_NE(after["word/document.xml"].find("<w:t xml:space=\"preserve\"> 正文 </w:t>"),
+              std::string::npos);
+    for (const char* name : {"_rels/.rels", "word/media/image1.png"}) {
+        EXPECT_EQ(StoredEntry(path, name), stored[name]) << name;
+    }
 }
 
 TEST(CloseTest, SavingKeepsPermissionsAndWritesThroughSymbolicLinks) {
@@ -224,7 +258,7 @@ TEST(CloseTest, AReadOnlyFileIsNotReplaced) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
     auto application = NewApplication();
     auto document = application->Documents()->Open(path, "");
-    document->Background()->Fill()->SetVisible(false);
+    AddWordArt(*document);
     try {
         document->Close(true);
         ADD_FAILURE() << "saved over a read-only file";
@@ -240,6 +274,7 @@ TEST(CloseTest, SaveOfAVanishedFileFailsClearly) {
     ValidDocx(path);
     auto application = NewApplication();
     auto document = application->Documents()->Open(path, "");
+    AddWordArt(*document);
     fs::remove(path);
     EXPECT_THROW(document->Close(true), word::AutomationError);
     EXPECT_FALSE(fs::exists(path));

@@ -159,8 +159,8 @@ void Story::Visit(pugi::xml_node node) {
 
 void Story::Delete(ShapeRecord& shape) {
     document_.NoteReleasedIds(
-        part_.Name(),
-        RelationshipIdsIn(shape.Node, document_.Parts().RelationshipsOf(part_.Name())));
+        part_.Name(), RelationshipIdsIn(shape.Node, document_.Parts().RelationshipsOf(part_.Name()),
+                                        IdAttributes::References));
     pugi::xml_node parent = shape.Node.parent();
     known_.erase(shape.Node.internal_object());
     parent.remove_child(shape.Node);

@@ -93,12 +93,18 @@ std::optional<std::string> SourceOfRelationshipsPart(const std::string& relsName
 
 }  // namespace
 
-std::set<std::string> RelationshipIdsIn(pugi::xml_node subtree,
-                                        const Relationships& relationships) {
+std::set<std::string> RelationshipIdsIn(pugi::xml_node subtree, const Relationships& relationships,
+                                        IdAttributes which) {
+    // Markup names relationships in r: attributes (r:id, r:embed, r:link ...) and in VML's
+    // o:relid; any other attribute with such a value is only counted as a use.
+    const auto counts = [which](const char* name) {
+        return which == IdAttributes::Any || std::strncmp(name, "r:", 2) == 0 ||
+               std::strcmp(name, "o:relid") == 0;
+    };
     std::set<std::string> ids;
     const auto visit = [&](pugi::xml_node node, auto& self) -> void {
         for (pugi::xml_attribute attribute : node.attributes()) {
-            if (relationships.ById(attribute.value()) != nullptr)
+            if (counts(attribute.name()) && relationships.ById(attribute.value()) != nullptr)
                 ids.insert(attribute.value());
         }
         for (pugi::xml_node child : node.children()) {
@@ -294,7 +300,8 @@ Story& WordDocument::StoryOf(const std::string& partName) {
 void WordDocument::RemoveBackground() {
     if (pugi::xml_node background = main_->Root().child("w:background")) {
         NoteReleasedIds(mainPart_,
-                        RelationshipIdsIn(background, package_->RelationshipsOf(mainPart_)));
+                        RelationshipIdsIn(background, package_->RelationshipsOf(mainPart_),
+                                          IdAttributes::References));
         main_->Root().remove_child(background);
         main_->MarkChanged();
     }
@@ -389,7 +396,7 @@ void WordDocument::DropUnreferenced() {
             continue;
         Relationships& relationships = package_->RelationshipsOf(source);
         const std::set<std::string> used =
-            RelationshipIdsIn(package_->Xml(source).Root(), relationships);
+            RelationshipIdsIn(package_->Xml(source).Root(), relationships, IdAttributes::Any);
         for (const std::string& id : ids) {
             const Relationship* relationship = relationships.ById(id);
             if (relationship == nullptr || used.contains(id))

@@ -15,8 +15,11 @@ namespace inkveil::engine {
 
 class Story;
 
-// The ids of relationships that attributes in subtree name.
-std::set<std::string> RelationshipIdsIn(pugi::xml_node subtree, const Relationships& relationships);
+// The ids of relationships that attributes in subtree name: only the attributes that refer to
+// relationships, or any attribute at all.
+enum class IdAttributes { References, Any };
+std::set<std::string> RelationshipIdsIn(pugi::xml_node subtree, const Relationships& relationships,
+                                        IdAttributes which);
 
 enum class HeaderKind { Primary = 1, FirstPage = 2, EvenPages = 3 };
 

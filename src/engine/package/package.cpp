@@ -145,6 +145,11 @@ void Package::SaveAndClose() {
     }
     for (const auto& [lower, bytes] : binary_)
         rewritten[lower] = bytes;
+    // As in Word, closing an unchanged document with saving leaves its file alone.
+    if (rewritten.empty() && added_.empty() && dropped_.empty()) {
+        archive_.reset();
+        return;
+    }
 
     std::vector<OutputEntry> entries;
     for (const std::string& name : PartNames()) {

@@ -39,7 +39,8 @@ class Package {
     std::string FreeName(const std::string& folder, const std::string& stem,
                          const std::string& extension) const;
 
-    // Writes the package over its file (see ReplaceFileSafely); the package is closed after.
+    // Writes the package over its file (see ReplaceFileSafely) when anything changed; the
+    // package is closed after.
     void SaveAndClose();
 
   private:

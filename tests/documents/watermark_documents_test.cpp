@@ -1,0 +1,139 @@
+// Text and picture watermarks put into real documents by the engine: which headers gain
+// a shape, what the shape is, and that everything else stays as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "saved_document.h"
+
+namespace inkveil::doctest {
+namespace {
+
+struct HeaderGain {
+    StoryRef header;
+    int added;
+};
+
+struct WatermarkCase {
+    std::string fixture;
+    std::vector<HeaderGain> gains;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<WatermarkCase>& info) {
+    return info.param.fixture;
+}
+
+// A drawing a header gained, with the part that holds it.
+struct Gained {
+    std::string part;
+    Drawing drawing;
+};
+
+bool IsTextWatermark(const Drawing& d) {
+    return d.floating && d.wordArt;
+}
+bool IsPictureWatermark(const Drawing& d) {
+    return d.floating && d.picture;
+}
+
+class WatermarkDocumentTest : public SavedDocumentTest,
+                              public ::testing::WithParamInterface<WatermarkCase> {
+  protected:
+    // Checks each header's gain and returns the drawings it gained; a header that gains
+    // nothing must come back byte for byte.
+    std::vector<Gained> ExpectGains(const std::function<bool(const Drawing&)>& kind) {
+        std::vector<Gained> added;
+        for (const auto& [ref, count] : GetParam().gains) {
+            SCOPED_TRACE("section " + std::to_string(ref.section + 1) + ", " + ref.type);
+            const std::string before = HeaderPart(Before(), ref);
+            const std::string after = HeaderPart(After(), ref);
+            const auto old = DrawingsOf(Before(), before, kind);
+            const auto now = DrawingsOf(After(), after, kind);
+            EXPECT_EQ(now.size(), old.size() + static_cast<std::size_t>(count)) << after;
+            if (count == 0 && !before.empty()) {
+                EXPECT_EQ(before, after);
+                ExpectUnchanged(before);
+            }
+            for (std::size_t i = old.size(); i < now.size(); ++i) {
+                added.push_back({after, now[i]});
+            }
+        }
+        return added;
+    }
+
+    void ExpectFootersUnchanged() const {
+        for (const auto& section : Before().Sections()) {
+            for (const auto& [type, part] : section.footers) {
+                ExpectUnchanged(part);
+            }
+        }
+    }
+};
+
+using TextWatermarkDocuments = WatermarkDocumentTest;
+using PictureWatermarkDocuments = WatermarkDocumentTest;
+
+// The header on show for each section's first page gains one WordArt per section; a
+// section linked to the previous one adds its watermark to the same header.
+const std::vector<WatermarkCase> kTextCases = {
+    {"sections", {{{0, "default"}, 2}, {{1, "default"}, 2}, {{2, "default"}, 1}}},
+    {"first_page", {{{0, "first"}, 1}, {{0, "default"}, 0}}},
+    {"even_odd", {{{0, "first"}, 1}, {{0, "even"}, 0}, {{0, "default"}, 0}}},
+    {"no_header", {{{0, "default"}, 2}, {{1, "default"}, 2}}},
+    {"header_art", {{{0, "default"}, 1}}},
+};
+
+TEST_P(TextWatermarkDocuments, WordArtGoesIntoTheHeaderOfEachSectionsFirstPage) {
+    ASSERT_NO_FATAL_FAILURE(Run(GetParam().fixture, {TextWatermarkJob(Layout::Diagonal)}));
+    for (const auto& [part, drawing] : ExpectGains(IsTextWatermark)) {
+        const auto paths = Elements(drawing.node, kVmlNs, "textpath");
+        ASSERT_EQ(paths.size(), 1u);
+        EXPECT_EQ(std::string(paths[0].attribute("string").value()), "公司绝密");
+        const std::string style =
+            Elements(drawing.node, kVmlNs, "shape").at(0).attribute("style").value();
+        EXPECT_NE(style.find("rotation:315"), std::string::npos) << style;
+    }
+    ExpectHeaderAndFooterTextKept();
+    ExpectFootersUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, TextWatermarkDocuments, ::testing::ValuesIn(kTextCases),
+                         CaseName);
+
+// Every header of a section that exists gets a picture: the primary one always, the first
+// page one with a distinct first page, the even one with distinct even and odd pages.
+const std::vector<WatermarkCase> kPictureCases = {
+    {"sections", {{{0, "default"}, 2}, {{1, "default"}, 2}, {{2, "default"}, 1}}},
+    {"first_page", {{{0, "first"}, 1}, {{0, "default"}, 1}}},
+    {"even_odd", {{{0, "first"}, 1}, {{0, "even"}, 1}, {{0, "default"}, 1}}},
+    {"no_header", {{{0, "default"}, 2}, {{1, "default"}, 2}}},
+};
+
+TEST_P(PictureWatermarkDocuments, WashedOutPictureGoesBehindTheTextOfEveryHeader) {
+    const auto picture = FixturesDir() / "images" / "watermark.png";
+    ASSERT_NO_FATAL_FAILURE(Run(GetParam().fixture, {PictureWatermarkJob(picture)}));
+    const std::string image = ReadFile(picture);
+    for (const auto& [part, drawing] : ExpectGains(IsPictureWatermark)) {
+        EXPECT_TRUE(drawing.behindText);
+        const auto blips = Elements(drawing.node, kDrawingNs, "blip");
+        ASSERT_EQ(blips.size(), 1u);
+        // The embedded copy is the file itself.
+        const auto targets = After().Targets(part);
+        const auto media = targets.find(AttributeIn(blips[0], kOfficeRelNs, "embed"));
+        ASSERT_NE(media, targets.end()) << part;
+        EXPECT_TRUE(After().Bytes(media->second) == image) << media->second;
+        const auto luminance = Elements(drawing.node, kDrawingNs, "lum");
+        ASSERT_EQ(luminance.size(), 1u);
+        EXPECT_STREQ(luminance[0].attribute("bright").value(), "70000");
+        EXPECT_STREQ(luminance[0].attribute("contrast").value(), "-70000");
+    }
+    ExpectHeaderAndFooterTextKept();
+    ExpectFootersUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PictureWatermarkDocuments, ::testing::ValuesIn(kPictureCases),
+                         CaseName);
+
+}  // namespace
+}  // namespace inkveil::doctest
