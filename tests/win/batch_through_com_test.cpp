@@ -1,5 +1,4 @@
-// Whole runs of the batch driver through the COM adapter and the fake "Word.Application", on a
-// Simplified Chinese system (code page 936).
+// Whole runs of the batch driver through the COM adapter and the fake "Word.Application".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "chinese_system.h"
 #include "fake_word_registration.h"
 #include "platform/file_attributes.h"
 #include "recording_view.h"
@@ -106,7 +106,14 @@ TEST_F(BatchThroughComTest, OneInstanceIsConfiguredEveryDocumentOpenedAndSavedTh
     EXPECT_EQ(ReadFileBytes(request_.settings.LogPath), "") << "no failure, no log";
 }
 
-TEST_F(BatchThroughComTest, AFailingCallIsLoggedWithTheServersDescriptionAndTheRunGoesOn) {
+// The log's line in code page 936.
+class BatchThroughComOnChineseSystemTest : public BatchThroughComTest {
+  protected:
+    void SetUp() override { test::RequireChineseSystem(); }
+};
+
+TEST_F(BatchThroughComOnChineseSystemTest,
+       AFailingCallIsLoggedWithTheServersDescriptionAndTheRunGoesOn) {
     const auto entries = MakeDocuments({"坏.doc", "好.doc"});
     // Removing the watermarks of the first document fails at the background's fill.
     FakeWordFailCall("FillFormat.Visible", 1, "文档已损坏", static_cast<long>(0x800A1066));

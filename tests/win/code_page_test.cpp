@@ -1,5 +1,4 @@
-// A Simplified Chinese system: ANSI code page 936. The process runs under a zh_CN locale, from
-// which Wine takes its code page.
+// A Simplified Chinese system: ANSI code page 936.
 #include "platform/code_page.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "chinese_system.h"
 #include "platform/folder_listing.h"
 #include "platform/paths.h"
-#include "platform/win32/windows_api.h"
 #include "scratch_folder.h"
 
 namespace inkveil::platform {
@@ -17,11 +16,12 @@ namespace {
 
 using test::ScratchFolder;
 
-TEST(Win32CodePage936, TheSystemIsSimplifiedChinese) {
-    ASSERT_EQ(::GetACP(), 936u);
-}
+class Win32CodePage936 : public ::testing::Test {
+  protected:
+    void SetUp() override { test::RequireChineseSystem(); }
+};
 
-TEST(Win32CodePage936, TextIsWrittenInGbkWithQuestionMarksForWhatItLacks) {
+TEST_F(Win32CodePage936, TextIsWrittenInGbkWithQuestionMarksForWhatItLacks) {
     struct Case {
         const char* utf8;
         const char* expected;
@@ -41,7 +41,7 @@ TEST(Win32CodePage936, TextIsWrittenInGbkWithQuestionMarksForWhatItLacks) {
     }
 }
 
-TEST(Win32CodePage936, ChineseFileNamesAreListedAndResolvedWhole) {
+TEST_F(Win32CodePage936, ChineseFileNamesAreListedAndResolvedWhole) {
     ScratchFolder folder;
     folder.AddFile("公司绝密文件.doc");
     folder.AddFile("报告ก.doc");
