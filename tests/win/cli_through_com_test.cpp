@@ -13,9 +13,13 @@
 namespace inkveil {
 namespace {
 
-// The Windows path of the command line executable, which CMake gives as a Unix path.
+// The Windows path of the command line executable. Under Wine CMake gives a Unix path, which is
+// on drive Z:.
 std::wstring CommandLineExecutable() {
-    std::wstring path = L"Z:" + platform::ToWide(INKVEIL_CLI_EXECUTABLE);
+    std::wstring path = platform::ToWide(INKVEIL_CLI_EXECUTABLE);
+    if (!path.empty() && path.front() == L'/') {
+        path = L"Z:" + path;
+    }
     for (wchar_t& c : path) {
         c = c == L'/' ? L'\\' : c;
     }
