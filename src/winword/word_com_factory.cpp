@@ -1,3 +1,5 @@
+#include "winword/word_com.h"
+
 #include <memory>
 #include <string>
 
@@ -6,7 +8,6 @@
 #include "winword/com_error.h"
 #include "winword/com_objects.h"
 #include "winword/message_filter.h"
-#include "winword/word_com.h"
 
 namespace inkveil::winword {
 
