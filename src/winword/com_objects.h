@@ -1,0 +1,19 @@
+// The port's objects over automation objects; each file of the adapter makes its own, and these
+// are the ones that another file's objects return.
+#pragma once
+
+#include <memory>
+
+#include "watermark/word.h"
+#include "winword/dispatch.h"
+
+namespace inkveil::winword {
+
+std::unique_ptr<word::Application> MakeApplication(Dispatch application);
+std::unique_ptr<word::Documents> MakeDocuments(Dispatch documents);
+std::unique_ptr<word::HeaderFooter> MakeHeaderFooter(Dispatch headerFooter);
+std::unique_ptr<word::Shape> MakeShape(Dispatch shape);
+std::unique_ptr<word::Shapes> MakeShapes(Dispatch shapes);
+std::unique_ptr<word::InlineShapes> MakeInlineShapes(Dispatch inlineShapes);
+
+}  // namespace inkveil::winword

@@ -1,0 +1,51 @@
+// File attributes on Wine's file system, as the batch run's unlock step uses them.
+#include "platform/file_attributes.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/wide_text.h"
+#include "platform/win32/windows_api.h"
+#include "scratch_folder.h"
+
+namespace inkveil::platform {
+namespace {
+
+using test::ScratchFolder;
+
+bool CanOpenForWriting(const std::string& path) {
+    const HANDLE file = ::CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ::CloseHandle(file);
+    return true;
+}
+
+TEST(Win32FileAttributes, ReadOnlyFileIsUnlockedForGood) {
+    ScratchFolder folder;
+    const std::string path = folder.AddFile("报告 (final).doc", kAttrReadOnly);
+    ASSERT_NE(GetFileAttributes(path) & kAttrReadOnly, 0u);
+
+    EXPECT_TRUE(SetFileAttributes(path, kAttrArchive));
+
+    const std::uint32_t after = GetFileAttributes(path);
+    EXPECT_EQ(after & (kAttrReadOnly | kAttrDirectory), 0u);
+    EXPECT_TRUE(CanOpenForWriting(path));
+}
+
+TEST(Win32FileAttributes, MissingFileGivesAllBitsAndCannotBeSet) {
+    ScratchFolder folder;
+    const std::string path = folder.Join("absent.doc");
+    EXPECT_EQ(GetFileAttributes(path), kInvalidAttributes);
+    EXPECT_FALSE(SetFileAttributes(path, kAttrArchive));
+}
+
+TEST(Win32FileAttributes, FolderCarriesTheDirectoryBit) {
+    ScratchFolder folder;
+    EXPECT_NE(GetFileAttributes(folder.AddFolder("sub")) & kAttrDirectory, 0u);
+    EXPECT_EQ(GetFileAttributes(folder.AddFile("a.doc")) & kAttrDirectory, 0u);
+}
+
+}  // namespace
+}  // namespace inkveil::platform

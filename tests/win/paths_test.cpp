@@ -1,0 +1,64 @@
+// Path helpers of the batch run on Wine's file system.
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/wide_text.h"
+#include "platform/win32/windows_api.h"
+#include "scratch_folder.h"
+
+namespace inkveil::platform {
+namespace {
+
+using test::ScratchFolder;
+
+TEST(Win32FindFileName, QuestionMarkStandsForTheCharacterTheListCouldNotHold) {
+    ScratchFolder folder;
+    folder.AddFile("合同 ก 2024.doc");  // Thai: outside most ANSI code pages
+    folder.AddFile("合同 x 2024.docx");
+    const std::string entry = folder.Join("合同 ? 2024.doc");
+
+    EXPECT_EQ(GetFileFolder(entry), folder.Path() + "\\");
+    EXPECT_EQ(FindFileName(entry), "合同 ก 2024.doc");
+}
+
+TEST(Win32FindFileName, TwoMatchesGiveTheOneTheSearchReturnsFirst) {
+    ScratchFolder folder;
+    folder.AddFile("a1.doc");
+    folder.AddFile("a2.doc");
+    const std::string pattern = folder.Join("a?.doc");
+
+    WIN32_FIND_DATAW first{};
+    const HANDLE search = ::FindFirstFileW(ToWide(pattern).c_str(), &first);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    ::FindClose(search);
+    EXPECT_EQ(FindFileName(pattern), FromWide(first.cFileName));
+}
+
+TEST(Win32FindFileName, NothingMatchingOrDotEntriesGiveEmptyText) {
+    ScratchFolder folder;
+    folder.AddFile("a.doc");
+    EXPECT_EQ(FindFileName(folder.Join("b?.doc")), "");
+    EXPECT_EQ(FindFileName(folder.Join("absent\\?.doc")), "");
+    // In a folder that is not a drive's root the search meets "." and ".." first.
+    folder.AddFolder("empty");
+    EXPECT_EQ(FindFileName(folder.Join("empty\\?")), "");
+    EXPECT_EQ(FindFileName(folder.Join("empty\\??")), "");
+}
+
+TEST(Win32FileExists, FilesAndFoldersExistMissingOnesDoNot) {
+    ScratchFolder folder;
+    EXPECT_TRUE(FileExists(folder.AddFile("一.doc")));
+    EXPECT_TRUE(FileExists(folder.AddFolder("二")));
+    EXPECT_FALSE(FileExists(folder.Join("三.doc")));
+}
+
+TEST(Win32ApplicationFolder, HoldsTheRunningExecutable) {
+    const std::string folder = ApplicationFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_FALSE(IsPathSeparator(folder.back()));
+    EXPECT_TRUE(FileExists(folder + "\\win_platform_tests.exe")) << folder;
+}
+
+}  // namespace
+}  // namespace inkveil::platform

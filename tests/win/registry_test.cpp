@@ -1,0 +1,29 @@
+// The registry probe against the test prefix's own HKEY_LOCAL_MACHINE.
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/windows_api.h"
+
+namespace inkveil::platform {
+namespace {
+
+TEST(Win32Registry, OnlyAKeyThatExistsOpens) {
+    const char* subKey = "SOFTWARE\\Classes\\Installer\\Products\\InkveilProbeTest";
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegCloseKey(key);
+
+    EXPECT_TRUE(LocalMachineKeyExists(subKey));
+    EXPECT_TRUE(LocalMachineKeyExists("SOFTWARE\\Classes"));
+
+    ASSERT_EQ(::RegDeleteKeyA(HKEY_LOCAL_MACHINE, subKey), ERROR_SUCCESS);
+    EXPECT_FALSE(LocalMachineKeyExists(subKey));
+    EXPECT_FALSE(LocalMachineKeyExists(
+        "SOFTWARE\\Classes\\Installer\\Products\\00002109020040800000000000F01FEC"));
+}
+
+}  // namespace
+}  // namespace inkveil::platform
