@@ -1,6 +1,8 @@
 #include "cli/engine_choice.h"
 
+#ifdef INKVEIL_HAVE_BUILTIN_ENGINE
 #include "engine/builtin_engine.h"
+#endif
 #ifdef INKVEIL_HAVE_WORD_COM
 #include "winword/word_com.h"
 #endif
@@ -18,8 +20,12 @@ std::variant<std::unique_ptr<word::ApplicationFactory>, EngineUnavailable> MakeE
             "上使用），请改用 --engine builtin"};
 #endif
     }
+#ifdef INKVEIL_HAVE_BUILTIN_ENGINE
     // auto takes the built-in engine for now, on every system.
     return engine::MakeBuiltinEngineFactory();
+#else
+    return EngineUnavailable{"此版本不含内置引擎，请使用 --engine word"};
+#endif
 }
 
 bool AllowsParallelInstances(EngineChoice choice) {
