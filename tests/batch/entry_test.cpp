@@ -5,6 +5,7 @@
 #include "batch/batch_run.h"
 #include "fakes/recording_word.h"
 #include "fakes/temp_folder.h"
+#include "platform/paths.h"
 
 namespace inkveil::testing {
 namespace {
@@ -42,9 +43,10 @@ class EntryTest : public ::testing::Test, public InstanceSource {
 TEST_F(EntryTest, AReadOnlyDocumentIsUnlockedForGood) {
     const std::string path = folder.Write("locked.docx");
     recorder.Documents[path];
-    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(FromUtf8(path),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_FALSE(Process(path));
-    const auto perms = fs::status(path).permissions();
+    const auto perms = fs::status(FromUtf8(path)).permissions();
     EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
     EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
     EXPECT_TRUE(recorder.Documents[path].Saved);
@@ -57,6 +59,7 @@ TEST_F(EntryTest, AQuestionMarkStandsForOneCharacterOfTheRealName) {
     EXPECT_EQ(OpenedPath(), real);
 }
 
+#ifndef _WIN32
 TEST_F(EntryTest, AnEntryThatExistsAsWrittenIsTakenAsWritten) {
     // "?" is a legal character of a file name here.
     const std::string literal = folder.Write("why?.docx");
@@ -65,19 +68,20 @@ TEST_F(EntryTest, AnEntryThatExistsAsWrittenIsTakenAsWritten) {
     EXPECT_FALSE(Process(literal));
     EXPECT_EQ(OpenedPath(), literal);
 }
+#endif
 
 TEST_F(EntryTest, APatternThatMatchesNothingResolvesToTheFolderAndFails) {
     const auto failure = Process(folder.Path("n?thing.docx"));
     ASSERT_TRUE(failure);
-    EXPECT_EQ(OpenedPath(), folder.Path() + "/");
+    EXPECT_EQ(OpenedPath(), folder.Path() + platform::kPathSeparator);
 }
 
 TEST_F(EntryTest, AMatchingPatternUnlocksTheResolvedFile) {
     const std::string real = folder.Write("ü.docx");
     recorder.Documents[real];
-    fs::permissions(real, fs::perms::owner_read);
+    fs::permissions(FromUtf8(real), fs::perms::owner_read);
     EXPECT_FALSE(Process(folder.Path("?.docx")));
-    EXPECT_NE(fs::status(real).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_NE(fs::status(FromUtf8(real)).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 }  // namespace

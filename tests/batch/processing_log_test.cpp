@@ -4,6 +4,7 @@
 
 #include "batch/processing_log.h"
 #include "fakes/temp_folder.h"
+#include "platform/code_page.h"
 
 namespace inkveil::testing {
 namespace {
@@ -33,13 +34,15 @@ TEST(ProcessingLog, AppendsToEarlierLinesAndCreatesAMissingFile) {
     const std::string path = folder.Path("日志.log");
     log.WriteLog(path, "/d/1.docx", "一");
     log.WriteLog(path, "/d/2.docx", "二");
-    EXPECT_EQ(
-        ReadFile(path),
-        "2026/1/2 3:04:05\t处理/d/1.docx处错：一\r\n2026/1/2 3:04:05\t处理/d/2.docx处错：二\r\n");
+    EXPECT_EQ(ReadFile(path),
+              platform::ToSystemCodePage("2026/1/2 3:04:05\t处理/d/1.docx处错：一\r\n2026/1/2 "
+                                         "3:04:05\t处理/d/2.docx处错：二\r\n"));
 
     const std::string earlier = folder.Write("earlier.log", "old line\r\n");
     log.WriteLog(earlier, "/d/3.docx", "三");
-    EXPECT_EQ(ReadFile(earlier), "old line\r\n2026/1/2 3:04:05\t处理/d/3.docx处错：三\r\n");
+    EXPECT_EQ(
+        ReadFile(earlier),
+        "old line\r\n" + platform::ToSystemCodePage("2026/1/2 3:04:05\t处理/d/3.docx处错：三\r\n"));
 }
 
 TEST(ProcessingLog, AFailureToWriteIsSwallowed) {
@@ -48,7 +51,7 @@ TEST(ProcessingLog, AFailureToWriteIsSwallowed) {
     EXPECT_NO_THROW(log.WriteLog(folder.Path("missing/x.log"), "/d/1.docx", "一"));
     EXPECT_NO_THROW(log.WriteLog(folder.Path(), "/d/1.docx", "一"));  // a folder
     EXPECT_NO_THROW(log.WriteLog("", "/d/1.docx", "一"));
-    EXPECT_FALSE(std::filesystem::exists(folder.Path("missing")));
+    EXPECT_FALSE(std::filesystem::exists(FromUtf8(folder.Path("missing"))));
 }
 
 }  // namespace

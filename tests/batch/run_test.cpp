@@ -5,6 +5,7 @@
 #include "batch/batch_run.h"
 #include "fakes/recording_word.h"
 #include "fakes/temp_folder.h"
+#include "platform/code_page.h"
 #include "recording_view.h"
 
 namespace inkveil::testing {
@@ -102,7 +103,7 @@ TEST_F(RunTest, ConfiguresOneInstanceThenOpensAppliesAndSavesEachDocument) {
     };
     EXPECT_EQ(view.Shown, shown);
     // A run without failures creates no log and offers nothing.
-    EXPECT_FALSE(std::filesystem::exists(request.settings.LogPath));
+    EXPECT_FALSE(std::filesystem::exists(FromUtf8(request.settings.LogPath)));
 }
 
 TEST_F(RunTest, AFailingDocumentIsLoggedLeftUnsavedAndTheRunGoesOn) {
@@ -117,8 +118,9 @@ TEST_F(RunTest, AFailingDocumentIsLoggedLeftUnsavedAndTheRunGoesOn) {
     EXPECT_TRUE(recorder.Documents[entries[2]].Saved);
     EXPECT_FALSE(recorder.Documents[entries[3]].Closed);
     EXPECT_EQ(ReadFile(request.settings.LogPath),
-              "2026/12/22 9:05:07\t处理" + entries[1] + "处错：该对象不能设置背景\r\n" +
-                  "2026/12/22 9:05:07\t处理" + entries[3] + "处错：该文档受密码保护\r\n");
+              platform::ToSystemCodePage(
+                  "2026/12/22 9:05:07\t处理" + entries[1] + "处错：该对象不能设置背景\r\n" +
+                  "2026/12/22 9:05:07\t处理" + entries[3] + "处错：该文档受密码保护\r\n"));
     EXPECT_EQ(ViewShownAfter("message: 处理完毕！"),
               (std::vector<std::string>{
                   "message: 处理完毕！", "progress: 处理完毕！",
@@ -132,8 +134,9 @@ TEST_F(RunTest, TheFirstFailureIsReportedEvenWhenClosingFailsToo) {
     recorder.FailAt("Document.Close(false)", "无法关闭");
     view.AnswerOk = false;
     Run(entries);
-    EXPECT_EQ(ReadFile(request.settings.LogPath),
-              "2026/12/22 9:05:07\t处理" + entries[0] + "处错：只读属性\r\n");
+    EXPECT_EQ(
+        ReadFile(request.settings.LogPath),
+        platform::ToSystemCodePage("2026/12/22 9:05:07\t处理" + entries[0] + "处错：只读属性\r\n"));
     EXPECT_EQ(
         std::count(view.Shown.begin(), view.Shown.end(), "open log: " + request.settings.LogPath),
         0);
@@ -143,7 +146,9 @@ TEST_F(RunTest, AMissingFileIsLoggedWithoutOpening) {
     const std::vector<std::string> entries = {folder.Path("gone.docx")};
     Run(entries);
     EXPECT_EQ(recorder.IndexOf("Documents.Open(" + entries[0] + ", )"), -1);
-    EXPECT_NE(ReadFile(request.settings.LogPath).find("处错：文件未找到"), std::string::npos);
+    EXPECT_NE(
+        ReadFile(request.settings.LogPath).find(platform::ToSystemCodePage("处错：文件未找到")),
+        std::string::npos);
 }
 
 TEST_F(RunTest, ALogThatCannotBeWrittenStillGivesTheOffer) {
@@ -151,7 +156,7 @@ TEST_F(RunTest, ALogThatCannotBeWrittenStillGivesTheOffer) {
     recorder.FailAt("Background.Fill.Visible = false", "失败");
     request.settings.LogPath = folder.Path("no such folder/Inkveil.log");
     Run(entries);
-    EXPECT_FALSE(std::filesystem::exists(folder.Path("no such folder")));
+    EXPECT_FALSE(std::filesystem::exists(FromUtf8(folder.Path("no such folder"))));
     EXPECT_NE(std::find(view.Shown.begin(), view.Shown.end(),
                         "question: 日志文件记录了处理过程中发生的异常，\r\n是否查看日志文件？"),
               view.Shown.end());
@@ -192,8 +197,10 @@ TEST_F(RunTest, AnInstanceThatCannotBeMadeIsReported) {
     view.Shown.clear();
     Run(entries, {.IsKingsoft = true});
     const std::string log = ReadFile(request.settings.LogPath);
-    EXPECT_NE(log.find(entries[0] + "处错：ActiveX 部件不能创建对象"), std::string::npos);
-    EXPECT_NE(log.find(entries[1] + "处错：ActiveX 部件不能创建对象"), std::string::npos);
+    for (const auto& entry : entries) {
+        EXPECT_NE(log.find(platform::ToSystemCodePage(entry + "处错：ActiveX 部件不能创建对象")),
+                  std::string::npos);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,15 @@
 
 namespace inkveil::testing {
 
+// UTF-8 texts to paths and back, whatever the system's narrow code page.
+inline std::filesystem::path FromUtf8(const std::string& text) {
+    return std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size());
+}
+inline std::string ToUtf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
+
 class TempFolder {
   public:
     TempFolder() {
@@ -27,14 +36,14 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
 
     std::string Path(const std::string& name = {}) const {
-        return name.empty() ? path_.string() : (path_ / name).string();
+        return ToUtf8(name.empty() ? path_ : path_ / FromUtf8(name));
     }
 
     // Creates a file with the given content and returns its path.
     std::string Write(const std::string& name, const std::string& content = "x") const {
-        const auto file = path_ / name;
+        const auto file = path_ / FromUtf8(name);
         std::ofstream(file, std::ios::binary) << content;
-        return file.string();
+        return ToUtf8(file);
     }
 
   private:
@@ -42,7 +51,7 @@ class TempFolder {
 };
 
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FromUtf8(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
