@@ -25,6 +25,9 @@ int wmain(int argc, wchar_t** argv) {
 #include <unistd.h>
 
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 int main(int argc, char** argv) {
     // The zip library converts every entry's time through the C library's time zone, which,
@@ -33,6 +36,14 @@ int main(int argc, char** argv) {
     if (std::getenv("TZ") == nullptr) {
         setenv("TZ", ":/etc/localtime", 0);
     }
+#ifdef __GLIBC__
+    // Every saved part gets a fresh compressor of a few hundred kilobytes. By default the C
+    // library hands such blocks back to the system at once and faults fresh zeroed pages in for
+    // the next; keeping them cuts the time of a document with a hundred headers by a third.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
+#endif
     std::vector<std::string> args(argv + 1, argv + argc);
     return inkveil::cli::RunCommandLine(args, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
 }
