@@ -216,7 +216,7 @@ std::optional<inkveil::Operation> CommandOperation(const std::string& command) {
 
 // Reads the options and the positional arguments after the command.
 std::optional<std::string> ReadArguments(const std::vector<std::string>& args, std::size_t first,
-                                         const std::map<std::string, OptionSpec>& specs,
+                                         const std::map<std::string, OptionSpec>& optionTable,
                                          ParseState& state) {
     bool optionsEnded = false;
     for (std::size_t i = first; i < args.size(); ++i) {
@@ -245,8 +245,8 @@ std::optional<std::string> ReadArguments(const std::vector<std::string>& args, s
                 if (shortName == kShortOptions.end()) {
                     return "未知选项：-" + std::string(1, arg[k]);
                 }
-                const auto spec = specs.find(shortName->second);
-                if (spec->second.TakesValue && k + 1 < arg.size()) {
+                const auto option = optionTable.find(shortName->second);
+                if (option->second.TakesValue && k + 1 < arg.size()) {
                     given.emplace_back(shortName->second, arg.substr(k + 1));
                     break;
                 }
@@ -254,19 +254,19 @@ std::optional<std::string> ReadArguments(const std::vector<std::string>& args, s
             }
         }
         for (auto& [name, value] : given) {
-            const auto spec = specs.find(name);
-            if (spec == specs.end()) {
+            const auto option = optionTable.find(name);
+            if (option == optionTable.end()) {
                 return "未知选项：" + name;
             }
-            if (spec->second.TakesValue && !value) {
+            if (option->second.TakesValue && !value) {
                 if (i + 1 >= args.size()) {
                     return "选项 " + name + " 缺少参数";
                 }
                 value = args[++i];
-            } else if (!spec->second.TakesValue && value) {
+            } else if (!option->second.TakesValue && value) {
                 return "选项 " + name + " 不带参数";
             }
-            if (auto error = spec->second.Apply(state, value.value_or(""))) {
+            if (auto error = option->second.Apply(state, value.value_or(""))) {
                 return error;
             }
         }
@@ -337,9 +337,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     ParseState state;
     state.options.Operation = *operation;
-    auto specs = CommonOptions();
-    specs.merge(OperationOptions(*operation));
-    if (auto error = ReadArguments(args, first + 1, specs, state)) {
+    auto optionTable = CommonOptions();
+    optionTable.merge(OperationOptions(*operation));
+    if (auto error = ReadArguments(args, first + 1, optionTable, state)) {
         return UsageError{*error};
     }
     if (state.help) {

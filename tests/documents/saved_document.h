@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "document_run.h"
-#include "docx_inspect.h"
+#include "docx_contents.h"
 #include "watermark/job_settings.h"
 
 namespace inkveil::doctest {

@@ -1,4 +1,4 @@
-#include "docx_inspect.h"
+#include "docx_contents.h"
 
 #include <zip.h>
 
