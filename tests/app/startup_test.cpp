@@ -203,13 +203,17 @@ TEST(SingleInstance, LockOfACopyThatNoLongerRunsDoesNotBlock) {
 // copy that was killed does not block the next one.
 TEST(SingleInstance, SecondCopyOfTheProgramEndsSilentlyAndAKilledCopyBlocksNothing) {
     QTemporaryDir settings;
+    // A runtime folder of the test's own, so that copies started by other test runs on this
+    // machine cannot hold the lock.
+    QTemporaryDir runtime;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess copy;
     copy.setProgram(QStringLiteral(INKVEIL_GUI_EXECUTABLE));
     copy.setProcessEnvironment(environment);
     {
-        SingleInstance first(DefaultInstanceLockPath());
+        SingleInstance first(runtime.filePath(QStringLiteral("inkveil-gui.lock")));
         ASSERT_TRUE(first.IsOnlyCopy());
         copy.start();
         ASSERT_TRUE(copy.waitForFinished(20000));
