@@ -128,7 +128,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitSuccess;
     }
 
-    auto& factory = *std::get<std::unique_ptr<word::ApplicationFactory>>(engine);
+    auto primed =
+        WithFirstInstance(std::move(std::get<std::unique_ptr<word::ApplicationFactory>>(engine)));
+    if (const auto* unavailable = std::get_if<EngineUnavailable>(&primed)) {
+        return Refuse(errors, unavailable->Message);
+    }
+    auto& factory = *std::get<std::unique_ptr<word::ApplicationFactory>>(primed);
     RunReport report(entries, errors, errorsOnTerminal && !options.Quiet, options.LogPath);
     const InterruptRequests interrupts;
     const std::size_t taken =

@@ -1,5 +1,7 @@
 #include "cli/engine_choice.h"
 
+#include "batch/instances.h"
+
 #ifdef INKVEIL_HAVE_BUILTIN_ENGINE
 #include "engine/builtin_engine.h"
 #endif
@@ -8,6 +10,30 @@
 #endif
 
 namespace inkveil::cli {
+
+namespace {
+
+// Hands out an instance made beforehand, then makes the others; an instance nobody took is quit.
+class PrimedFactory : public word::ApplicationFactory {
+  public:
+    PrimedFactory(std::unique_ptr<word::ApplicationFactory> factory,
+                  std::unique_ptr<word::Application> first)
+        : factory_(std::move(factory)), first_(std::move(first)) {}
+    ~PrimedFactory() override { QuitQuietly(first_); }
+
+    std::unique_ptr<word::Application> Create(const std::string& progId) override {
+        if (first_ && progId == word::kWordProgId) {
+            return std::move(first_);
+        }
+        return factory_->Create(progId);
+    }
+
+  private:
+    std::unique_ptr<word::ApplicationFactory> factory_;
+    std::unique_ptr<word::Application> first_;
+};
+
+}  // namespace
 
 std::variant<std::unique_ptr<word::ApplicationFactory>, EngineUnavailable> MakeEngineFactory(
     EngineChoice choice) {
@@ -26,6 +52,16 @@ std::variant<std::unique_ptr<word::ApplicationFactory>, EngineUnavailable> MakeE
 #else
     return EngineUnavailable{"此版本不含内置引擎，请使用 --engine word"};
 #endif
+}
+
+std::variant<std::unique_ptr<word::ApplicationFactory>, EngineUnavailable> WithFirstInstance(
+    std::unique_ptr<word::ApplicationFactory> factory) {
+    try {
+        auto first = factory->Create(word::kWordProgId);
+        return std::make_unique<PrimedFactory>(std::move(factory), std::move(first));
+    } catch (const std::exception& failure) {
+        return EngineUnavailable{"无法启动文字处理程序：" + std::string(failure.what())};
+    }
 }
 
 bool AllowsParallelInstances(EngineChoice choice) {

@@ -17,6 +17,11 @@ struct EngineUnavailable {
 std::variant<std::unique_ptr<word::ApplicationFactory>, EngineUnavailable> MakeEngineFactory(
     EngineChoice choice);
 
+// Makes the run's first instance at once, so that a word processor that cannot be started is
+// reported before any document is touched; that instance then serves the first worker.
+std::variant<std::unique_ptr<word::ApplicationFactory>, EngineUnavailable> WithFirstInstance(
+    std::unique_ptr<word::ApplicationFactory> factory);
+
 // Whether the engine lets several instances work at once, one per thread.
 bool AllowsParallelInstances(EngineChoice choice);
 

@@ -80,5 +80,19 @@ TEST(CommandLineThroughCom, WordEngineWatermarksEveryDocumentThroughTheWordProce
     EXPECT_EQ(test::ReadFileBytes(folder.Join("处理日志.log")), "") << "nothing failed";
 }
 
+TEST(CommandLineThroughCom, NoWordProcessorIsABadStartThatTouchesNothing) {
+    test::ScratchFolder folder;
+    const std::string document = folder.AddFile("一.docx", 0, "original");
+    test::FakeWordRegistration::Unregister();
+
+    EXPECT_EQ(RunCommandLine(L"text 公司绝密 --engine word --log \"" +
+                             platform::ToWide(folder.Join("处理日志.log")) + L"\" \"" +
+                             platform::ToWide(document) + L"\""),
+              2);
+    EXPECT_EQ(test::ReadFileBytes(document), "original");
+    EXPECT_EQ(::GetFileAttributesW(platform::ToWide(folder.Join("处理日志.log")).c_str()),
+              INVALID_FILE_ATTRIBUTES);
+}
+
 }  // namespace
 }  // namespace inkveil
