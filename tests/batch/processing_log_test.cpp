@@ -1,36 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "batch/processing_log.h"
+#include "fakes/local_time.h"
 #include "fakes/temp_folder.h"
 #include "platform/code_page.h"
 
 namespace inkveil::testing {
 namespace {
 
-std::chrono::system_clock::time_point At(int year, int month, int day, int h, int m, int s) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = h;
-    local.tm_min = m;
-    local.tm_sec = s;
-    local.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&local));
-}
-
 TEST(ProcessingLog, LineIsStampTabProcessingEntryErrorDescription) {
-    EXPECT_EQ(FormatLogLine(At(2026, 3, 4, 15, 0, 9), "C:\\a?.doc", "类型不匹配"),
+    EXPECT_EQ(FormatLogLine(LocalTime(2026, 3, 4, 15, 0, 9), "C:\\a?.doc", "类型不匹配"),
               "2026/3/4 15:00:09\t处理C:\\a?.doc处错：类型不匹配");
-    EXPECT_EQ(FormatLogLine(At(2026, 12, 31, 0, 59, 30), "/d/b.docx", ""),
+    EXPECT_EQ(FormatLogLine(LocalTime(2026, 12, 31, 0, 59, 30), "/d/b.docx", ""),
               "2026/12/31 0:59:30\t处理/d/b.docx处错：");
 }
 
 TEST(ProcessingLog, AppendsToEarlierLinesAndCreatesAMissingFile) {
     TempFolder folder;
-    const ProcessingLog log([] { return At(2026, 1, 2, 3, 4, 5); });
+    const ProcessingLog log([] { return LocalTime(2026, 1, 2, 3, 4, 5); });
     const std::string path = folder.Path("日志.log");
     log.WriteLog(path, "/d/1.docx", "一");
     log.WriteLog(path, "/d/2.docx", "二");

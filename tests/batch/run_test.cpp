@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "batch/batch_run.h"
+#include "fakes/local_time.h"
 #include "fakes/recording_word.h"
 #include "fakes/temp_folder.h"
 #include "platform/code_page.h"
@@ -10,19 +9,6 @@
 
 namespace inkveil::testing {
 namespace {
-
-// 2026-12-22 09:05:07 local time.
-std::chrono::system_clock::time_point FixedTime() {
-    std::tm local{};
-    local.tm_year = 2026 - 1900;
-    local.tm_mon = 11;
-    local.tm_mday = 22;
-    local.tm_hour = 9;
-    local.tm_min = 5;
-    local.tm_sec = 7;
-    local.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&local));
-}
 
 class RunTest : public ::testing::Test {
   protected:
@@ -37,7 +23,8 @@ class RunTest : public ::testing::Test {
     }
 
     void Run(const std::vector<std::string>& entries, BatchOptions options = {}) {
-        RunBatch(request, entries, view, factory, options, ProcessingLog(FixedTime));
+        RunBatch(request, entries, view, factory, options,
+                 ProcessingLog([] { return LocalTime(2026, 12, 22, 9, 5, 7); }));
     }
 
     std::vector<std::string> ViewShownAfter(const std::string& first) const {

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "batch/batch_run.h"
 #include "chinese_system.h"
 #include "fake_word_registration.h"
+#include "fakes/local_time.h"
 #include "platform/file_attributes.h"
 #include "recording_view.h"
 #include "scratch_folder.h"
@@ -20,18 +20,6 @@ namespace {
 using test::FakeWordRegistration;
 using test::ReadFileBytes;
 using test::ScratchFolder;
-
-std::chrono::system_clock::time_point FixedTime() {
-    std::tm local{};
-    local.tm_year = 2026 - 1900;
-    local.tm_mon = 11;
-    local.tm_mday = 22;
-    local.tm_hour = 9;
-    local.tm_min = 5;
-    local.tm_sec = 7;
-    local.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&local));
-}
 
 std::string OpenCall(int instance, const std::string& path) {
     return std::to_string(instance) + " Documents.Open call(BSTR:\"" + path +
@@ -55,7 +43,7 @@ class BatchThroughComTest : public ::testing::Test {
     void Run(const std::vector<std::string>& entries, bool isKingsoft = false) {
         const auto factory = winword::MakeWordComFactory();
         RunBatch(request_, entries, view_, *factory, BatchOptions{isKingsoft},
-                 ProcessingLog(FixedTime));
+                 ProcessingLog([] { return testing::LocalTime(2026, 12, 22, 9, 5, 7); }));
     }
 
     FakeWordRegistration registration_;
