@@ -1,6 +1,6 @@
-// The shape kinds Word tells apart, on shape_kinds: a picture, a linked picture, a DrawingML
-// WordArt with its VML fallback, a text box, a group and charts, inline and floating, and an
-// OLE object; its header holds a DrawingML WordArt. Every shape is 5 x 3 cm.
+// The shape kinds Word tells apart, on shape_kinds: a picture, linked pictures (DrawingML and
+// VML), a DrawingML WordArt with its VML fallback, a text box, a group and charts, inline and
+// floating, and an OLE object; its header holds a DrawingML WordArt. Every shape is 5 x 3 cm.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,9 +39,9 @@ TEST(ShapeKindDocuments, EachKindReportsItsTypeAndSize) {
     const auto application = engine::MakeBuiltinEngineFactory()->Create(word::kWordProgId);
     const auto document = application->Documents()->Open(path.string(), "");
 
-    // Picture, linked picture, WordArt, text box, group, chart.
+    // Picture, linked picture (DrawingML, VML), WordArt, text box, group, chart.
     const auto shapes = document->Shapes();
-    EXPECT_EQ(Types(*shapes), (std::vector<int>{13, 11, 15, 17, 6, 3}));
+    EXPECT_EQ(Types(*shapes), (std::vector<int>{13, 11, 11, 15, 17, 6, 3}));
     // Picture, linked picture, chart, OLE object.
     const auto inlines = document->InlineShapes();
     EXPECT_EQ(Types(*inlines), (std::vector<int>{3, 4, 12, 1}));
@@ -64,7 +64,7 @@ TEST(ShapeKindDocuments, EachKindReportsItsTypeAndSize) {
 
 // The body's drawings by name, in document order; the OLE object is no drawing.
 const std::vector<std::string> kBody = {
-    "Picture", "Linked picture", "WordArt",        "Text box",     "Group",
+    "Picture",        "Linked picture", "VML linked picture",    "WordArt",     "Text box", "Group",
     "Floating chart", "Inline picture", "Inline linked picture", "Inline chart"};
 
 std::size_t Occurrences(const std::string& text, const std::string& what) {
@@ -95,8 +95,8 @@ const std::vector<KindCase> kKindCases = {
     {"RemovalOfPictures", RemovalJob(true, false), BodyWithout({"Picture", "Inline picture"}),
      false},
     {"RemovalOfWordArt", RemovalJob(false, true), BodyWithout({"WordArt"}), false},
-    {"RemovalOfBoth", RemovalJob(true, true),
-     BodyWithout({"Picture", "WordArt", "Inline picture"}), false},
+    {"RemovalOfBoth", RemovalJob(true, true), BodyWithout({"Picture", "WordArt", "Inline picture"}),
+     false},
     {"DeletionOf5x3", DeleteBySizeJob(5, 3), BodyWithout({"Picture", "Inline picture"}), true},
 };
 
@@ -142,9 +142,9 @@ TEST_P(ShapeKindJobs, OnlyTheKindsTheJobNamesGo) {
 TEST_P(ShapeKindJobs, WhatTheSparedShapesUseStays) {
     ASSERT_NO_FATAL_FAILURE(Run(kFixture, {GetParam().job}));
     // The charts, the OLE object and its preview, the group's own picture.
-    for (const char* part : {"word/charts/chart1.xml", "word/charts/chart2.xml",
-                             "word/embeddings/oleObject1.bin", "word/media/image3.png",
-                             "word/media/image2.png"}) {
+    for (const char* part :
+         {"word/charts/chart1.xml", "word/charts/chart2.xml", "word/embeddings/oleObject1.bin",
+          "word/media/image3.png", "word/media/image2.png"}) {
         ExpectUnchanged(part);
     }
     const auto targets = After().Targets(After().MainDocument());
