@@ -46,7 +46,7 @@ Content DrawingContent(pugi::xml_node frame) {
     }
     if (std::strcmp(uri, ooxml::kNsWpg) == 0)
         return Content::Group;
-    if (std::strcmp(uri, ooxml::kNsChart) == 0)
+    if (std::strcmp(uri, ooxml::kNsChart) == 0 || std::strcmp(uri, ooxml::kNsChartEx) == 0)
         return Content::Chart;
     return Content::Other;
 }
