@@ -42,9 +42,10 @@ TEST(ShapeKindDocuments, EachKindReportsItsTypeAndSize) {
     // Picture, linked picture (DrawingML, VML), WordArt, text box, group, chart.
     const auto shapes = document->Shapes();
     EXPECT_EQ(Types(*shapes), (std::vector<int>{13, 11, 11, 15, 17, 6, 3}));
-    // Picture, linked picture, chart, OLE object.
+    // Picture, linked picture, chart, chart of Office 2016 (a picture for other readers), OLE
+    // object.
     const auto inlines = document->InlineShapes();
-    EXPECT_EQ(Types(*inlines), (std::vector<int>{3, 4, 12, 1}));
+    EXPECT_EQ(Types(*inlines), (std::vector<int>{3, 4, 12, 12, 1}));
     for (int i = 1; i <= shapes->Count(); ++i) {
         EXPECT_NEAR(shapes->Item(i)->Width(), 141.73, 0.03) << "shape " << i;
         EXPECT_NEAR(shapes->Item(i)->Height(), 85.04, 0.03) << "shape " << i;
@@ -63,9 +64,10 @@ TEST(ShapeKindDocuments, EachKindReportsItsTypeAndSize) {
 }
 
 // The body's drawings by name, in document order; the OLE object is no drawing.
-const std::vector<std::string> kBody = {
-    "Picture",        "Linked picture", "VML linked picture",    "WordArt",     "Text box", "Group",
-    "Floating chart", "Inline picture", "Inline linked picture", "Inline chart"};
+const std::vector<std::string> kBody = {"Picture",        "Linked picture", "VML linked picture",
+                                        "WordArt",        "Text box",       "Group",
+                                        "Floating chart", "Inline picture", "Inline linked picture",
+                                        "Inline chart",   "Inline chartex"};
 
 std::size_t Occurrences(const std::string& text, const std::string& what) {
     std::size_t count = 0;
@@ -118,13 +120,13 @@ TEST_P(ShapeKindJobs, OnlyTheKindsTheJobNamesGo) {
     EXPECT_EQ(Elements(After().Xml(After().MainDocument()), kWordNs, "object").size(), 1u)
         << "the OLE object is never deleted";
 
-    // A WordArt in mc:AlternateContent goes whole, its VML fallback too; the text box and the
-    // group keep theirs.
+    // A WordArt in mc:AlternateContent goes whole, its VML fallback too; the text box, the
+    // group and the newer chart keep theirs.
     const bool wordArtLeft = std::find(GetParam().bodyLeft.begin(), GetParam().bodyLeft.end(),
                                        "WordArt") != GetParam().bodyLeft.end();
     EXPECT_EQ(body.find("DRAFT") != std::string::npos, wordArtLeft);
-    EXPECT_EQ(Occurrences(body, "<mc:AlternateContent>"), wordArtLeft ? 3u : 2u);
-    EXPECT_EQ(Occurrences(body, "<mc:Fallback>"), wordArtLeft ? 3u : 2u);
+    EXPECT_EQ(Occurrences(body, "<mc:AlternateContent>"), wordArtLeft ? 4u : 3u);
+    EXPECT_EQ(Occurrences(body, "<mc:Fallback>"), wordArtLeft ? 4u : 3u);
 
     const std::string header = HeaderPart(After(), {0, "default"});
     ASSERT_FALSE(header.empty());
@@ -141,14 +143,17 @@ TEST_P(ShapeKindJobs, OnlyTheKindsTheJobNamesGo) {
 
 TEST_P(ShapeKindJobs, WhatTheSparedShapesUseStays) {
     ASSERT_NO_FATAL_FAILURE(Run(kFixture, {GetParam().job}));
-    // The charts, the OLE object and its preview, the group's own picture.
+    // The charts (the newer one with its picture), the OLE object and its preview, the group's
+    // own picture.
     for (const char* part :
-         {"word/charts/chart1.xml", "word/charts/chart2.xml", "word/embeddings/oleObject1.bin",
-          "word/media/image3.png", "word/media/image2.png"}) {
+         {"word/charts/chart1.xml", "word/charts/chart2.xml", "word/charts/chartEx1.xml",
+          "word/media/image4.png", "word/embeddings/oleObject1.bin", "word/media/image3.png",
+          "word/media/image2.png"}) {
         ExpectUnchanged(part);
     }
     const auto targets = After().Targets(After().MainDocument());
-    for (const char* id : {"rIdChart1", "rIdChart2", "rIdOle", "rIdOlePreview", "rIdGroupImage"}) {
+    for (const char* id : {"rIdChart1", "rIdChart2", "rIdChartEx", "rIdChartExPicture", "rIdOle",
+                           "rIdOlePreview", "rIdGroupImage"}) {
         EXPECT_EQ(targets.count(id), 1u) << id;
     }
     EXPECT_NE(After().Bytes("word/_rels/document.xml.rels").find("letterhead.png"),

@@ -67,6 +67,24 @@ std::string WordArt() {
            "</mc:AlternateContent>";
 }
 
+// A treemap or waterfall chart as Word writes it: the chart for readers that know it, a picture
+// of it for the others.
+std::string ChartOfOffice2016() {
+    const std::string chart =
+        Graphic("http://schemas.microsoft.com/office/drawing/2014/chartex",
+                "<cx:chart xmlns:cx=\"http://schemas.microsoft.com/office/drawing/2014/chartex\" "
+                "r:id=\"rIdChartEx\"/>");
+    const std::string picture = Graphic("http://schemas.openxmlformats.org/drawingml/2006/picture",
+                                        Picture("r:embed=\"rIdImg\""));
+    const auto inlined = [](const std::string& graphic) {
+        return "<w:drawing><wp:inline><wp:extent cx=\"1800000\" cy=\"1080000\"/><wp:docPr "
+               "id=\"1\" name=\"s\"/>" +
+               graphic + "</wp:inline></w:drawing>";
+    };
+    return "<mc:AlternateContent><mc:Choice Requires=\"cx1\">" + inlined(chart) +
+           "</mc:Choice><mc:Fallback>" + inlined(picture) + "</mc:Fallback></mc:AlternateContent>";
+}
+
 struct KindCase {
     std::string label;
     std::string markup;  // the run content of the shape
@@ -93,6 +111,16 @@ const std::vector<KindCase> kKinds = {
      {"word/charts/chart1.xml", "word/charts/_rels/chart1.xml.rels",
       "word/embeddings/Workbook1.xlsx"},
      {"rIdChart"}},
+    {"InlineChartOfOffice2016",
+     ChartOfOffice2016(),
+     false,
+     12,
+     [](DocxBuilder& builder) {
+         builder.Related("word/charts/chartEx1.xml", "rIdChartEx", "chartEx", "<cx:chartSpace/>")
+             .Related("word/media/image1.png", "rIdImg", "image", "png");
+     },
+     {"word/charts/chartEx1.xml", "word/media/image1.png"},
+     {"rIdChartEx", "rIdImg"}},
     {"GroupWithAPicture",
      Group(),
      true,
