@@ -16,15 +16,8 @@ namespace {
 
 const std::string kFixture = "shape_kinds";
 
-std::vector<int> Types(word::Shapes& shapes) {
-    std::vector<int> types;
-    for (int i = 1; i <= shapes.Count(); ++i) {
-        types.push_back(shapes.Item(i)->Type());
-    }
-    return types;
-}
-
-std::vector<int> Types(word::InlineShapes& shapes) {
+template <typename Collection>
+std::vector<int> Types(Collection& shapes) {
     std::vector<int> types;
     for (int i = 1; i <= shapes.Count(); ++i) {
         types.push_back(shapes.Item(i)->Type());

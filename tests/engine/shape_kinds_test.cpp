@@ -151,6 +151,24 @@ const std::vector<KindCase> kKinds = {
      {},
      {"rIdLink"}},
     {"DrawingMlWordArt", WordArt(), true, 15, [](DocxBuilder&) {}, {}, {}},
+    // Word 2016 keeps an SVG picture with a PNG copy for older readers: both go with it.
+    {"InlineSvgPicture",
+     "<w:drawing><wp:inline><wp:extent cx=\"1800000\" cy=\"1080000\"/><wp:docPr id=\"1\" "
+     "name=\"s\"/>" +
+         Graphic("http://schemas.openxmlformats.org/drawingml/2006/picture",
+                 "<pic:pic><pic:blipFill><a:blip r:embed=\"rIdPng\"><a:extLst><a:ext "
+                 "uri=\"{96DAC541-7B7A-43D3-8B79-37D633B846F1}\"><asvg:svgBlip "
+                 "xmlns:asvg=\"http://schemas.microsoft.com/office/drawing/2016/SVG/main\" "
+                 "r:embed=\"rIdSvg\"/></a:ext></a:extLst></a:blip></pic:blipFill></pic:pic>") +
+         "</wp:inline></w:drawing>",
+     false,
+     3,
+     [](DocxBuilder& builder) {
+         builder.Related("word/media/image1.png", "rIdPng", "image", "png")
+             .Related("word/media/image2.svg", "rIdSvg", "image", "<svg/>");
+     },
+     {"word/media/image1.png", "word/media/image2.svg"},
+     {"rIdPng", "rIdSvg"}},
 };
 
 class ShapeKinds : public ::testing::TestWithParam<KindCase> {};
