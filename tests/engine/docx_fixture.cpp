@@ -112,6 +112,20 @@ DocxBuilder& DocxBuilder::Related(const std::string& part, const std::string& id
     return *this;
 }
 
+DocxBuilder& DocxBuilder::External(const std::string& id, const std::string& type,
+                                   const std::string& target) {
+    relationships_ += "<Relationship Id=\"" + id + "\" Type=\"" + kRelBase + type + "\" Target=\"" +
+                      target + "\" TargetMode=\"External\"/>";
+    return *this;
+}
+
+DocxBuilder& DocxBuilder::Part(const std::string& part, const std::string& contentType,
+                               std::string bytes) {
+    overrides_ += "<Override PartName=\"/" + part + "\" ContentType=\"" + contentType + "\"/>";
+    parts_.push_back({part, std::move(bytes), false});
+    return *this;
+}
+
 DocxBuilder& DocxBuilder::RelationshipsOf(const std::string& part, std::string xml) {
     const auto slash = part.rfind('/');
     parts_.push_back({part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels",

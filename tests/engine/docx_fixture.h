@@ -40,6 +40,11 @@ class DocxBuilder {
     // A part of the package with a relationship from the main part.
     DocxBuilder& Related(const std::string& part, const std::string& id, const std::string& type,
                          std::string bytes, bool stored = false);
+    // A relationship of the main part to something outside the package.
+    DocxBuilder& External(const std::string& id, const std::string& type,
+                          const std::string& target);
+    // A part that only other parts' relationships reach, with its content type.
+    DocxBuilder& Part(const std::string& part, const std::string& contentType, std::string bytes);
     DocxBuilder& RelationshipsOf(const std::string& part, std::string xml);
     void Write(const std::string& path) const;
 

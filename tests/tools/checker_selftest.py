@@ -17,7 +17,7 @@ import office_render
 
 FIXTURES = None
 GOOD = ["sections", "first_page", "even_odd", "no_header", "inline_pictures",
-        "floating_pictures", "header_art", "header_art_plain"]
+        "floating_pictures", "header_art", "header_art_plain", "shape_kinds"]
 
 W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 
@@ -144,8 +144,11 @@ class CheckerTest(unittest.TestCase):
             with self.subTest(name):
                 problems = check_docx.check_file(self.fixture(name), None, self.validator)
                 self.assertTrue(any(re.search(pattern, p) for p in problems), problems)
-        self.assertEqual(
-            check_docx.check_file(self.fixture("header_art_plain"), None, self.validator), [])
+        # The hand-written shape kinds have no producer's faults to keep.
+        for name in ["header_art_plain", "shape_kinds"]:
+            with self.subTest(name):
+                self.assertEqual(check_docx.check_file(self.fixture(name), None, self.validator),
+                                 [])
 
     def test_damage_is_found(self):
         for label, (name, change, expected) in MUTATIONS.items():

@@ -11,6 +11,9 @@ inline constexpr const char* kNsWp =
 inline constexpr const char* kNsA = "http://schemas.openxmlformats.org/drawingml/2006/main";
 inline constexpr const char* kNsPic = "http://schemas.openxmlformats.org/drawingml/2006/picture";
 inline constexpr const char* kNsChart = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+// The charts Office 2016 added (treemap, waterfall ...).
+inline constexpr const char* kNsChartEx =
+    "http://schemas.microsoft.com/office/drawing/2014/chartex";
 inline constexpr const char* kNsWps =
     "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
 inline constexpr const char* kNsWpg =

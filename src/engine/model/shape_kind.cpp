@@ -4,6 +4,7 @@
 
 #include "engine/model/measure.h"
 #include "engine/model/ooxml.h"
+#include "engine/model/word_document.h"
 
 namespace inkveil::engine {
 namespace {
@@ -45,12 +46,22 @@ Content DrawingContent(pugi::xml_node frame) {
     }
     if (std::strcmp(uri, ooxml::kNsWpg) == 0)
         return Content::Group;
-    if (std::strcmp(uri, ooxml::kNsChart) == 0)
+    if (std::strcmp(uri, ooxml::kNsChart) == 0 || std::strcmp(uri, ooxml::kNsChartEx) == 0)
         return Content::Chart;
     return Content::Other;
 }
 
-Content VmlContent(pugi::xml_node shape) {
+// Whether a relationship of the shape's part leads out of the package: a VML picture inserted
+// with "Link to File" names its file so, through r:id.
+bool LeadsOutside(const ShapeRecord& record, const char* id) {
+    if (record.Owner == nullptr || id[0] == '\0')
+        return false;
+    const Relationship* relationship =
+        record.Owner->Document().Parts().RelationshipsOf(record.Owner->Part().Name()).ById(id);
+    return relationship != nullptr && relationship->External;
+}
+
+Content VmlContent(const ShapeRecord& record, pugi::xml_node shape) {
     if (Named(shape, "w:object"))
         return Content::Other;
     if (Named(shape, "v:group"))
@@ -61,8 +72,11 @@ Content VmlContent(pugi::xml_node shape) {
         return Content::TextBox;
     const pugi::xml_node image = Named(shape, "v:image") ? shape : shape.child("v:imagedata");
     if (image) {
-        return PictureContent(HasValue(image, "r:id") || HasValue(image, "o:relid"),
-                              HasValue(image, "o:href") || HasValue(image, "r:href"));
+        const char* id = HasValue(image, "r:id") ? image.attribute("r:id").value()
+                                                 : image.attribute("o:relid").value();
+        const bool linkedById = LeadsOutside(record, id);
+        return PictureContent(id[0] != '\0' && !linkedById,
+                              linkedById || HasValue(image, "o:href") || HasValue(image, "r:href"));
     }
     return Content::Other;
 }
@@ -74,7 +88,7 @@ Content ContentOf(const ShapeRecord& shape) {
     const pugi::xml_node body = shape.Body;
     if (Named(body, "wp:anchor") || Named(body, "wp:inline"))
         return DrawingContent(body);
-    return VmlContent(body);
+    return VmlContent(shape, body);
 }
 
 // The VML element whose style holds the size: the shape, or the one inside an OLE object.

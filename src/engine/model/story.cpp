@@ -26,10 +26,13 @@ bool IsAbsolute(pugi::xml_node vml) {
     return position && *position == "absolute";
 }
 
-// The prefixes a Choice may require for the engine to take it over the Fallback.
+// The prefixes a Choice may require for the engine to take it over the Fallback. Word writes
+// a chart of Office 2016 in a Choice requiring cx1 ... cx8 with a picture of it as the Fallback:
+// taking the Choice keeps it a chart, which no operation deletes as a picture.
 bool IsUnderstood(std::string_view required) {
-    static constexpr std::string_view kKnown[] = {"wps", "wpg", "wpc", "wpi", "wp14",
-                                                  "w14", "a14", "m",   "v",   "o"};
+    static constexpr std::string_view kKnown[] = {"wps", "wpg", "wpc", "wpi", "wp14", "w14", "a14",
+                                                  "m",   "v",   "o",   "cx",  "cx1",  "cx2", "cx3",
+                                                  "cx4", "cx5", "cx6", "cx7", "cx8"};
     std::size_t start = 0;
     while (start < required.size()) {
         auto end = required.find(' ', start);
