@@ -13,8 +13,9 @@ namespace {
 
 // New parts are deflated here in one go, with one compressor for the whole archive, and handed
 // to the zip library as already compressed data: it would otherwise set up a fresh zlib stream
-// for every part and deflate it several times slower.
-constexpr int kCompressionLevel = 6;
+// for every part and deflate it several times slower. The fastest level: a document's parts are
+// mostly small, and a higher one makes them only about 2% smaller for a fifth more time.
+constexpr int kCompressionLevel = 1;
 
 [[noreturn]] void FailWriting(zip_t* out, const std::string& what) {
     const std::string reason = zip_strerror(out);
