@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/package/zip_output_file.h"
 #include "watermark/word.h"
 
 namespace inkveil::engine {
@@ -131,9 +132,14 @@ zip_source_t* CopiedEntry(zip_t* out, const ZipArchive& source, std::size_t inde
 void WriteZipArchive(const std::string& path, const ZipArchive& source,
                      const std::vector<OutputEntry>& entries) {
     Compressor compressor;
-    int code = 0;
-    zip_t* out = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* file = NewZipOutputFile(path, &error);
+    zip_t* out = file ? zip_open_from_source(file, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
+    zip_error_fini(&error);
     if (out == nullptr) {
+        if (file != nullptr)
+            zip_source_free(file);
         throw word::AutomationError("保存文档失败（无法创建临时文件），原文件未改动。");
     }
     for (const OutputEntry& entry : entries) {
