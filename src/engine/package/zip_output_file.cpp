@@ -17,8 +17,17 @@ constexpr std::size_t kBufferBytes = 1 << 20;
 
 class OutputFile {
   public:
-    explicit OutputFile(std::string path) : path_(std::move(path)) { zip_error_init(&error_); }
+    explicit OutputFile(std::string path) : path_(std::move(path)) {
+        zip_error_init(&error_);
+        Open();
+    }
     ~OutputFile() { zip_error_fini(&error_); }
+
+    bool Open() {
+        if (!file_.is_open())
+            file_.open(FsPath(path_), std::ios::binary | std::ios::trunc | std::ios::out);
+        return file_.is_open();
+    }
 
     zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
@@ -27,8 +36,7 @@ class OutputFile {
                 zip_error_set(&error_, ZIP_ER_READ, ENOENT);
                 return -1;
             case ZIP_SOURCE_BEGIN_WRITE:
-                file_.open(FsPath(path_), std::ios::binary | std::ios::trunc | std::ios::out);
-                if (!file_)
+                if (!Open())
                     return Failed(ZIP_ER_OPEN);
                 position_ = end_ = bufferStart_ = 0;
                 buffer_.clear();
@@ -129,6 +137,11 @@ zip_int64_t Dispatch(void* state, void* data, zip_uint64_t length, zip_source_cm
 
 zip_source* NewZipOutputFile(const std::string& path, zip_error* error) {
     auto* file = new OutputFile(path);
+    if (!file->Open()) {
+        zip_error_set(error, ZIP_ER_OPEN, errno);
+        delete file;
+        return nullptr;
+    }
     zip_source* source = zip_source_function_create(Dispatch, file, error);
     if (source == nullptr)
         delete file;

@@ -11,8 +11,9 @@ struct zip_error;
 
 namespace inkveil::engine {
 
-// A writable source for zip_open_from_source that creates the file at path when the archive
-// is written. Nullptr (with error set) when it cannot be made.
+// A writable source for zip_open_from_source over a new file at path, created at once; the
+// archive's bytes reach it when the archive is closed. Nullptr (with error set) when the file
+// cannot be created.
 zip_source* NewZipOutputFile(const std::string& path, zip_error* error);
 
 }  // namespace inkveil::engine
