@@ -37,9 +37,10 @@ int main(int argc, char** argv) {
         setenv("TZ", ":/etc/localtime", 0);
     }
 #ifdef __GLIBC__
-    // Every saved part gets a fresh compressor of a few hundred kilobytes. By default the C
-    // library hands such blocks back to the system at once and faults fresh zeroed pages in for
-    // the next; keeping them cuts the time of a document with a hundred headers by a third.
+    // Every save allocates a compressor of a few hundred kilobytes and an output buffer of a
+    // megabyte, every part read buffers of its size. By default the C library hands such blocks
+    // back to the system at once and faults fresh zeroed pages in for the next; keeping them
+    // saves that work on every document.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_TOP_PAD, 64 << 20);

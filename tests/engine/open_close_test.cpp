@@ -1,10 +1,12 @@
 // Opening documents (and refusing what is none), closing with and without saving.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include "engine/builtin_engine.h"
 #include "engine/docx_fixture.h"
@@ -240,6 +242,42 @@ TEST(CloseTest, SavingKeepsTheStoredBytesOfEveryPartItDidNotChange) {
     for (const char* name : {"_rels/.rels", "word/media/image1.png"}) {
         EXPECT_EQ(StoredEntry(path, name), stored[name]) << name;
     }
+}
+
+// Parts of several megabytes: the archive reaches the file in pieces, and entries whose headers
+// are completed after their start was written out must still agree with the directory.
+TEST(CloseTest, SavingALargePackageKeepsEveryEntryIntact) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    std::mt19937 random(7);
+    const auto noise = [&](std::size_t size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random());
+        return bytes;
+    };
+    DocxBuilder()
+        .Related("word/media/image1.png", "rIdA", "image", noise(700 << 10), true)
+        .Related("word/media/image2.png", "rIdB", "image", noise(700 << 10), true)
+        .Related("word/media/image3.png", "rIdC", "image", noise(3 << 20), false)
+        .Write(path);
+    const auto before = ReadZip(path);
+
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    AddWordArt(*document);
+    document->Close(true);
+
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    ASSERT_NE(archive, nullptr) << code;
+    zip_discard(archive);
+    auto after = ReadZip(path);
+    for (const char* name :
+         {"word/media/image1.png", "word/media/image2.png", "word/media/image3.png"}) {
+        EXPECT_EQ(after[name], before.at(name)) << name;
+    }
+    EXPECT_NE(after["word/document.xml"].find("w:headerReference"), std::string::npos);
 }
 
 TEST(CloseTest, SavingKeepsPermissionsAndWritesThroughSymbolicLinks) {

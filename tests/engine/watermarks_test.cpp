@@ -125,9 +125,24 @@ TEST(TextMeasureTest, AMissingFamilyFallsBackToAFaceWithTheTextsCharacters) {
 }
 
 // A GIF header: 300 x 150 pixels, shown at 96 dpi as 225 x 112.5 points.
-std::string WriteGif(const std::string& path) {
+// A GIF of 300 x 150 pixels, or of the given size with as many bytes of padding.
+std::string WriteGif(const std::string& path, unsigned width = 300, unsigned height = 150,
+                     std::size_t padding = 20) {
+    const char header[] = {'G',
+                           'I',
+                           'F',
+                           '8',
+                           '9',
+                           'a',
+                           static_cast<char>(width & 0xFF),
+                           static_cast<char>(width >> 8),
+                           static_cast<char>(height & 0xFF),
+                           static_cast<char>(height >> 8),
+                           '\x80',
+                           '\0',
+                           '\0'};
     std::ofstream(path, std::ios::binary)
-        << std::string("GIF89a\x2C\x01\x96\x00\x80\x00\x00", 13) << std::string(20, '\0');
+        << std::string(header, sizeof header) << std::string(padding, '\0');
     return path;
 }
 
@@ -201,6 +216,27 @@ TEST(PictureWatermarkTest, AMissingOrUnreadableImageFailsClearly) {
         }
     }
     EXPECT_EQ(shapes->Count(), 0);
+}
+
+TEST(PictureWatermarkTest, APictureFileChangedBetweenDocumentsIsReadAgain) {
+    TempFolder folder;
+    const std::string picture = WriteGif(folder.File("logo.gif"));
+    auto application = NewApplication();
+    const auto insert = [&](const std::string& name) {
+        WriteDocument(folder.File(name));
+        auto document = application->Documents()->Open(folder.File(name), "");
+        auto shape = document->Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddPicture(
+            picture, false, true);
+        const float width = shape->Width();
+        document->Close(true);
+        return width;
+    };
+    EXPECT_FLOAT_EQ(insert("a.docx"), 225);  // 300 px at 96 dpi
+    WriteGif(picture, 200, 100, 30);
+    EXPECT_FLOAT_EQ(insert("b.docx"), 150);
+    EXPECT_EQ(ReadZip(folder.File("b.docx"))["word/media/image1.gif"], ReadFile(picture));
+    std::filesystem::remove(picture);
+    EXPECT_THROW(insert("c.docx"), word::AutomationError);
 }
 
 TEST(PictureWatermarkTest, DrawingIdsStayUniqueAcrossTheDocument) {

@@ -102,6 +102,7 @@ std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
     if (auto existing = ResolveHeader(section, kind))
         return *existing;
     const std::string partName = package_->FreeName(PartFolder(mainPart_), "header", "xml");
+    headerFooterParts_.reset();
     package_->AddXml(partName,
                      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
                                  "<w:hdr xmlns:w=\"") +
@@ -133,7 +134,9 @@ std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
     return partName;
 }
 
-std::vector<std::string> WordDocument::HeaderFooterParts() {
+const std::vector<std::string>& WordDocument::HeaderFooterParts() {
+    if (headerFooterParts_)
+        return *headerFooterParts_;
     const Relationships& relationships = package_->RelationshipsOf(mainPart_);
     std::vector<std::string> parts;
     std::set<std::string> seen;
@@ -152,7 +155,7 @@ std::vector<std::string> WordDocument::HeaderFooterParts() {
             }
         }
     }
-    return parts;
+    return headerFooterParts_.emplace(std::move(parts));
 }
 
 }  // namespace inkveil::engine

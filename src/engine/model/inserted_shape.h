@@ -1,5 +1,5 @@
 // A shape the engine inserted (a text watermark or a picture): what its formats set, from
-// which its markup is written again after every change.
+// which its markup is written again, after changes, before the document is saved.
 #pragma once
 
 #include <optional>

@@ -249,4 +249,13 @@ ShapeHandle Story::Register(pugi::xml_node node, bool floating,
     return record;
 }
 
+void Story::RenderChangedShapes() {
+    for (auto& [node, shape] : known_) {
+        if (shape->Inserted && shape->MarkupStale) {
+            RenderInsertedShape(shape->Node, *shape->Inserted);
+            shape->MarkupStale = false;
+        }
+    }
+}
+
 }  // namespace inkveil::engine

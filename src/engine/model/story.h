@@ -27,6 +27,7 @@ struct ShapeRecord {
     bool Floating = false;
     bool Alive = true;
     std::unique_ptr<InsertedShape> Inserted;  // set for the shapes added since the open
+    bool MarkupStale = false;                 // Inserted changed since its markup was last written
 };
 
 using ShapeHandle = std::shared_ptr<ShapeRecord>;
@@ -51,6 +52,9 @@ class Story {
     pugi::xml_node NewRunAtStart();
     ShapeHandle Register(pugi::xml_node node, bool floating,
                          std::unique_ptr<InsertedShape> inserted);
+    // Writes the markup of the inserted shapes changed since it was last written: a shape gets
+    // a dozen settings one by one, and its markup is needed only once they are all made.
+    void RenderChangedShapes();
 
   private:
     void Scan();

@@ -137,6 +137,8 @@ void WordDocument::RemoveBackground() {
 }
 
 void WordDocument::SaveAndClose() {
+    for (auto& [name, story] : stories_)
+        story->RenderChangedShapes();
     DropUnreferenced();
     package_->SaveAndClose();
 }

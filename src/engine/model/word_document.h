@@ -53,7 +53,7 @@ class WordDocument {
     // The header part in force, created (with one empty paragraph) when there is none.
     std::string EnsureHeader(std::size_t section, HeaderKind kind);
     // Every header and footer part a section refers to, in the order of the references.
-    std::vector<std::string> HeaderFooterParts();
+    const std::vector<std::string>& HeaderFooterParts();
 
     Story& StoryOf(const std::string& partName);
     Story& MainStory() { return StoryOf(mainPart_); }
@@ -87,7 +87,8 @@ class WordDocument {
     XmlPart* main_ = nullptr;
     std::vector<pugi::xml_node> sections_;  // the sectPr of each; empty for a body without one
     std::optional<XmlPart*> settings_;
-    std::map<std::string, std::unique_ptr<Story>> stories_;  // by lower-case part name
+    std::optional<std::vector<std::string>> headerFooterParts_;  // until a header is made
+    std::map<std::string, std::unique_ptr<Story>> stories_;      // by lower-case part name
     std::optional<unsigned> maxDrawingId_;
     std::optional<unsigned> maxVmlShapeId_;
     std::map<std::string, std::set<std::string>> releasedIds_;

@@ -47,7 +47,7 @@ class ShapeAccess {
 
     void Changed() {
         ShapeRecord& shape = Live();
-        RenderInsertedShape(shape.Node, *shape.Inserted);
+        shape.MarkupStale = true;
         shape.Owner->Part().MarkChanged();
     }
 

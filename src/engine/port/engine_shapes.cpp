@@ -1,45 +1,24 @@
 // The shape collections: the body's floating shapes, those of all headers and footers, and
 // the body's inline shapes; and the two ways of adding one.
-#include <fstream>
-#include <iterator>
-
-#include "engine/image/image_info.h"
 #include "engine/model/insert_shape.h"
 #include "engine/model/ooxml.h"
 #include "engine/model/shape_kind.h"
-#include "engine/package/file_path.h"
 #include "engine/package/part_name.h"
 #include "engine/port/engine_state.h"
 
 namespace inkveil::engine {
 namespace {
 
-constexpr std::uintmax_t kMaxPictureBytes = 256ull << 20;
-
-std::string ReadPictureFile(const std::string& fileName) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(FsPath(fileName), error);
-    if (error)
-        ThrowAutomation("找不到图片文件“" + fileName + "”。");
-    if (size > kMaxPictureBytes)
-        ThrowAutomation("图片文件“" + fileName + "”过大。");
-    std::ifstream in(FsPath(fileName), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-        ThrowAutomation("无法读取图片文件“" + fileName + "”。");
-    return bytes;
-}
-
 // The media part of a picture file, embedded once per document however often it is inserted.
 std::string MediaPartFor(DocumentState& state, const std::string& fileName,
-                         const std::string& bytes, const ImageInfo& image) {
+                         const PictureFile& picture) {
     auto& media = state.MediaByFile[fileName];
     WordDocument& document = state.Document();
     if (media.empty() || !document.Parts().Has(media)) {
         media = document.Parts().FreeName(PartFolder(document.MainPartName()) + "media/", "image",
-                                          image.Extension);
-        document.Parts().AddBinary(media, std::make_shared<const std::string>(bytes));
-        document.Parts().Types().EnsureDefault(image.Extension, image.ContentType);
+                                          picture.Image.Extension);
+        document.Parts().AddBinary(media, picture.Bytes);
+        document.Parts().Types().EnsureDefault(picture.Image.Extension, picture.Image.ContentType);
     }
     return media;
 }
@@ -74,14 +53,9 @@ class StoryShapes : public word::Shapes {
             ThrowAutomation("内置引擎只能把图片嵌入文档，不能链接到图片文件。");
         }
         document_->Document();
-        const std::string bytes = ReadPictureFile(fileName);
-        const auto image = ReadImageInfo(bytes);
-        if (!image) {
-            ThrowAutomation("图片文件“" + fileName +
-                            "”无法识别（支持 JPG、PNG、GIF、BMP、TIF、WMF、EMF）或已损坏。");
-        }
+        const PictureFile& picture = application_->Pictures.Read(fileName);
         Story& story = TargetStory();
-        const std::string media = MediaPartFor(*document_, fileName, bytes, *image);
+        const std::string media = MediaPartFor(*document_, fileName, picture);
         Relationships& relationships =
             document_->Document().Parts().RelationshipsOf(story.Part().Name());
         std::string id;
@@ -95,7 +69,7 @@ class StoryShapes : public word::Shapes {
             id = relationships.Add(ooxml::kRelImage, media);
         const std::string name = media.substr(PartFolder(media).size());
         return MakeShape(application_, document_,
-                         InsertPicture(story, id, name, image->Width, image->Height));
+                         InsertPicture(story, id, name, picture.Image.Width, picture.Image.Height));
     }
 
   protected:

@@ -9,6 +9,7 @@
 
 #include "engine/model/story.h"
 #include "engine/model/word_document.h"
+#include "engine/port/picture_files.h"
 #include "watermark/word.h"
 
 namespace inkveil::engine {
@@ -43,6 +44,7 @@ struct SelectionState {
 struct ApplicationState {
     std::vector<DocumentPtr> Documents;  // open ones, the active one last
     SelectionState Selection;
+    PictureFiles Pictures;
 };
 
 using ApplicationPtr = std::shared_ptr<ApplicationState>;

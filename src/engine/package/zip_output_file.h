@@ -1,0 +1,19 @@
+// The file a new zip archive is written into, for the zip library. The library writes each
+// entry's header, its data, then goes back to complete the header; on its own it would hand
+// every one of these pieces to the system at once. Here they gather in one buffer of bounded
+// size and reach the file in few large writes.
+#pragma once
+
+#include <string>
+
+struct zip_source;
+struct zip_error;
+
+namespace inkveil::engine {
+
+// A writable source for zip_open_from_source over a new file at path, created at once; the
+// archive's bytes reach it when the archive is closed. Nullptr (with error set) when the file
+// cannot be created.
+zip_source* NewZipOutputFile(const std::string& path, zip_error* error);
+
+}  // namespace inkveil::engine
