@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -19,6 +20,8 @@ bool OpenInTextViewer(const std::string& path) {
     if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
         return false;
     }
+    // Nobody waits for the viewer; its exit is collected in the background.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
     return true;
 }
 
