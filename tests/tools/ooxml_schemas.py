@@ -32,12 +32,12 @@ SCHEMA_SETS = {
 
 
 def default_schemas_dir():
-    """The schemas folder beside the repository, unless INKVEIL_OOXML_SCHEMAS says otherwise."""
+    """The repository's own schemas folder, unless INKVEIL_OOXML_SCHEMAS says otherwise."""
     override = os.environ.get("INKVEIL_OOXML_SCHEMAS")
     if override:
         return pathlib.Path(override)
     repository = pathlib.Path(__file__).resolve().parents[2]
-    return repository.parent / "shared" / "ooxml-schemas"
+    return repository / "tests" / "schemas"
 
 
 def schema_kind(package, part_name):
