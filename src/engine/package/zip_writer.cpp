@@ -7,7 +7,9 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <system_error>
 
+#include "engine/package/error_text.h"
 #include "engine/package/file_path.h"
 #include "watermark/word.h"
 
@@ -94,7 +96,8 @@ class Output {
         Flush();
         file_.close();
         if (!file_)
-            FailSaving(std::string("写入压缩包失败：") + std::strerror(errno));
+            FailSaving("写入压缩包失败：" +
+                       DescribeSystemError(std::error_code(errno, std::generic_category())));
     }
 
   private:
@@ -103,7 +106,8 @@ class Output {
             file_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
         buffer_.clear();
         if (!file_)
-            FailSaving(std::string("写入压缩包失败：") + std::strerror(errno));
+            FailSaving("写入压缩包失败：" +
+                       DescribeSystemError(std::error_code(errno, std::generic_category())));
     }
 
     std::ofstream file_;
