@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "batch/batch_run.h"
+#include "batch/parallel_run.h"
 #include "cli/cli_options.h"
 #include "cli/console_view.h"
 #include "cli/document_collection.h"
@@ -12,7 +13,6 @@
 #include "cli/interrupt_requests.h"
 #include "cli/job_request_mapping.h"
 #include "cli/output_mirror.h"
-#include "cli/parallel_run.h"
 #include "cli/run_report.h"
 #include "cli/utf8_path.h"
 #include "platform/paths.h"

@@ -37,6 +37,11 @@ QString ScriptedDialogs::ChooseFile(QWidget*, const FileChoice& choice) {
     return answer;
 }
 
+bool ScriptedDialogs::OpenFile(QWidget*, const QString& path) {
+    Opened << path;
+    return OpeningSucceeds;
+}
+
 WindowTest::WindowTest() {
     options_.ApplicationFolder = folder_.path();
     options_.SettingsFile = folder_.filePath(QStringLiteral("settings.ini"));
@@ -62,6 +67,10 @@ frmMain& WindowTest::ShowWindow() {
 
 void WindowTest::CloseWindow() {
     window_->close();
+}
+
+void WindowTest::WaitForRunEnd() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window_->IsRunning(); }, 60000));
 }
 
 void WindowTest::Preset(const QString& key, const QString& value) {
