@@ -50,11 +50,14 @@ bool IsUnderstood(std::string_view required) {
 }
 
 pugi::xml_node ChosenBranch(pugi::xml_node alternate, const std::string& prefix) {
-    for (pugi::xml_node choice : alternate.children((prefix + ":Choice").c_str())) {
+    // The range of named children keeps a pointer to the name: it must outlive the loop.
+    const std::string choiceName = prefix + ":Choice";
+    const std::string fallbackName = prefix + ":Fallback";
+    for (pugi::xml_node choice : alternate.children(choiceName.c_str())) {
         if (IsUnderstood(choice.attribute("Requires").value()))
             return choice;
     }
-    return alternate.child((prefix + ":Fallback").c_str());
+    return alternate.child(fallbackName.c_str());
 }
 
 // Markup compatibility is mc: in what Word 2010 and later write, ve: in Word 2007's files.
