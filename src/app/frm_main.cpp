@@ -112,13 +112,20 @@ void frmMain::FuncGroup() {
     const bool picture = OptPicWatermark->isChecked();
     const bool removal = OptNoWatermark->isChecked();
     const bool deletion = optDeletePic->isChecked();
+    const auto caption = [this](const char* name) {
+        return findChild<QWidget*>(QString::fromLatin1(name));
+    };
     CmdDo->setEnabled(text || picture || removal || deletion);
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{CmbText, CmbFont, CmbSize, Command2, Frame7, OptTxtStyleR,
-                                         OptTxtStyleH, ChkTransparent}) {
+    // Each operation's settings and their captions follow it, so that nothing looks settable
+    // that the chosen operation does not use.
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             CmbText, CmbFont, CmbSize, Command2, Frame7, OptTxtStyleR, OptTxtStyleH,
+             ChkTransparent, caption("Label3"), caption("Label4"), caption("Label5"),
+             caption("Label6"), caption("Label7")}) {
         control->setEnabled(text);
     }
-    for (QWidget* control : std::initializer_list<QWidget*>{CmbScale, Label1, Check2}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             CmbScale, Label1, Check2, txtPic, txtPercent, lblPercent, caption("Label2")}) {
         control->setEnabled(picture);
     }
     ChkClearTextEffect->setEnabled(removal);
@@ -162,20 +169,24 @@ void frmMain::Command2_Click() {
 
 void frmMain::ChoosePicture() {
     const QString chosen = dialogs_.ChooseFile(
-        this, {QStringLiteral("水印图像"), options_.ApplicationFolder, QString(),
+        this, {QStringLiteral("水印图像"),
+               pictureFolder_.isEmpty() ? options_.ApplicationFolder : pictureFolder_, QString(),
                QStringLiteral("图像文件|*.jpg;*.bmp;*.jpeg;*.png;*.wmf;*.emf;*.gif;*.tif"), true});
     if (!chosen.trimmed().isEmpty() && QFileInfo(chosen).isFile()) {
         txtPic->setText(QDir::toNativeSeparators(chosen));
+        pictureFolder_ = QDir::toNativeSeparators(QFileInfo(chosen).path());
     }
 }
 
 void frmMain::ChooseLogFile() {
     // A cancelled dialog gives no name and leaves the log where it was.
     const QString chosen = dialogs_.ChooseFile(
-        this, {QStringLiteral("处理日志"), options_.ApplicationFolder,
-               QStringLiteral("Zephrel.log"), QStringLiteral("处理日志(*.log)|*.log"), false});
+        this,
+        {QStringLiteral("处理日志"), logFolder_.isEmpty() ? options_.ApplicationFolder : logFolder_,
+         QStringLiteral("Zephrel.log"), QStringLiteral("处理日志(*.log)|*.log"), false});
     if (!chosen.trimmed().isEmpty()) {
         txtLog->setText(QDir::toNativeSeparators(chosen));
+        logFolder_ = QDir::toNativeSeparators(QFileInfo(chosen).path());
     }
 }
 

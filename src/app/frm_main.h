@@ -48,6 +48,7 @@ struct WindowOptions {
     QString ApplicationFolder;  // empty: the folder of the executable
     QString SettingsFile;       // empty: the per-user settings store; else an INI file
     QString InfoPageBase;       // empty: the build's setting
+    QString DataFolder;         // empty: the per-user data folder; holds the default log
     // How many documents a run works on at once: more than one only for an engine whose
     // instances can work side by side; a word processor takes one at a time.
     unsigned Jobs = 1;
@@ -122,6 +123,8 @@ class frmMain : public QWidget, public BatchView {
     void StoreSettings();
     void RestoreScale();
     void RestoreOperation();
+    void RestoreRemembered();
+    void ChooseFont(const QString& name, int index);
 
     word::ApplicationFactory& factory_;
     DialogProvider& dialogs_;
@@ -137,6 +140,8 @@ class frmMain : public QWidget, public BatchView {
     qsizetype runTotal_ = 0;
     qsizetype runDone_ = 0;
     bool closeAfterRun_ = false;
+    QString pictureFolder_;  // where the picture chooser opens; empty: the program's folder
+    QString logFolder_;      // where the log chooser opens; empty: the program's folder
 
     DocumentListView* ListView2 = nullptr;
     FileListCommands* fileListCommands_ = nullptr;

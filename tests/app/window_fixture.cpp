@@ -44,6 +44,7 @@ bool ScriptedDialogs::OpenFile(QWidget*, const QString& path) {
 
 WindowTest::WindowTest() {
     options_.ApplicationFolder = folder_.path();
+    options_.DataFolder = folder_.filePath(QStringLiteral("data"));
     options_.SettingsFile = folder_.filePath(QStringLiteral("settings.ini"));
     options_.InfoPageBase = QStringLiteral(INKVEIL_TEST_INFO_PAGE);
 }
