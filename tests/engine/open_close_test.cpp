@@ -245,8 +245,22 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteZip(p, {parts.begin(), parts.end()});
                  },
                  "UTF-8"},
+        // Described in words, with no parser's English.
         BadInput{"malformed XML",
-                 [](const std::string& p) { DocxBuilder().Body("<w:p>").Write(p); }, "XML"},
+                 [](const std::string& p) { DocxBuilder().Body("<w:p>").Write(p); },
+                 "结束标记与开始标记不配对"},
+        BadInput{"entity of a document type declaration",
+                 [](const std::string& p) {
+                     DocxBuilder().Write(p);
+                     auto parts = ReadZip(p);
+                     std::string& main = parts["word/document.xml"];
+                     main.insert(main.find("<w:document"),
+                                 "<!DOCTYPE w:document [<!ENTITY site SYSTEM "
+                                 "\"http://example.invalid/\">]>");
+                     main.insert(main.find("<w:p/>"), "<w:p><w:r><w:t>&site;</w:t></w:r></w:p>");
+                     WriteZip(p, {parts.begin(), parts.end()});
+                 },
+                 "DOCTYPE"},
         BadInput{"unusual prefixes",
                  [](const std::string& p) {
                      WriteZip(p, {{"[Content_Types].xml",

@@ -114,6 +114,31 @@ const std::vector<KindCase> kKinds = {
      {"word/charts/chart1.xml", "word/charts/_rels/chart1.xml.rels",
       "word/embeddings/Workbook1.xlsx"},
      {"rIdChart"}},
+    // What the chart reached goes unless a part that stays reaches it too; the chart's
+    // relationship to itself does not keep it.
+    {"FloatingChartSharingItsStyle",
+     Chart(),
+     true,
+     3,
+     [](DocxBuilder& builder) {
+         const std::string style = "<Relationship Id=\"rId2\" Type=\"" + kRelBase +
+                                   "chartStyle\" Target=\"style1.xml\"/>";
+         builder.Related("word/charts/chart1.xml", "rIdChart", "chart", "<c:chartSpace/>")
+             .RelationshipsOf("word/charts/chart1.xml",
+                              "<Relationship Id=\"rId1\" Type=\"" + kRelBase +
+                                  "package\" Target=\"../embeddings/Workbook1.xlsx\"/>" + style +
+                                  "<Relationship Id=\"rId3\" Type=\"" + kRelBase +
+                                  "chart\" Target=\"chart1.xml\"/>")
+             .Part("word/embeddings/Workbook1.xlsx",
+                   "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "PK")
+             .Part("word/charts/style1.xml", "application/vnd.ms-office.chartstyle+xml",
+                   "<cs:chartStyle/>")
+             .Related("word/charts/chart2.xml", "rIdKept", "chart", "<c:chartSpace/>")
+             .RelationshipsOf("word/charts/chart2.xml", style);
+     },
+     {"word/charts/chart1.xml", "word/charts/_rels/chart1.xml.rels",
+      "word/embeddings/Workbook1.xlsx"},
+     {"rIdChart"}},
     {"InlineChartOfOffice2016",
      ChartOfOffice2016(),
      false,

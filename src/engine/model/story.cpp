@@ -1,5 +1,6 @@
 #include "engine/model/story.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -214,9 +215,13 @@ void Story::Delete(ShapeRecord& shape) {
             parent.parent().remove_child(parent);
     }
     // The other shapes keep their order: the lists lose this one and need no new search.
-    for (auto* list : {&floating_, &inline_}) {
-        std::erase_if(*list, [&](const ShapeHandle& h) { return h.get() == &shape; });
-    }
+    // Shapes are mostly deleted from the last one back, so the search starts at the end.
+    auto& list = shape.Floating ? floating_ : inline_;
+    const auto found = std::find_if(list.rbegin(), list.rend(),
+                                    [&](const ShapeHandle& h) { return h.get() == &shape; });
+    if (found != list.rend())
+        list.erase(std::next(found).base());
+    document_.ShapeDeleted(shape);
     shape.Alive = false;
     shape.Node = pugi::xml_node();
     shape.Body = pugi::xml_node();
@@ -249,6 +254,7 @@ ShapeHandle Story::Register(pugi::xml_node node, bool floating,
     record->Inserted = std::move(inserted);
     known_[node.internal_object()] = record;
     scanned_ = false;
+    document_.ShapeAdded(*this);
     return record;
 }
 

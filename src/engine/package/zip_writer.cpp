@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/package/error_text.h"
 #include "engine/package/zip_output_file.h"
 #include "watermark/word.h"
 
@@ -19,7 +20,7 @@ namespace {
 constexpr int kCompressionLevel = 1;
 
 [[noreturn]] void FailWriting(zip_t* out, const std::string& what) {
-    const std::string reason = zip_strerror(out);
+    const std::string reason = DescribeZipError(zip_get_error(out));
     zip_discard(out);
     throw word::AutomationError("保存文档失败（" + what + "：" + reason + "），原文件未改动。");
 }
