@@ -6,7 +6,6 @@
 
 #include "batch/batch_run.h"
 #include "batch/parallel_run.h"
-#include "inkveil/version.h"
 #include "cli/cli_options.h"
 #include "cli/console_view.h"
 #include "cli/document_collection.h"
@@ -16,6 +15,7 @@
 #include "cli/output_mirror.h"
 #include "cli/run_report.h"
 #include "cli/utf8_path.h"
+#include "inkveil/version.h"
 #include "platform/paths.h"
 
 namespace inkveil::cli {
