@@ -155,7 +155,7 @@ TEST(QtDialogs, QtsOwnTextsFollowTheLocale) {
     EXPECT_EQ(files.labelText(QFileDialog::FileType), QStringLiteral("文件类型："));
     QApplication::removeTranslator(chinese.get());
 
-    EXPECT_EQ(LoadQtTranslations(QLocale(QLocale::Klingon)), nullptr);
+    EXPECT_EQ(LoadQtTranslations(QLocale(QLocale::Esperanto)), nullptr);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
-#include <QTest>
 #include <QUrl>
 #include <string>
 #include <vector>
@@ -97,6 +97,11 @@ class FileListCommandsTest : public ::testing::Test {
         QDropEvent drop(QPointF(5, 5), actions, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view_->viewport(), &drop);
         return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+    }
+
+    void PressDelete() {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(view_, &press);
     }
 
     std::string Count() const { return lblInput_->text().toStdString(); }
@@ -242,7 +247,7 @@ TEST_F(FileListCommandsTest, RemoveAndTheDeleteKeyTakeEverySelectedEntry) {
     view_->topLevelItem(2)->setSelected(true);
     view_->topLevelItem(1)->setSelected(true);
     lblProcessing_->setText(QString::fromUtf8(kBusyText));
-    QTest::keyClick(view_, Qt::Key_Delete);
+    PressDelete();
     EXPECT_EQ(Shown(), (Paths{"/d/two.doc"}));
     EXPECT_EQ(Count(), "待处理文件1项");
     EXPECT_EQ(Processing(), "");
@@ -250,7 +255,7 @@ TEST_F(FileListCommandsTest, RemoveAndTheDeleteKeyTakeEverySelectedEntry) {
     // While a run reads the list, nothing is taken from it.
     view_->topLevelItem(0)->setSelected(true);
     view_->SetLocked(true);
-    QTest::keyClick(view_, Qt::Key_Delete);
+    PressDelete();
     EXPECT_EQ(Shown(), (Paths{"/d/two.doc"}));
 }
 
