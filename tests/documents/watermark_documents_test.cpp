@@ -74,17 +74,18 @@ class WatermarkDocumentTest : public SavedDocumentTest,
 using TextWatermarkDocuments = WatermarkDocumentTest;
 using PictureWatermarkDocuments = WatermarkDocumentTest;
 
-// The header on show for each section's first page gains one WordArt per section; a
-// section linked to the previous one adds its watermark to the same header.
+// Every header that shows on a page gains one WordArt, however many sections show it: a
+// section linked to the previous one shows the same header. A header made for a document
+// without one is shared by its sections.
 const std::vector<WatermarkCase> kTextCases = {
-    {"sections", {{{0, "default"}, 2}, {{1, "default"}, 2}, {{2, "default"}, 1}}},
-    {"first_page", {{{0, "first"}, 1}, {{0, "default"}, 0}}},
-    {"even_odd", {{{0, "first"}, 1}, {{0, "even"}, 0}, {{0, "default"}, 0}}},
-    {"no_header", {{{0, "default"}, 2}, {{1, "default"}, 2}}},
+    {"sections", {{{0, "default"}, 1}, {{1, "default"}, 1}, {{2, "default"}, 1}}},
+    {"first_page", {{{0, "first"}, 1}, {{0, "default"}, 1}}},
+    {"even_odd", {{{0, "first"}, 1}, {{0, "even"}, 1}, {{0, "default"}, 1}}},
+    {"no_header", {{{0, "default"}, 1}, {{1, "default"}, 1}}},
     {"header_art", {{{0, "default"}, 1}}},
 };
 
-TEST_P(TextWatermarkDocuments, WordArtGoesIntoTheHeaderOfEachSectionsFirstPage) {
+TEST_P(TextWatermarkDocuments, WordArtGoesIntoEveryHeaderThatShowsOnce) {
     ASSERT_NO_FATAL_FAILURE(Run(GetParam().fixture, {TextWatermarkJob(Layout::Diagonal)}));
     for (const auto& [part, drawing] : ExpectGains(IsTextWatermark)) {
         const auto paths = Elements(drawing.node, kVmlNs, "textpath");
@@ -101,13 +102,13 @@ TEST_P(TextWatermarkDocuments, WordArtGoesIntoTheHeaderOfEachSectionsFirstPage) 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TextWatermarkDocuments, ::testing::ValuesIn(kTextCases),
                          CaseName);
 
-// Every header of a section that exists gets a picture: the primary one always, the first
-// page one with a distinct first page, the even one with distinct even and odd pages.
+// The same headers get a picture: the primary one always, the first page one with a
+// distinct first page, the even one with distinct even and odd pages, each once.
 const std::vector<WatermarkCase> kPictureCases = {
-    {"sections", {{{0, "default"}, 2}, {{1, "default"}, 2}, {{2, "default"}, 1}}},
+    {"sections", {{{0, "default"}, 1}, {{1, "default"}, 1}, {{2, "default"}, 1}}},
     {"first_page", {{{0, "first"}, 1}, {{0, "default"}, 1}}},
     {"even_odd", {{{0, "first"}, 1}, {{0, "even"}, 1}, {{0, "default"}, 1}}},
-    {"no_header", {{{0, "default"}, 2}, {{1, "default"}, 2}}},
+    {"no_header", {{{0, "default"}, 1}, {{1, "default"}, 1}}},
 };
 
 TEST_P(PictureWatermarkDocuments, WashedOutPictureGoesBehindTheTextOfEveryHeader) {

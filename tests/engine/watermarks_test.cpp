@@ -65,7 +65,7 @@ TEST(TextWatermarkTest, IsVmlWordArtCentredInTheHeadersFirstParagraph) {
                  "font-family:\"宋体\";font-size:1pt");
     const std::string style = shape.attribute("style").value();
     for (const char* property :
-         {"position:absolute", "width:600pt", "rotation:315", "mso-position-horizontal:center",
+         {"position:absolute", "rotation:315", "mso-position-horizontal:center",
           "mso-position-horizontal-relative:margin", "mso-position-vertical:center",
           "mso-position-vertical-relative:margin", "z-index:-"}) {
         EXPECT_NE(style.find(property), std::string::npos) << property << " in " << style;

@@ -17,7 +17,8 @@ inline constexpr int kRelativeToColumn = 2;
 struct InsertedShape {
     InsertedKind Kind = InsertedKind::TextEffect;
     bool InHeaderOrFooter = false;
-    unsigned Id = 0;  // wp:docPr id, or the number of the VML shape id
+    unsigned Id = 0;   // wp:docPr id, or the number of the VML shape id
+    std::string Name;  // Shape.Name; the markup's own name when empty
 
     // Size in points; the natural size is the one the shape was inserted at.
     double Width = 0, Height = 0;
