@@ -94,6 +94,7 @@ TEST_P(TextWatermarkDocuments, WordArtGoesIntoEveryHeaderThatShowsOnce) {
         const std::string style =
             Elements(drawing.node, kVmlNs, "shape").at(0).attribute("style").value();
         EXPECT_NE(style.find("rotation:315"), std::string::npos) << style;
+        EXPECT_EQ(drawing.name.rfind("PowerPlusWaterMarkObject", 0), 0u) << drawing.name;
     }
     ExpectHeaderAndFooterTextKept();
     ExpectFootersUnchanged();
@@ -117,17 +118,17 @@ TEST_P(PictureWatermarkDocuments, WashedOutPictureGoesBehindTheTextOfEveryHeader
     const std::string image = ReadFile(picture);
     for (const auto& [part, drawing] : ExpectGains(IsPictureWatermark)) {
         EXPECT_TRUE(drawing.behindText);
-        const auto blips = Elements(drawing.node, kDrawingNs, "blip");
-        ASSERT_EQ(blips.size(), 1u);
+        // Word's picture watermark: a VML picture of its name, washed out as Word does it.
+        EXPECT_EQ(drawing.name.rfind("WordPictureWatermark", 0), 0u) << drawing.name;
+        const auto images = Elements(drawing.node, kVmlNs, "imagedata");
+        ASSERT_EQ(images.size(), 1u);
         // The embedded copy is the file itself.
         const auto targets = After().Targets(part);
-        const auto media = targets.find(AttributeIn(blips[0], kOfficeRelNs, "embed"));
+        const auto media = targets.find(AttributeIn(images[0], kOfficeRelNs, "id"));
         ASSERT_NE(media, targets.end()) << part;
         EXPECT_TRUE(After().Bytes(media->second) == image) << media->second;
-        const auto luminance = Elements(drawing.node, kDrawingNs, "lum");
-        ASSERT_EQ(luminance.size(), 1u);
-        EXPECT_STREQ(luminance[0].attribute("bright").value(), "70000");
-        EXPECT_STREQ(luminance[0].attribute("contrast").value(), "-70000");
+        EXPECT_STREQ(images[0].attribute("gain").value(), "19661f");
+        EXPECT_STREQ(images[0].attribute("blacklevel").value(), "22938f");
     }
     ExpectHeaderAndFooterTextKept();
     ExpectFootersUnchanged();

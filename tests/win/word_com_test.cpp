@@ -32,6 +32,7 @@ class WordComTest : public ::testing::Test {
     void SetUp() override {
         FakeWordSetCount("Shapes", 2);
         FakeWordSetCount("InlineShapes", 1);
+        FakeWordSetCount("ShapeRange", 1);
         objects_.application = factory_->Create(word::kWordProgId);
         objects_.document = objects_.application->Documents()->Open("Z:\\docs\\合同.doc", "");
         objects_.headerShapes =
@@ -195,7 +196,7 @@ TEST_F(WordComTest, ValuesComeBackConverted) {
     EXPECT_TRUE(section->Headers()->Item(3)->Exists());
     EXPECT_FALSE(section->Headers()->Item(3)->LinkToPrevious());
     EXPECT_EQ(LastCall(), "1 HeaderFooter.LinkToPrevious get()");
-    EXPECT_EQ(section->Headers()->Item(1)->Range()->ShapeRange()->Count(), 0);
+    EXPECT_EQ(section->Headers()->Item(1)->Range()->ShapeRange()->Count(), 1);
     EXPECT_EQ(LastCall(), "1 ShapeRange.Count get()");
     EXPECT_EQ(objects_.shape->Name(), "图片 1");
     EXPECT_EQ(objects_.shape->WrapFormat()->Type(), word::wdWrapNone);

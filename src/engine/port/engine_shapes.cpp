@@ -68,8 +68,13 @@ class StoryShapes : public word::Shapes {
         if (id.empty())
             id = relationships.Add(ooxml::kRelImage, media);
         const std::string name = media.substr(PartFolder(media).size());
-        return MakeShape(application_, document_,
-                         InsertPicture(story, id, name, picture.Image.Width, picture.Image.Height));
+        // The title is the file's own name, without its folder and extension.
+        std::string title = fileName.substr(fileName.find_last_of("/\\") + 1);
+        if (const auto dot = title.rfind('.'); dot != std::string::npos && dot > 0)
+            title.erase(dot);
+        return MakeShape(
+            application_, document_,
+            InsertPicture(story, id, name, title, picture.Image.Width, picture.Image.Height));
     }
 
   protected:
