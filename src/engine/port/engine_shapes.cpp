@@ -30,7 +30,7 @@ class StoryShapes : public word::Shapes {
 
     int Count() override { return static_cast<int>(All().size()); }
     std::unique_ptr<word::Shape> Item(int index) override {
-        const std::vector<ShapeHandle> shapes = All();
+        const std::vector<ShapeHandle>& shapes = All();
         return MakeShape(application_, document_, shapes[ItemIndex(index, shapes.size())]);
     }
 
@@ -78,7 +78,7 @@ class StoryShapes : public word::Shapes {
     }
 
   protected:
-    virtual std::vector<ShapeHandle> All() = 0;
+    virtual const std::vector<ShapeHandle>& All() = 0;
     // The story a new shape goes into: the anchor's header, else the collection's own story.
     virtual Story& TargetStory(word::Range* anchor) = 0;
     WordDocument& Document() { return document_->Document(); }
@@ -93,7 +93,7 @@ class BodyShapes : public StoryShapes {
     using StoryShapes::StoryShapes;
 
   protected:
-    std::vector<ShapeHandle> All() override { return Document().MainStory().Floating(); }
+    const std::vector<ShapeHandle>& All() override { return Document().MainStory().Floating(); }
     Story& TargetStory(word::Range* anchor) override {
         if (HeaderOfRange(anchor))
             ThrowAutomation("正文的图形不能定位在页眉中。");
@@ -112,14 +112,7 @@ class HeaderShapes : public StoryShapes {
           kind_(kind) {}
 
   protected:
-    std::vector<ShapeHandle> All() override {
-        std::vector<ShapeHandle> shapes;
-        for (const std::string& part : Document().HeaderFooterParts()) {
-            const auto& found = Document().StoryOf(part).Floating();
-            shapes.insert(shapes.end(), found.begin(), found.end());
-        }
-        return shapes;
-    }
+    const std::vector<ShapeHandle>& All() override { return Document().HeaderFooterShapes(); }
     Story& TargetStory(word::Range* anchor) override {
         const auto place = HeaderOfRange(anchor);
         if (anchor != nullptr && !place)
