@@ -212,11 +212,12 @@ TEST_F(BatchThroughComTest, TextWatermarkCallsCarryTheirVariantTypes) {
         EXPECT_GE(index, previous) << line;
         previous = index;
     }
-    // Word's own name for its text watermarks.
+    // One watermark for each of the three headers, with Word's own name for text watermarks.
     const auto names = FakeWordRegistration::JournalLinesWith("Shape.Name put");
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0].rfind("1 Shape.Name put(BSTR:\"PowerPlusWaterMarkObject", 0), 0u)
-        << names[0];
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.rfind("1 Shape.Name put(BSTR:\"PowerPlusWaterMarkObject", 0), 0u) << name;
+    }
     EXPECT_EQ(ReadFileBytes(request_.settings.LogPath), "");
 }
 
