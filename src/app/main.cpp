@@ -1,5 +1,7 @@
 // inkveil-gui: the window that applies one watermark operation to a list of documents.
 #include <QApplication>
+#include <algorithm>
+#include <thread>
 
 #include "app/application_title.h"
 #include "app/dialog_provider.h"
@@ -18,7 +20,10 @@ int main(int argc, char* argv[]) {
     }
     const auto factory = inkveil::engine::MakeBuiltinEngineFactory();
     inkveil::app::QtDialogProvider dialogs;
-    inkveil::app::frmMain window(*factory, dialogs);
+    inkveil::app::WindowOptions options;
+    // The built-in engine's instances work side by side, one document each.
+    options.Jobs = std::max(1u, std::thread::hardware_concurrency());
+    inkveil::app::frmMain window(*factory, dialogs, options);
     if (!window.StartUp()) {
         return 1;
     }

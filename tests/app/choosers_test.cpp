@@ -30,16 +30,17 @@ class ChoosersTest : public WindowTest {
 TEST_F(ChoosersTest, ChosenColourBecomesTheSwatchAndTheTextColourWithRedInTheLowestByte) {
     ShowWindow();
     QTest::mouseClick(&Control<QRadioButton>("OptTxtWatermark"), Qt::LeftButton);
-    EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0x8000000Fu);
-    const QColor buttonFace = Swatch();
-    EXPECT_EQ(buttonFace, window_->palette().color(QPalette::Button));
+    // Until a colour is chosen: silver, shown in the swatch.
+    EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0xC0C0C0u);
+    const QColor silver(0xC0, 0xC0, 0xC0);
+    EXPECT_EQ(Swatch(), silver);
 
     ChooseColor(std::nullopt);
-    EXPECT_EQ(Swatch(), buttonFace);
-    EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0x8000000Fu);
+    EXPECT_EQ(Swatch(), silver);
+    EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0xC0C0C0u);
 
     ChooseColor(QColor(0x12, 0x34, 0x56));
-    EXPECT_EQ(dialogs_.ColorShownFirst, buttonFace);
+    EXPECT_EQ(dialogs_.ColorShownFirst, silver);
     EXPECT_EQ(Swatch(), QColor(0x12, 0x34, 0x56));
     EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0x563412u);
 

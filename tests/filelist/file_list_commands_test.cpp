@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -115,6 +116,20 @@ TEST_F(FileListCommandsTest, TheViewIsTheListView2) {
     EXPECT_EQ(view_->headerItem()->text(0), QStringLiteral("文件"));
     EXPECT_EQ(view_->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_TRUE(view_->acceptDrops());
+}
+
+TEST_F(FileListCommandsTest, EachDialogOpensNextTimeWhereItWasLastLeft) {
+    EXPECT_EQ(commands_->Folders().Files, QString());
+    AddFiles("/docs/\0b.doc\0c.doc"s);
+    EXPECT_EQ(commands_->Folders().Files, QDir::toNativeSeparators(QStringLiteral("/docs")));
+    AddFiles("");  // cancelled: the folder stays
+    EXPECT_EQ(commands_->Folders().Files, QDir::toNativeSeparators(QStringLiteral("/docs")));
+
+    AddFolder("/reports/2026", false);
+    EXPECT_EQ(commands_->Folders().Folder, QStringLiteral("/reports/2026"));
+    AddFolder("", false);
+    EXPECT_EQ(commands_->Folders().Folder, QStringLiteral("/reports/2026"));
+    EXPECT_EQ(commands_->Folders().Files, QDir::toNativeSeparators(QStringLiteral("/docs")));
 }
 
 TEST_F(FileListCommandsTest, AddFilesTakesTheChosenPathsAsTheyAre) {

@@ -95,6 +95,12 @@ void DocumentListView::ClearEntries() {
     clear();
 }
 
+void DocumentListView::SetLocked(bool locked) {
+    locked_ = locked;
+    setAcceptDrops(!locked);
+    viewport()->setAcceptDrops(!locked);
+}
+
 std::size_t DocumentListView::SelectedPosition() const {
     const QList<QTreeWidgetItem*> selected = selectedItems();
     if (selected.isEmpty()) {
@@ -112,7 +118,7 @@ void DocumentListView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void DocumentListView::dropEvent(QDropEvent* event) {
-    if (!AcceptAsCopy(event)) {
+    if (locked_ || !AcceptAsCopy(event)) {
         return;
     }
     for (const QString& file : DroppedFiles(event->mimeData())) {

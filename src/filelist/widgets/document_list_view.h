@@ -36,6 +36,9 @@ class DocumentListView : public QTreeWidget {
     void RemoveEntry(std::size_t position);
     // Removes every entry from the list and the view.
     void ClearEntries();
+    // A locked list takes no drops and no removals (while a run reads it).
+    void SetLocked(bool locked);
+    bool IsLocked() const { return locked_; }
     // The position (from 1) of the selected entry; 0 when none is selected.
     std::size_t SelectedPosition() const;
 
@@ -50,6 +53,7 @@ class DocumentListView : public QTreeWidget {
   private:
     DocumentList& list_;
     bool docxSupported_ = false;
+    bool locked_ = false;
 };
 
 }  // namespace inkveil

@@ -1,6 +1,8 @@
 #include "filelist/widgets/file_list_commands.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <algorithm>
 #include <string>
@@ -65,6 +67,7 @@ void FileListCommands::SetDocxSupported(bool docxSupported) {
 }
 
 void FileListCommands::SetDialogs(std::unique_ptr<FileListDialogs> dialogs) {
+    dialogs->Folders = dialogs_->Folders;
     dialogs_ = std::move(dialogs);
 }
 
@@ -75,8 +78,13 @@ void FileListCommands::AddFiles() {
     if (text.empty()) {
         return;
     }
-    for (const std::string& path : ChosenPaths(text)) {
+    const std::vector<std::string> chosen = ChosenPaths(text);
+    for (const std::string& path : chosen) {
         list_.Add(path);
+    }
+    if (!chosen.empty()) {
+        dialogs_->Folders.Files =
+            QDir::toNativeSeparators(QFileInfo(QString::fromStdString(chosen.front())).path());
     }
     view_.ShowAddedEntries();
     Refresh();
@@ -87,6 +95,7 @@ void FileListCommands::AddFolder() {
     if (IsBlank(choice.Folder)) {
         return;
     }
+    dialogs_->Folders.Folder = QString::fromStdString(choice.Folder);
     {
         const WaitCursor wait;
         const std::string folder = WithTrailingSeparator(choice.Folder);
