@@ -49,8 +49,9 @@ ShapeHandle InsertPicture(Story& story, const std::string& relationshipId,
     shape->PictureName = pictureName;
 
     XmlPart& part = story.Part();
-    part.DeclareNamespace("wp", ooxml::kNsWp);
-    part.DeclareNamespace("r", ooxml::kNsR);
+    shape->Strict = story.Document().IsStrict();
+    part.DeclareNamespace("wp", story.Document().Names().Wp);
+    part.DeclareNamespace("r", story.Document().Names().R);
     const pugi::xml_node node =
         story.NewRunAtStart().append_child("w:drawing").append_child("wp:anchor");
     RenderInsertedShape(node, *shape);

@@ -48,6 +48,7 @@ struct InsertedShape {
     std::string RelationshipId;
     std::string PictureName;
     double Brightness = 0.5, Contrast = 0.5;
+    bool Strict = false;  // written in Strict Open XML
 };
 
 // Writes the shape's markup into its node: the v:shape of a text effect (its w:pict holds the
