@@ -6,6 +6,7 @@
 #include "app/application_title.h"
 #include "app/dialog_provider.h"
 #include "app/frm_main.h"
+#include "app/qt_translations.h"
 #include "app/single_instance.h"
 #include "engine/builtin_engine.h"
 
@@ -13,6 +14,11 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(inkveil::app::kApplicationTitle);
     QApplication::setApplicationName(inkveil::app::kApplicationTitle);
+    // Qt's dialogs and buttons speak the user's language, like the window.
+    const auto qtTexts = inkveil::app::LoadQtTranslations(QLocale::system());
+    if (qtTexts) {
+        QApplication::installTranslator(qtTexts.get());
+    }
 
     inkveil::app::SingleInstance instance(inkveil::app::DefaultInstanceLockPath());
     if (!instance.IsOnlyCopy()) {

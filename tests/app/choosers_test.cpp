@@ -1,6 +1,7 @@
 // The colour, picture and log-file choosers, and the log switch.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/qt_translations.h"
 #include "window_fixture.h"
 
 namespace inkveil::app::testing {
@@ -136,6 +138,24 @@ TEST(QtDialogs, MessageBoxesAreCaptionedWithTheTitleAndCarryTheirIcon) {
     EXPECT_EQ(icon, QMessageBox::Question);
     answer(QMessageBox::Cancel);
     EXPECT_FALSE(dialogs.Ask(nullptr, QStringLiteral("是否查看日志文件？")));
+}
+
+// Under a Chinese locale Qt's own buttons and dialogs speak Chinese; under one Qt has no
+// translation for, they stay as they are.
+TEST(QtDialogs, QtsOwnTextsFollowTheLocale) {
+    const auto chinese = LoadQtTranslations(QLocale(QLocale::Chinese, QLocale::China));
+    ASSERT_NE(chinese, nullptr) << "Qt's translations (qt6-translations-l10n) are missing";
+    QApplication::installTranslator(chinese.get());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Inkveil"), QStringLiteral("?"),
+                    QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+    QFileDialog files(nullptr, QString(), QString());
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    EXPECT_EQ(files.labelText(QFileDialog::FileType), QStringLiteral("文件类型："));
+    QApplication::removeTranslator(chinese.get());
+
+    EXPECT_EQ(LoadQtTranslations(QLocale(QLocale::Esperanto)), nullptr);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ FileListCommands::FileListCommands(DocumentList& list, DocumentListView& view, Q
       owner_(owner),
       dialogs_(std::make_unique<QtFileListDialogs>()) {
     connect(&view_, &DocumentListView::documentsDropped, this, &FileListCommands::Refresh);
+    connect(&view_, &DocumentListView::entriesRemoved, this, &FileListCommands::Refresh);
 }
 
 void FileListCommands::CmdFileOp_Click(int index) {
@@ -110,7 +111,7 @@ void FileListCommands::AddFolder() {
 }
 
 void FileListCommands::RemoveSelected() {
-    view_.RemoveEntry(view_.SelectedPosition());
+    view_.RemoveSelectedEntries();
     Refresh();
 }
 
