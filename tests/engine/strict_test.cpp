@@ -82,7 +82,10 @@ TEST(StrictTest, IsReadAndWhatTheEngineAddsIsStrict) {
     EXPECT_EQ(document->Shapes()->Item(1)->Type(), 13);
     auto shapes = section->Headers()->Item(1)->Shapes();
     shapes->AddTextEffect(word::msoTextEffect1, "机密", "Arial", 1, false, false, 0, 0);
-    auto picture = shapes->AddPicture(WriteGif(folder.File("logo.gif")), false, true);
+    const std::string logo = WriteGif(folder.File("logo.gif"));
+    shapes->AddPicture(logo, false, true);
+    // In the body a picture is DrawingML, with Strict's percentages.
+    auto picture = document->Shapes()->AddPicture(logo, false, true);
     picture->PictureFormat()->SetBrightness(0.85f);
     picture->PictureFormat()->SetContrast(0.15f);
     document->Close(true);
@@ -99,11 +102,11 @@ TEST(StrictTest, IsReadAndWhatTheEngineAddsIsStrict) {
     EXPECT_NE(header.find("<w:hdr xmlns:w=\"http://purl.oclc.org/ooxml/wordprocessingml/main\""),
               std::string::npos)
         << header;
-    EXPECT_NE(header.find("<a:graphicData uri=\"http://purl.oclc.org/ooxml/drawingml/picture\">"),
+    const std::string& body = saved.at("word/document.xml");
+    EXPECT_NE(body.find("<a:graphicData uri=\"http://purl.oclc.org/ooxml/drawingml/picture\">"),
               std::string::npos)
-        << header;
-    EXPECT_NE(header.find("<a:lum bright=\"70%\" contrast=\"-70%\"/>"), std::string::npos)
-        << header;
+        << body;
+    EXPECT_NE(body.find("<a:lum bright=\"70%\" contrast=\"-70%\"/>"), std::string::npos) << body;
     for (const char* part : {"word/document.xml", "word/header1.xml",
                              "word/_rels/document.xml.rels", "word/_rels/header1.xml.rels"}) {
         EXPECT_EQ(saved.at(part).find("schemas.openxmlformats.org/wordprocessingml"),
@@ -116,7 +119,12 @@ TEST(StrictTest, IsReadAndWhatTheEngineAddsIsStrict) {
             << part;
     }
 
+    EXPECT_NE(rels.find("Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/image\""),
+              std::string::npos)
+        << rels;
+
     auto again = application->Documents()->Open(path, "");
+    EXPECT_EQ(again->Shapes()->Count(), 2);
     auto headerShapes = again->Sections()->Item(1)->Headers()->Item(1)->Shapes();
     ASSERT_EQ(headerShapes->Count(), 2);
     // Each new shape goes first in the header: the picture, then the WordArt.
