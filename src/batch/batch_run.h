@@ -2,6 +2,7 @@
 // entries and the end of the run.
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,10 @@ class InstanceSource {
 // the description of that first failure is returned.
 std::optional<std::string> ProcessEntry(const std::string& entryText, const JobSettings& settings,
                                         InstanceSource& instances);
+
+// The description a failure is logged with: an automation error's own text, a Chinese one for
+// everything else (memory exhaustion, an internal fault), never a bare English word.
+std::string FailureDescription(std::exception_ptr failure);
 
 struct BatchOptions {
     bool IsKingsoft = false;  // a fresh instance for every document

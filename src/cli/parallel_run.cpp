@@ -86,10 +86,8 @@ std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactor
             EntryResult result;
             try {
                 result.Failure = work(index, instance);
-            } catch (const std::exception& e) {
-                result.Failure = e.what();
             } catch (...) {
-                result.Failure = "未知错误";
+                result.Failure = FailureDescription(std::current_exception());
             }
             result.When = std::chrono::system_clock::now();
             reporter.Finished(index, std::move(result));

@@ -165,6 +165,41 @@ TEST(CliEndToEnd, FailingDocumentsAreLoggedInListOrderWhateverTheJobs) {
     EXPECT_EQ(reported[1], logs[0]);
 }
 
+// A document nested tens of thousands of levels deep once overflowed the stack of the worker
+// that walked it, and the whole run died without log or summary.
+TEST(CliEndToEnd, AnOverDeepDocumentIsLoggedAndTheOthersOfItsFolderAreProcessed) {
+    ScratchFolder scratch;
+    const fs::path folder = scratch / "folder";
+    for (const char* name : {"a.docx", "b.docx", "c.docx", "deep.docx"})
+        CopySample(kLetter, folder / name);
+    std::string body = PartsText(folder / "deep.docx", "word/document.xml");
+    std::string nested;
+    for (int i = 0; i < 40000; ++i)
+        nested += "<w:customXml w:element=\"x\">";
+    nested += "<w:p/>";
+    for (int i = 0; i < 40000; ++i)
+        nested += "</w:customXml>";
+    const auto at = body.find("<w:body>");
+    ASSERT_NE(at, std::string::npos);
+    body.insert(at + 8, nested);
+    ReplacePart(folder / "deep.docx", "word/document.xml", body);
+    const std::string deepBefore = ReadBytes(folder / "deep.docx");
+
+    const CliRun run =
+        RunInkveil({"text", kMark, "-j", "4", "--log", "run.log", "folder"}, scratch.Path());
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_NE(run.Out.find("共 4 个文档：成功 3 个，失败 1 个"), std::string::npos) << run.Out;
+    for (const char* name : {"a.docx", "b.docx", "c.docx"})
+        EXPECT_NE(Headers(folder / name).find(kMark), std::string::npos) << name;
+    EXPECT_EQ(ReadBytes(folder / "deep.docx"), deepBefore);
+    const std::vector<std::string> log = Lines(ReadBytes(scratch / "run.log"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with("处理" + (folder / "deep.docx").string() + "处错："));
+    EXPECT_NE(log[0].find("嵌套超过 1000 层"), std::string::npos) << log[0];
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4)
+        << "no temporary file is left";
+}
+
 TEST(CliEndToEnd, OutputFolderMirrorsTheTreeAndLeavesOriginalsAlone) {
     ScratchFolder scratch;
     CopySample(kLetter, scratch / "src/a.docx");

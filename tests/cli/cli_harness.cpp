@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -174,6 +175,21 @@ std::string PartsText(const fs::path& docx, const std::string& prefix) {
         text += part;
     });
     return text;
+}
+
+void ReplacePart(const fs::path& docx, const std::string& name, const std::string& bytes) {
+    int code = 0;
+    zip_t* archive = zip_open(docx.c_str(), 0, &code);
+    if (archive == nullptr)
+        throw std::runtime_error("not a zip archive: " + docx.string());
+    // libzip reads the buffer at zip_close and frees it then.
+    void* copy = std::malloc(bytes.size() + 1);
+    std::memcpy(copy, bytes.data(), bytes.size());
+    zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
+    if (zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0 ||
+        zip_close(archive) != 0) {
+        throw std::runtime_error("cannot replace " + name + " in " + docx.string());
+    }
 }
 
 int CountParts(const fs::path& docx, const std::string& prefix) {

@@ -50,7 +50,9 @@ bool IsUnderstood(std::string_view required) {
 }
 
 pugi::xml_node ChosenBranch(pugi::xml_node alternate, const std::string& prefix) {
-    for (pugi::xml_node choice : alternate.children((prefix + ":Choice").c_str())) {
+    // Named, so that the name outlives the loop over the children it selects.
+    const std::string choiceName = prefix + ":Choice";
+    for (pugi::xml_node choice : alternate.children(choiceName.c_str())) {
         if (IsUnderstood(choice.attribute("Requires").value()))
             return choice;
     }
@@ -169,26 +171,25 @@ void Story::Found(pugi::xml_node node, pugi::xml_node body, bool floating) {
 }
 
 void Story::Visit(pugi::xml_node node) {
-    for (pugi::xml_node child : ElementChildren(node)) {
+    WalkElements(node, [&](pugi::xml_node child) -> pugi::xml_node {
         if (const auto prefix = AlternateContentPrefix(child)) {
             const pugi::xml_node branch = ChosenBranch(child, *prefix);
             const auto content = ElementChildren(branch);
             const FoundShapes shapes =
                 content.size() == 1 ? ShapesOfContainer(content[0]) : FoundShapes{};
-            if (shapes.size() == 1) {
-                Found(child, shapes[0].first, shapes[0].second);
-            } else {
-                Visit(branch);
-            }
+            if (shapes.size() != 1)
+                return branch;
+            Found(child, shapes[0].first, shapes[0].second);
         } else if (Named(child, "w:drawing") || Named(child, "w:pict") ||
                    Named(child, "w:object")) {
             for (const auto& [shape, floating] : ShapesOfContainer(child)) {
                 Found(shape, shape, floating);
             }
         } else {
-            Visit(child);
+            return child;
         }
-    }
+        return {};
+    });
 }
 
 void Story::Delete(ShapeRecord& shape) {

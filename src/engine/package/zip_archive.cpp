@@ -45,8 +45,11 @@ void CheckSignature(const std::string& path) {
     if (length == head.size() &&
         std::equal(head.begin(), head.end(), std::begin(kCompoundFileSignature))) {
         const auto names = CompoundFileEntryNames(path);
+        if (!names) {
+            Fail("这是 OLE 复合文件，但它已损坏（扇区链断裂、越界或成环），无法打开。");
+        }
         const auto has = [&](const char* name) {
-            return names && std::find(names->begin(), names->end(), name) != names->end();
+            return std::find(names->begin(), names->end(), name) != names->end();
         };
         if (has("EncryptionInfo")) {
             Fail("文档已加密（设置了打开密码），不提供密码无法打开。");
@@ -59,6 +62,24 @@ void CheckSignature(const std::string& path) {
     if (length < 4 || head[0] != 'P' || head[1] != 'K') {
         Fail("文件不是 .docx 文档（不是 ZIP 压缩包）。");
     }
+}
+
+// An entry may be a part ("word/document.xml") or a folder ("word/"); a part name has no empty,
+// "." or ".." segment and does not start with "/".
+bool IsAllowedEntryName(const std::string& name) {
+    if (name.empty() || name.front() == '/')
+        return false;
+    std::size_t start = 0;
+    while (start < name.size()) {
+        auto end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string_view segment(name.data() + start, end - start);
+        if (segment.empty() || segment == "." || segment == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 std::string PartLabel(const std::string& name) {
@@ -128,6 +149,11 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
         }
         if (code == ZIP_ER_MEMORY)
             Fail("内存不足，无法打开文档。");
+        if (code == ZIP_ER_EXISTS) {
+            Fail(
+                "文档的压缩包中有重名的部件（同一名称出现两次），不是有效的 Word "
+                "文档，已拒绝处理。");
+        }
         Fail("无法读取文件，请检查访问权限。");
     }
     std::unique_ptr<ZipArchive> result(new ZipArchive(archive));
@@ -138,8 +164,19 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         result->names_.emplace_back(name != nullptr ? name : "");
-        result->byLowerName_.emplace(ToLowerAscii(result->names_.back()),
-                                     static_cast<std::size_t>(i));
+        const std::string& entry = result->names_.back();
+        if (!IsAllowedEntryName(entry)) {
+            Fail("文档的压缩包中有部件名称不合规范的条目“" + entry +
+                 "”（空的、以 / 开头或含有 . 与 .. 段），不是有效的 Word 文档，已拒绝处理。");
+        }
+        // Part names compare without regard to case: two entries that differ only in case
+        // would be one part, and one of them would be lost at save.
+        const auto [known, added] =
+            result->byLowerName_.emplace(ToLowerAscii(entry), static_cast<std::size_t>(i));
+        if (!added) {
+            Fail("文档的压缩包中有只差大小写的同名部件 /" + result->names_[known->second] +
+                 " 与 /" + entry + "，不是有效的 Word 文档，已拒绝处理。");
+        }
         // Copied as stored, an encrypted entry would lose what makes it readable.
         zip_stat_t stat;
         zip_stat_init(&stat);

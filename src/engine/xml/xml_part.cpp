@@ -1,5 +1,6 @@
 #include "engine/xml/xml_part.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -53,6 +54,29 @@ bool IsUtf8(const std::string& bytes, const std::string& prolog) {
     return encoding == "utf-8" || encoding == "utf8";
 }
 
+// How deep elements nest, the root counting as 1, found up to limit + 1; walked without a stack.
+std::size_t ElementDepth(pugi::xml_node root, std::size_t limit) {
+    std::size_t depth = 1, deepest = 1;
+    pugi::xml_node node = root;
+    while (deepest <= limit) {
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            ++depth;
+            if (node.type() == pugi::node_element)
+                deepest = std::max(deepest, depth);
+            continue;
+        }
+        while (node != root && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node == root)
+            break;
+        node = node.next_sibling();
+    }
+    return deepest;
+}
+
 class StringWriter : public pugi::xml_writer {
   public:
     explicit StringWriter(std::string& out) : out_(out) {}
@@ -79,6 +103,11 @@ XmlPart::XmlPart(std::string partName, std::string bytes)
         throw word::AutomationError("文档部件 /" + name_ + " 不是格式正确的 XML（第 " +
                                     std::to_string(result.offset) + " 字节附近：" +
                                     result.description() + "），文档可能已损坏。");
+    }
+    if (ElementDepth(document_.document_element(), kMaxElementDepth) > kMaxElementDepth) {
+        throw word::AutomationError("文档部件 /" + name_ + " 的 XML 元素嵌套超过 " +
+                                    std::to_string(kMaxElementDepth) +
+                                    " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
     }
 }
 

@@ -5,12 +5,50 @@
 
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 namespace inkveil::engine {
 
+// Element nesting deeper than this is refused when a part is read: no document a word
+// processor writes comes near it (tables nested inside tables inside text boxes stay below a
+// hundred levels), and the walks over a part stay small whatever the file holds.
+inline constexpr std::size_t kMaxElementDepth = 1000;
+
+// Visits the element children of container in document order, and further down wherever
+// visit(element) gives a node: the element children of that node are visited next (the
+// element itself to descend into it, another node to take its contents instead, an empty node
+// to go no deeper). Iterative, so that depth costs no stack.
+template <typename Visit>
+void WalkElements(pugi::xml_node container, Visit&& visit) {
+    std::vector<pugi::xml_node> pending{container.first_child()};  // per level: the next child
+    while (!pending.empty()) {
+        const pugi::xml_node node = pending.back();
+        if (!node) {
+            pending.pop_back();
+            continue;
+        }
+        pending.back() = node.next_sibling();
+        if (node.type() != pugi::node_element)
+            continue;
+        if (const pugi::xml_node inner = visit(node))
+            pending.push_back(inner.first_child());
+    }
+}
+
+// Visits subtree and every element below it, in document order.
+template <typename Visit>
+void ForEachElement(pugi::xml_node subtree, Visit&& visit) {
+    visit(subtree);
+    WalkElements(subtree, [&](pugi::xml_node element) {
+        visit(element);
+        return element;
+    });
+}
+
 class XmlPart {
   public:
-    // Throws word::AutomationError naming the part when the bytes are not well-formed XML.
+    // Throws word::AutomationError naming the part when the bytes are not well-formed XML or
+    // nest elements deeper than kMaxElementDepth.
     XmlPart(std::string partName, std::string bytes);
     XmlPart(const XmlPart&) = delete;
     XmlPart& operator=(const XmlPart&) = delete;
