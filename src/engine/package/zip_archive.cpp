@@ -12,6 +12,7 @@
 #include "engine/package/compound_file.h"
 #include "engine/package/file_path.h"
 #include "engine/package/part_name.h"
+#include "engine/package/zip_layout.h"
 #include "watermark/word.h"
 
 namespace inkveil::engine {
@@ -49,7 +50,10 @@ void CheckSignature(const std::string& path) {
             Fail("这是 OLE 复合文件，但它已损坏（扇区链断裂、越界或成环），无法打开。");
         }
         const auto has = [&](const char* name) {
-            return std::find(names->begin(), names->end(), name) != names->end();
+            // Stream names compare without regard to case, as the compound file format has it.
+            return std::any_of(names->begin(), names->end(), [&](const std::string& n) {
+                return ToLowerAscii(n) == ToLowerAscii(name);
+            });
         };
         if (has("EncryptionInfo")) {
             Fail("文档已加密（设置了打开密码），不提供密码无法打开。");
@@ -141,8 +145,15 @@ ZipArchive::~ZipArchive() {
 std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
     CheckIsReadableFile(path);
     CheckSignature(path);
+    // The archive's own records are checked here; libzip's strict mode would refuse what Word
+    // writes (other times in the local headers, stray bytes after the end record).
+    const ZipLayout layout = ReadZipLayout(path, kMaxEntries);
+    if (layout.TooManyEntries)
+        Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
+    if (!layout.Fault.empty())
+        Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致：" + layout.Fault + "）。");
     int code = 0;
-    zip* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (archive == nullptr) {
         if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_CRC) {
             Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致）。");
@@ -150,9 +161,7 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
         if (code == ZIP_ER_MEMORY)
             Fail("内存不足，无法打开文档。");
         if (code == ZIP_ER_EXISTS) {
-            Fail(
-                "文档的压缩包中有重名的部件（同一名称出现两次），不是有效的 Word "
-                "文档，已拒绝处理。");
+            Fail("文档的压缩包中有重名的部件（同一名称出现两次），已拒绝处理。");
         }
         Fail("无法读取文件，请检查访问权限。");
     }
@@ -161,10 +170,14 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
     if (count < 0 || static_cast<std::uint64_t>(count) > kMaxEntries) {
         Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
     }
+    if (static_cast<std::uint64_t>(count) != layout.Entries.size())
+        Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致）。");
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         result->names_.emplace_back(name != nullptr ? name : "");
         const std::string& entry = result->names_.back();
+        if (entry != layout.Entries[static_cast<std::size_t>(i)].Name)
+            Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致）。");
         if (!IsAllowedEntryName(entry)) {
             Fail("文档的压缩包中有部件名称不合规范的条目“" + entry +
                  "”（空的、以 / 开头或含有 . 与 .. 段），不是有效的 Word 文档，已拒绝处理。");
