@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](const std::string& p) {
                 WriteStoredPackage(p, {{"word/media/a.png", "1"}, {"word/media/a.png", "2"}});
             },
-            "重名的部件"},
+            "条目“word/media/a.png”出现了两次"},
         HostileCase{
             "entry names differing in case",
             [](const std::string& p) {

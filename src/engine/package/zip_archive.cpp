@@ -160,9 +160,6 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
         }
         if (code == ZIP_ER_MEMORY)
             Fail("内存不足，无法打开文档。");
-        if (code == ZIP_ER_EXISTS) {
-            Fail("文档的压缩包中有重名的部件（同一名称出现两次），已拒绝处理。");
-        }
         Fail("无法读取文件，请检查访问权限。");
     }
     std::unique_ptr<ZipArchive> result(new ZipArchive(archive));
