@@ -64,6 +64,13 @@ class InOrderReporter {
 
 }  // namespace
 
+unsigned WorkersWithinMemory(unsigned wanted, std::uint64_t perWorker, std::uint64_t physical) {
+    if (perWorker == 0)
+        return wanted;
+    const std::uint64_t fitting = physical / 4 * 3 / perWorker;
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(fitting, 1, std::max(wanted, 1u)));
+}
+
 std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactory& factory,
                        const EntryWork& work, RunObserver& observer,
                        const std::atomic<bool>& stop) {

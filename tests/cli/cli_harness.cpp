@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -41,9 +42,13 @@ void Redirect(int fd, const fs::path& path, int flags) {
     close(file);
 }
 
-int ExitStatus(pid_t child) {
+// The child's exit status (-1 when it did not exit), and its peak resident memory.
+int ExitStatus(pid_t child, long* peakKib = nullptr) {
     int status = 0;
-    waitpid(child, &status, 0);
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    if (peakKib != nullptr)
+        *peakKib = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -73,7 +78,7 @@ CliRun RunInkveil(const std::vector<std::string>& args, const fs::path& folder,
         kill(child, SIGINT);
     }
     CliRun run;
-    run.Status = ExitStatus(child);
+    run.Status = ExitStatus(child, &run.PeakMemoryKib);
     run.Out = ReadBytes(out);
     run.Err = ReadBytes(err);
     fs::remove(out);

@@ -13,6 +13,7 @@ struct CliRun {
     int Status = -1;
     std::string Out;
     std::string Err;
+    long PeakMemoryKib = 0;  // the most resident memory the run took
 };
 
 // Runs inkveil with args in folder (its working folder), stdin empty, stderr not a terminal;

@@ -218,6 +218,11 @@ std::string ZipArchive::Read(std::size_t index) const {
         Fail(PartLabel(name) + "解压后过大（" + std::to_string(size) + " 字节，压缩比 " +
              std::to_string(size / packed) + ":1），疑似压缩炸弹，已拒绝处理。");
     }
+    if (inflated_ + size > kMaxDocumentBytes) {
+        Fail("文档中需要读取的部件解压后共超过 " + std::to_string(kMaxDocumentBytes >> 20) +
+             " MiB（读到" + PartLabel(name) + "时），远超正常文档，已拒绝处理。");
+    }
+    inflated_ += size;
     std::optional<std::string> bytes;
     if (stat.comp_method == ZIP_CM_DEFLATE && (stat.valid & ZIP_STAT_CRC)) {
         bytes = InflateDirectly(archive_, index, stat);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -170,6 +171,46 @@ std::string ParseFault(pugi::xml_parse_status status) {
     }
 }
 
+thread_local ParseBudget* currentBudget = nullptr;
+
+}  // namespace
+
+// pugixml allocates through one pair of functions for the whole process; these count what is
+// allocated under a budget and otherwise do what pugixml's own do (malloc and free), so memory
+// allocated before they were installed is freed the same way.
+struct ParseAccounting {
+    static void* Allocate(std::size_t size) {
+        if (ParseBudget* budget = currentBudget) {
+            if (size > budget->limit_ - std::min(budget->used_, budget->limit_)) {
+                budget->exceeded_ = true;
+                return nullptr;
+            }
+            budget->used_ += size;
+        }
+        return std::malloc(size);
+    }
+    static void Deallocate(void* memory) { std::free(memory); }
+    static void Install() {
+        static const bool installed = [] {
+            pugi::set_memory_management_functions(Allocate, Deallocate);
+            return true;
+        }();
+        (void)installed;
+    }
+    static bool Exceeded() { return currentBudget != nullptr && currentBudget->exceeded_; }
+};
+
+ParseBudgetScope::ParseBudgetScope(ParseBudget& budget) : previous_(currentBudget) {
+    ParseAccounting::Install();
+    currentBudget = &budget;
+}
+
+ParseBudgetScope::~ParseBudgetScope() {
+    currentBudget = previous_;
+}
+
+namespace {
+
 class StringWriter : public pugi::xml_writer {
   public:
     explicit StringWriter(std::string& out) : out_(out) {}
@@ -197,6 +238,11 @@ XmlPart::XmlPart(std::string partName, std::string bytes)
     }
     const auto result = document_.load_buffer_inplace(buffer_.data(), buffer_.size(), kParseOptions,
                                                       pugi::encoding_utf8);
+    if (result.status == pugi::status_out_of_memory && ParseAccounting::Exceeded()) {
+        throw word::AutomationError("解析文档部件 /" + name_ + " 所需的内存超过了每个文档 " +
+                                    std::to_string(currentBudget->Limit() >> 20) +
+                                    " MiB 的上限（XML 过于庞大或结构异常），已拒绝处理。");
+    }
     if (!result || !document_.document_element()) {
         const auto status = result ? pugi::status_no_document_element : result.status;
         throw word::AutomationError("文档部件 /" + name_ + " 不是格式正确的 XML（第 " +

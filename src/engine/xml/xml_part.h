@@ -3,6 +3,7 @@
 // markup the engine does not touch comes back as it was.
 #pragma once
 
+#include <cstdint>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -45,10 +46,37 @@ void ForEachElement(pugi::xml_node subtree, Visit&& visit) {
     });
 }
 
+// What parsing may allocate for one document, counted on the thread that parses: a part whose
+// parse would take more is refused instead of exhausting the machine's memory.
+class ParseBudget {
+  public:
+    explicit ParseBudget(std::uint64_t limit) : limit_(limit) {}
+    std::uint64_t Limit() const { return limit_; }
+    std::uint64_t Used() const { return used_; }
+
+  private:
+    friend struct ParseAccounting;
+    std::uint64_t limit_;
+    std::uint64_t used_ = 0;
+    bool exceeded_ = false;
+};
+
+// While one lives, the parts parsed on this thread count against the budget.
+class ParseBudgetScope {
+  public:
+    explicit ParseBudgetScope(ParseBudget& budget);
+    ~ParseBudgetScope();
+    ParseBudgetScope(const ParseBudgetScope&) = delete;
+    ParseBudgetScope& operator=(const ParseBudgetScope&) = delete;
+
+  private:
+    ParseBudget* previous_;
+};
+
 class XmlPart {
   public:
-    // Throws word::AutomationError naming the part when the bytes are not well-formed XML or
-    // nest elements deeper than kMaxElementDepth.
+    // Throws word::AutomationError naming the part when the bytes are not well-formed XML,
+    // nest elements deeper than kMaxElementDepth or would exceed the parse budget in force.
     XmlPart(std::string partName, std::string bytes);
     XmlPart(const XmlPart&) = delete;
     XmlPart& operator=(const XmlPart&) = delete;
