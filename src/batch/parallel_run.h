@@ -13,7 +13,7 @@
 #include "batch/batch_run.h"
 #include "watermark/word.h"
 
-namespace inkveil::cli {
+namespace inkveil {
 
 struct EntryResult {
     std::optional<std::string> Failure;  // the failure's description
@@ -44,4 +44,4 @@ unsigned WorkersWithinMemory(unsigned wanted, std::uint64_t perWorker, std::uint
 std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactory& factory,
                        const EntryWork& work, RunObserver& observer, const std::atomic<bool>& stop);
 
-}  // namespace inkveil::cli
+}  // namespace inkveil
