@@ -97,7 +97,8 @@ std::function<void(const std::string&)> EditedDocx(
     };
 }
 
-const ZipRecord& Named(const std::vector<ZipRecord>& records, const std::string& name) {
+// A copy: the records are often a temporary.
+ZipRecord Named(const std::vector<ZipRecord>& records, const std::string& name) {
     return *std::find_if(records.begin(), records.end(),
                          [&](const ZipRecord& r) { return r.Name == name; });
 }
@@ -457,7 +458,7 @@ TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
         ASSERT_EQ(zip_close(archive), 0);
     }
     std::string bytes = ReadFile(path);
-    const ZipRecord& app = Named(ZipRecords(bytes), appName);
+    const ZipRecord app = Named(ZipRecords(bytes), appName);
     for (std::size_t at : {app.Local + 6, app.Central + 8})
         bytes[at] = static_cast<char>(bytes[at] | 0x08);  // sizes also in a data descriptor
     WriteBytes(path, bytes);
@@ -502,7 +503,8 @@ TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
          {appName, std::string("_rels/.rels"), std::string("word/media/图片1.png")}) {
         EXPECT_EQ(after.at(name), before.at(name)) << name;
     }
-    const ZipRecord& saved = Named(ZipRecords(ReadFile(path)), "word/media/图片1.png");
+    const std::vector<ZipRecord> savedRecords = ZipRecords(ReadFile(path));
+    const ZipRecord& saved = Named(savedRecords, "word/media/图片1.png");
     EXPECT_EQ(ReadFile(path)[saved.Central + 9] & 0x08, 0x08);  // the name is marked UTF-8
 }
 

@@ -14,6 +14,7 @@ Package::Package(std::string path, std::unique_ptr<ZipArchive> archive)
 
 std::unique_ptr<Package> Package::Open(const std::string& path) {
     std::unique_ptr<Package> package(new Package(path, ZipArchive::Open(path)));
+    ParseBudgetScope budget(package->parseBudget_);
     const auto types = package->archive_->Find(kContentTypesPart);
     if (!types) {
         throw word::AutomationError(
@@ -51,6 +52,7 @@ XmlPart& Package::Xml(const std::string& partName) {
     } else {
         bytes = StoredBytes(partName);
     }
+    ParseBudgetScope budget(parseBudget_);
     auto part = std::make_unique<XmlPart>(StoredName(partName), std::move(bytes));
     return *xml_.emplace(lower, std::move(part)).first->second;
 }
@@ -91,6 +93,7 @@ Relationships& Package::RelationshipsOf(const std::string& sourcePart) {
     if (archive_->Find(relsName) && !dropped_.contains(ToLowerAscii(relsName))) {
         bytes = archive_->Read(*archive_->Find(relsName));
     }
+    ParseBudgetScope budget(parseBudget_);
     auto relationships = std::make_unique<Relationships>(sourcePart, std::move(bytes));
     return *rels_.emplace(lower, std::move(relationships)).first->second;
 }
