@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "batch/batch_run.h"
+#include "inkveil/version.h"
 #include "cli/cli_options.h"
 #include "cli/console_view.h"
 #include "cli/document_collection.h"
@@ -153,7 +154,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitSuccess;
     }
     if (std::holds_alternative<ShowVersion>(parsed)) {
-        out << "inkveil " << INKVEIL_VERSION << '\n';
+        out << "inkveil " << kVersion << '\n';
         return kExitSuccess;
     }
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
