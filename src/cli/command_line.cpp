@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "batch/batch_run.h"
-#include "inkveil/version.h"
+#include "batch/parallel_run.h"
 #include "cli/cli_options.h"
 #include "cli/console_view.h"
 #include "cli/document_collection.h"
@@ -14,9 +14,9 @@
 #include "cli/interrupt_requests.h"
 #include "cli/job_request_mapping.h"
 #include "cli/output_mirror.h"
-#include "cli/parallel_run.h"
 #include "cli/run_report.h"
 #include "cli/utf8_path.h"
+#include "inkveil/version.h"
 #include "platform/paths.h"
 
 namespace inkveil::cli {

@@ -119,6 +119,15 @@ bool UsesDeclaredEntities(const std::string& bytes, std::size_t from) {
     return false;
 }
 
+std::size_t Occurrences(const std::string& bytes, std::string_view what, std::size_t from) {
+    std::size_t count = 0;
+    for (auto at = bytes.find(what, from); at != std::string::npos;
+         at = bytes.find(what, at + what.size())) {
+        ++count;
+    }
+    return count;
+}
+
 // What went wrong, in words for the user.
 std::string ParseFault(pugi::xml_parse_status status) {
     switch (status) {
@@ -171,6 +180,7 @@ XmlPart::XmlPart(std::string partName, std::string bytes)
             "文档部件 /" + name_ +
             " 引用了文档类型定义（DOCTYPE）中的实体，内置引擎无法安全处理。");
     }
+    const std::size_t declarations = Occurrences(buffer_, "xmlns", prolog_.size());
     const auto result = document_.load_buffer_inplace(buffer_.data(), buffer_.size(), kParseOptions,
                                                       pugi::encoding_utf8);
     if (!result || !document_.document_element()) {
@@ -179,6 +189,12 @@ XmlPart::XmlPart(std::string partName, std::string bytes)
                                     std::to_string(result.offset) + " 字节附近" +
                                     ParseFault(status) + "），文档可能已损坏。");
     }
+    // Declarations are on the root element in what Word writes: only the root needs reading
+    // then, not the whole tree.
+    std::size_t onRoot = 0;
+    for (pugi::xml_attribute attribute : Root().attributes())
+        onRoot += std::strncmp(attribute.name(), "xmlns", 5) == 0 ? 1 : 0;
+    prefixes_.Normalize(document_, name_, declarations > onRoot);
 }
 
 void XmlPart::DeclareNamespace(const char* prefix, const char* uri) {
@@ -194,13 +210,23 @@ std::string XmlPart::Serialize() const {
     std::string out = prolog_;
     out.reserve(buffer_.size() + 4096);
     StringWriter writer(out);
-    bool rootSeen = false;
-    for (pugi::xml_node node : document_.children()) {
-        if (node == document_.document_element())
-            rootSeen = true;
-        if (rootSeen)
-            node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    const auto print = [&](const pugi::xml_document& document) {
+        bool rootSeen = false;
+        for (pugi::xml_node node : document.children()) {
+            if (node == document.document_element())
+                rootSeen = true;
+            if (rootSeen)
+                node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        }
+    };
+    if (!prefixes_.Renamed()) {
+        print(document_);
+        return out;
     }
+    pugi::xml_document own;
+    own.reset(document_);
+    prefixes_.Restore(own);
+    print(own);
     return out;
 }
 

@@ -13,7 +13,7 @@
 #include "batch/batch_run.h"
 #include "watermark/word.h"
 
-namespace inkveil::cli {
+namespace inkveil {
 
 struct EntryResult {
     std::optional<std::string> Failure;  // the failure's description
@@ -65,4 +65,4 @@ std::size_t RunUnits(const std::vector<WorkUnit>& units, std::size_t entryCount,
                      const std::vector<Lane>& lanes, const UnitWork& work, RunObserver& observer,
                      const std::atomic<bool>& stop);
 
-}  // namespace inkveil::cli
+}  // namespace inkveil

@@ -1,4 +1,4 @@
-#include "cli/parallel_run.h"
+#include "batch/parallel_run.h"
 
 #include "batch/instances.h"
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace inkveil::cli {
+namespace inkveil {
 namespace {
 
 // One thread's instance, made on first use.
@@ -162,4 +162,4 @@ std::size_t RunUnits(const std::vector<WorkUnit>& units, std::size_t entryCount,
     return entriesTaken;
 }
 
-}  // namespace inkveil::cli
+}  // namespace inkveil

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "cli/parallel_run.h"
+#include "batch/parallel_run.h"
 #include "fakes/recording_word.h"
 
-namespace inkveil::cli {
+namespace inkveil {
 namespace {
 
 const std::atomic<bool> kNoStop{false};
@@ -154,4 +154,4 @@ TEST(ParallelRun, AStopLeavesTheEntriesNotYetTakenAndFinishesThoseUnderWay) {
 }
 
 }  // namespace
-}  // namespace inkveil::cli
+}  // namespace inkveil
