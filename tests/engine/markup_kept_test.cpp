@@ -69,6 +69,34 @@ TEST(MarkupKeptTest, APartThatDoesNotReadBackFailsTheSave) {
     EXPECT_EQ(ReadFile(path), before);
 }
 
+// An entity reference a document type declaration would define is refused, wherever in the
+// part it stands, unless a comment, CDATA section or processing instruction holds it as it is.
+TEST(MarkupKeptTest, OnlyEntitiesOutsideVerbatimSectionsAreRefused) {
+    const struct {
+        const char* Content;
+        bool Refused;
+    } cases[] = {
+        {"&amp;&lt;&gt;&apos;&quot;&#x41;&#65;", false},
+        {"<w:t>a &co; b</w:t>", true},
+        {"<!-- &co; --><![CDATA[ &co; ]]><?pi &co;?>", false},
+        {"<!-- &co; --><w:t>&co;</w:t>", true},
+        {"<![CDATA[ x ]]><?pi?><!-- c --><w:t>&amp;</w:t><w:t>&co;</w:t>", true},
+        {"<!-- comment -->><w:t>&amp; &#10;</w:t><!-- &co; -->", false},
+        {"<w:t a=\"&co;\"/>", true},
+    };
+    for (const auto& tested : cases) {
+        const std::string bytes = std::string("<?xml version=\"1.0\"?><w:r xmlns:w=\"urn:w\">") +
+                                  tested.Content + "</w:r>";
+        bool refused = false;
+        try {
+            XmlPart part("word/document.xml", bytes);
+        } catch (const word::AutomationError& error) {
+            refused = std::string(error.what()).find("实体") != std::string::npos;
+        }
+        EXPECT_EQ(refused, tested.Refused) << tested.Content;
+    }
+}
+
 constexpr const char* kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr const char* kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr const char* kV = "urn:schemas-microsoft-com:vml";

@@ -94,27 +94,45 @@ bool UsesDeclaredEntities(const std::string& bytes, std::size_t from) {
     // Comments, CDATA sections and processing instructions hold "&" as it is.
     static constexpr std::string_view kVerbatim[][2] = {
         {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-    for (auto at = bytes.find_first_of("&<", from); at != std::string::npos;
-         at = bytes.find_first_of("&<", at + 1)) {
-        if (bytes[at] == '<') {
-            for (const auto& [open, close] : kVerbatim) {
-                if (bytes.compare(at, open.size(), open) == 0) {
-                    at = bytes.find(close, at + open.size());
-                    if (at == std::string::npos)
-                        return false;
-                    break;
+    const std::string_view text(bytes);
+    // Each "&" in turn, and before it the sections that hold it verbatim: every search moves
+    // forward only and looks for single characters, so this stays a fraction of the parse.
+    std::size_t amp = text.find('&', from);
+    std::size_t lt = text.find('<', from);
+    while (amp != std::string_view::npos) {
+        const std::string_view* close = nullptr;
+        std::size_t opened = 0;  // where the section's content starts
+        for (; lt < amp; lt = text.find('<', lt + 1)) {
+            if (lt + 1 < text.size() && (text[lt + 1] == '!' || text[lt + 1] == '?')) {
+                for (const auto& [open, end] : kVerbatim) {
+                    if (text.compare(lt, open.size(), open) == 0) {
+                        close = &end;
+                        opened = lt + open.size();
+                        break;
+                    }
                 }
+                if (close != nullptr)
+                    break;
             }
+        }
+        if (close != nullptr) {
+            const std::size_t end = text.find(*close, opened);
+            if (end == std::string_view::npos)
+                return false;
+            if (amp < end)
+                amp = text.find('&', end);
+            lt = text.find('<', end);
             continue;
         }
-        const std::string_view rest = std::string_view(bytes).substr(at + 1, 5);
-        if (!rest.empty() && rest[0] == '#')
-            continue;
-        bool predefined = false;
-        for (std::string_view name : kPredefined)
-            predefined = predefined || rest.substr(0, name.size()) == name;
-        if (!predefined)
-            return true;
+        const std::string_view rest = text.substr(amp + 1, 5);
+        if (rest.empty() || rest[0] != '#') {
+            bool predefined = false;
+            for (std::string_view name : kPredefined)
+                predefined = predefined || rest.substr(0, name.size()) == name;
+            if (!predefined)
+                return true;
+        }
+        amp = text.find('&', amp + 1);
     }
     return false;
 }
