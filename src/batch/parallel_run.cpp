@@ -78,6 +78,13 @@ class InOrderReporter {
 
 }  // namespace
 
+unsigned WorkersWithinMemory(unsigned wanted, std::uint64_t perWorker, std::uint64_t physical) {
+    if (perWorker == 0)
+        return wanted;
+    const std::uint64_t fitting = physical / 4 * 3 / perWorker;
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(fitting, 1, std::max(wanted, 1u)));
+}
+
 std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactory& factory,
                        const EntryWork& work, RunObserver& observer,
                        const std::atomic<bool>& stop) {
@@ -133,10 +140,9 @@ std::size_t RunUnits(const std::vector<WorkUnit>& units, std::size_t entryCount,
             std::vector<std::optional<std::string>> failures;
             try {
                 failures = work(unit, *instances[unit.Lane]);
-            } catch (const std::exception& e) {
-                failures.assign(unit.Entries.size(), std::string(e.what()));
             } catch (...) {
-                failures.assign(unit.Entries.size(), std::string("未知错误"));
+                failures.assign(unit.Entries.size(),
+                                FailureDescription(std::current_exception()));
             }
             failures.resize(unit.Entries.size(), std::string("未知错误"));
             const auto when = std::chrono::system_clock::now();

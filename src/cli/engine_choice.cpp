@@ -177,4 +177,18 @@ std::variant<std::unique_ptr<word::ApplicationFactory>, EngineUnavailable> WithF
     }
 }
 
+bool AllowsParallelInstances(EngineChoice choice) {
+    return choice != EngineChoice::Word;
+}
+
+std::optional<std::uint64_t> MemoryPerDocument(EngineChoice choice) {
+#ifdef INKVEIL_HAVE_BUILTIN_ENGINE
+    if (choice != EngineChoice::Word)
+        return engine::MaxMemoryPerDocument();
+#else
+    (void)choice;
+#endif
+    return std::nullopt;
+}
+
 }  // namespace inkveil::cli

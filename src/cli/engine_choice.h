@@ -3,7 +3,9 @@
 // LibreOffice converting them for the built-in engine.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -54,5 +56,12 @@ std::string NoEngineMessage(const Engines& engines);
 // reported before any document is touched; that instance then serves the first worker.
 std::variant<std::unique_ptr<word::ApplicationFactory>, EngineUnavailable> WithFirstInstance(
     std::unique_ptr<word::ApplicationFactory> factory);
+
+// Whether the engine lets several instances work at once, one per thread.
+bool AllowsParallelInstances(EngineChoice choice);
+
+// The most memory one document takes in the engine; nothing when the engine does not say
+// (a word processor works in its own process).
+std::optional<std::uint64_t> MemoryPerDocument(EngineChoice choice);
 
 }  // namespace inkveil::cli
