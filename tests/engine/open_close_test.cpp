@@ -330,20 +330,6 @@ TEST(CloseTest, SaveOfAVanishedFileFailsClearly) {
     EXPECT_TRUE(fs::is_empty(folder.File("")));
 }
 
-TEST(SafeReplaceTest, AFailedWriteLeavesTheOriginalAndNoTemporaryFile) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
-    WriteBytes(path, "original");
-    EXPECT_THROW(ReplaceFileSafely(path,
-                                   [](const std::string& temporary) {
-                                       WriteBytes(temporary, "half");
-                                       throw word::AutomationError("disk full");
-                                   }),
-                 word::AutomationError);
-    EXPECT_EQ(ReadFile(path), "original");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("")), fs::directory_iterator()), 1);
-}
-
 TEST(ApplicationTest, ReportsItselfAndRefusesOtherIdentifiers) {
     auto application = NewApplication();
     EXPECT_EQ(application->Version(), "16.0");

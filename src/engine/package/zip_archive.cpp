@@ -5,13 +5,11 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "engine/package/compound_file.h"
-#include "engine/package/file_path.h"
 #include "engine/package/part_name.h"
+#include "engine/package/zip_input_file.h"
+#include "platform/document_file.h"
 #include "watermark/word.h"
 
 namespace inkveil::engine {
@@ -21,30 +19,15 @@ namespace {
     throw word::AutomationError(description);
 }
 
-void CheckIsReadableFile(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(FsPath(path), error);
-    if (error || !std::filesystem::exists(status))
-        Fail("找不到文件。");
-    if (std::filesystem::is_directory(status))
-        Fail("这是一个文件夹，不是文档。");
-    if (!std::filesystem::is_regular_file(status))
-        Fail("这不是普通文件，无法作为文档打开。");
-}
-
 // Refuses what is no zip archive before libzip sees it, each kind with its own description.
-void CheckSignature(const std::string& path) {
-    std::ifstream in(FsPath(path), std::ios::binary);
-    if (!in)
-        Fail("无法读取文件，请检查访问权限。");
+void CheckSignature(const platform::DocumentFile& file) {
     std::array<unsigned char, 8> head{};
-    in.read(reinterpret_cast<char*>(head.data()), head.size());
-    const auto length = static_cast<std::size_t>(in.gcount());
+    const std::size_t length = file.ReadAt(0, head.data(), head.size());
     if (length == 0)
         Fail("文件是空的（0 字节），不是有效的 Word 文档。");
     if (length == head.size() &&
         std::equal(head.begin(), head.end(), std::begin(kCompoundFileSignature))) {
-        const auto names = CompoundFileEntryNames(path);
+        const auto names = CompoundFileEntryNames(file.RealPath());
         const auto has = [&](const char* name) {
             return names && std::find(names->begin(), names->end(), name) != names->end();
         };
@@ -117,12 +100,18 @@ ZipArchive::~ZipArchive() {
     zip_discard(archive_);
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
-    CheckIsReadableFile(path);
-    CheckSignature(path);
-    int code = 0;
-    zip* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+std::unique_ptr<ZipArchive> ZipArchive::Open(const platform::DocumentFile& file) {
+    CheckSignature(file);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = NewZipInputFile(file, &error);
+    zip* archive =
+        source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    const int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
     if (archive == nullptr) {
+        if (source != nullptr)
+            zip_source_free(source);
         if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_CRC) {
             Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致）。");
         }

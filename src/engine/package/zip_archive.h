@@ -13,6 +13,10 @@
 
 struct zip;
 
+namespace inkveil::platform {
+class DocumentFile;
+}
+
 namespace inkveil::engine {
 
 // Bounds on what one part may inflate to.
@@ -23,7 +27,8 @@ inline constexpr std::uint64_t kMaxEntries = 100000;
 
 class ZipArchive {
   public:
-    static std::unique_ptr<ZipArchive> Open(const std::string& path);
+    // Reads the opened file, which must outlive the archive.
+    static std::unique_ptr<ZipArchive> Open(const platform::DocumentFile& file);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
-#include "engine/package/file_path.h"
+#include "platform/document_file.h"
 
 namespace inkveil::engine {
 namespace {
@@ -17,17 +16,8 @@ constexpr std::size_t kBufferBytes = 1 << 20;
 
 class OutputFile {
   public:
-    explicit OutputFile(std::string path) : path_(std::move(path)) {
-        zip_error_init(&error_);
-        Open();
-    }
+    explicit OutputFile(platform::ReplacementFile& file) : file_(file) { zip_error_init(&error_); }
     ~OutputFile() { zip_error_fini(&error_); }
-
-    bool Open() {
-        if (!file_.is_open())
-            file_.open(FsPath(path_), std::ios::binary | std::ios::trunc | std::ios::out);
-        return file_.is_open();
-    }
 
     zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
@@ -36,8 +26,6 @@ class OutputFile {
                 zip_error_set(&error_, ZIP_ER_READ, ENOENT);
                 return -1;
             case ZIP_SOURCE_BEGIN_WRITE:
-                if (!Open())
-                    return Failed(ZIP_ER_OPEN);
                 position_ = end_ = bufferStart_ = 0;
                 buffer_.clear();
                 buffer_.reserve(kBufferBytes);
@@ -55,15 +43,10 @@ class OutputFile {
             case ZIP_SOURCE_TELL_WRITE:
                 return static_cast<zip_int64_t>(position_);
             case ZIP_SOURCE_COMMIT_WRITE:
-                if (!Flush())
-                    return -1;
-                file_.close();
-                return file_ ? 0 : Failed(ZIP_ER_WRITE);
+                return Flush() ? 0 : -1;
             case ZIP_SOURCE_ROLLBACK_WRITE:
             case ZIP_SOURCE_REMOVE:
-                if (file_.is_open())
-                    file_.close();
-                std::filesystem::remove(FsPath(path_), ignored_);
+                // The file is its owner's to remove.
                 return 0;
             case ZIP_SOURCE_ERROR:
                 return zip_error_to_data(&error_, data, length);
@@ -81,11 +64,6 @@ class OutputFile {
     }
 
   private:
-    zip_int64_t Failed(int code) {
-        zip_error_set(&error_, code, errno);
-        return -1;
-    }
-
     // Bytes at the current position: into the buffer when they continue or overwrite what it
     // holds, else the buffer goes to the file first and starts again here.
     zip_int64_t Write(const char* data, zip_uint64_t length) {
@@ -107,26 +85,24 @@ class OutputFile {
 
     bool Flush() {
         if (!buffer_.empty()) {
-            file_.seekp(static_cast<std::streamoff>(bufferStart_));
-            file_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+            try {
+                file_.WriteAt(bufferStart_, buffer_.data(), buffer_.size());
+            } catch (const std::exception&) {
+                zip_error_set(&error_, ZIP_ER_WRITE, errno);
+                return false;
+            }
             bufferStart_ += buffer_.size();
             buffer_.clear();
-        }
-        if (!file_) {
-            zip_error_set(&error_, ZIP_ER_WRITE, errno);
-            return false;
         }
         return true;
     }
 
-    std::string path_;
     zip_error_t error_;
-    std::ofstream file_;
+    platform::ReplacementFile& file_;
     std::vector<char> buffer_;
     zip_uint64_t bufferStart_ = 0;  // where the buffer's first byte goes in the file
     zip_uint64_t position_ = 0;
     zip_uint64_t end_ = 0;
-    std::error_code ignored_;
 };
 
 zip_int64_t Dispatch(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
@@ -135,13 +111,8 @@ zip_int64_t Dispatch(void* state, void* data, zip_uint64_t length, zip_source_cm
 
 }  // namespace
 
-zip_source* NewZipOutputFile(const std::string& path, zip_error* error) {
-    auto* file = new OutputFile(path);
-    if (!file->Open()) {
-        zip_error_set(error, ZIP_ER_OPEN, errno);
-        delete file;
-        return nullptr;
-    }
+zip_source* NewZipOutputFile(platform::ReplacementFile& output, zip_error* error) {
+    auto* file = new OutputFile(output);
     zip_source* source = zip_source_function_create(Dispatch, file, error);
     if (source == nullptr)
         delete file;

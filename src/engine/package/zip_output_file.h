@@ -4,16 +4,17 @@
 // size and reach the file in few large writes.
 #pragma once
 
-#include <string>
-
 struct zip_source;
 struct zip_error;
 
+namespace inkveil::platform {
+class ReplacementFile;
+}
+
 namespace inkveil::engine {
 
-// A writable source for zip_open_from_source over a new file at path, created at once; the
-// archive's bytes reach it when the archive is closed. Nullptr (with error set) when the file
-// cannot be created.
-zip_source* NewZipOutputFile(const std::string& path, zip_error* error);
+// A writable source for zip_open_from_source over the (empty) file, which must outlive it; the
+// archive's bytes reach it when the archive is closed.
+zip_source* NewZipOutputFile(platform::ReplacementFile& file, zip_error* error);
 
 }  // namespace inkveil::engine

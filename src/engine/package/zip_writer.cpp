@@ -129,17 +129,17 @@ zip_source_t* CopiedEntry(zip_t* out, const ZipArchive& source, std::size_t inde
 
 }  // namespace
 
-void WriteZipArchive(const std::string& path, const ZipArchive& source,
+void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
                      const std::vector<OutputEntry>& entries) {
     Compressor compressor;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* file = NewZipOutputFile(path, &error);
-    zip_t* out = file ? zip_open_from_source(file, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
+    zip_source_t* output = NewZipOutputFile(file, &error);
+    zip_t* out = output ? zip_open_from_source(output, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
     zip_error_fini(&error);
     if (out == nullptr) {
-        if (file != nullptr)
-            zip_source_free(file);
+        if (output != nullptr)
+            zip_source_free(output);
         throw word::AutomationError("保存文档失败（无法创建临时文件），原文件未改动。");
     }
     for (const OutputEntry& entry : entries) {

@@ -8,6 +8,10 @@
 
 #include "engine/package/zip_archive.h"
 
+namespace inkveil::platform {
+class ReplacementFile;
+}
+
 namespace inkveil::engine {
 
 // One entry of the archive to write: either copied from the source archive as it is stored
@@ -18,8 +22,8 @@ struct OutputEntry {
     std::shared_ptr<const std::string> Bytes;
 };
 
-// Writes the entries, in their order, as a new archive at path. Throws word::AutomationError.
-void WriteZipArchive(const std::string& path, const ZipArchive& source,
+// Writes the entries, in their order, as a new archive into file. Throws word::AutomationError.
+void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
                      const std::vector<OutputEntry>& entries);
 
 }  // namespace inkveil::engine
