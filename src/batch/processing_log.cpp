@@ -21,7 +21,88 @@ std::tm LocalTime(std::time_t time) {
     return local;
 }
 
+std::filesystem::path PathFromUtf8(const std::string& text) {
+    return std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size());
+}
+
+const char* const kHexDigits = "0123456789ABCDEF";
+
 }  // namespace
+
+std::string EscapeControlCharacters(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            switch (c) {
+                case '\n':
+                    escaped += "\\n";
+                    break;
+                case '\r':
+                    escaped += "\\r";
+                    break;
+                case '\t':
+                    escaped += "\\t";
+                    break;
+                default:
+                    escaped += "\\x";
+                    escaped += kHexDigits[c >> 4];
+                    escaped += kHexDigits[c & 0xF];
+            }
+            continue;
+        }
+        // U+0080 to U+009F (C2 80 to C2 9F), and the line and paragraph separators U+2028 and
+        // U+2029 (E2 80 A8, E2 80 A9).
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const auto third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+        if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            escaped += "\\u00";
+            escaped += kHexDigits[next >> 4];
+            escaped += kHexDigits[next & 0xF];
+            ++i;
+            continue;
+        }
+        if (c == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) {
+            escaped += third == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+            continue;
+        }
+        escaped += text[i];
+    }
+    return escaped;
+}
+
+std::optional<std::string> CheckLogPath(const std::string& logPath) {
+    const std::string refused = "无法写入日志文件 " + EscapeControlCharacters(logPath) + "：";
+    if (logPath.empty()) {
+        return refused + "没有给出文件名";
+    }
+    std::error_code error;
+    const std::filesystem::path path = PathFromUtf8(logPath);
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status)) {
+        return refused + "这是一个文件夹";
+    }
+    const bool existed = std::filesystem::exists(status);
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::app);
+        if (!file) {
+            if (!existed &&
+                !std::filesystem::exists(
+                    path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path(),
+                    error)) {
+                return refused + "所在的文件夹不存在";
+            }
+            return refused + "无法以追加方式打开（请检查访问权限，或是否被其他程序占用）";
+        }
+    }
+    // A run without failures leaves no log behind: the file made for the check goes again.
+    if (!existed) {
+        std::filesystem::remove(path, error);
+    }
+    return std::nullopt;
+}
 
 std::string FormatLogLine(std::chrono::system_clock::time_point when, const std::string& entry,
                           const std::string& description) {
@@ -32,7 +113,8 @@ std::string FormatLogLine(std::chrono::system_clock::time_point when, const std:
                               std::to_string(t.tm_hour) + ":" + (t.tm_min < 10 ? "0" : "") +
                               std::to_string(t.tm_min) + ":" + (t.tm_sec < 10 ? "0" : "") +
                               std::to_string(t.tm_sec);
-    return stamp + "\t处理" + entry + "处错：" + description;
+    return stamp + "\t处理" + EscapeControlCharacters(entry) + "处错：" +
+           EscapeControlCharacters(description);
 }
 
 ProcessingLog::ProcessingLog(Clock clock) : clock_(std::move(clock)) {}
@@ -40,9 +122,7 @@ ProcessingLog::ProcessingLog(Clock clock) : clock_(std::move(clock)) {}
 void ProcessingLog::WriteLog(const std::string& logPath, const std::string& entry,
                              const std::string& description) const {
     try {
-        const std::filesystem::path path(
-            std::u8string(reinterpret_cast<const char8_t*>(logPath.data()), logPath.size()));
-        std::ofstream file(path, std::ios::binary | std::ios::app);
+        std::ofstream file(PathFromUtf8(logPath), std::ios::binary | std::ios::app);
         if (!file) {
             return;
         }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "batch/batch_run.h"
+#include "batch/processing_log.h"
 #include "cli/cli_options.h"
 #include "cli/console_view.h"
 #include "cli/document_collection.h"
@@ -15,6 +16,7 @@
 #include "cli/parallel_run.h"
 #include "cli/run_report.h"
 #include "cli/utf8_path.h"
+#include "platform/document_file.h"
 #include "platform/paths.h"
 
 namespace inkveil::cli {
@@ -111,6 +113,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (!settings) {
         return kExitUsage;
     }
+    // A log that cannot be written would lose every failure of the run without a word.
+    if (options.LogPath && !options.DryRun) {
+        if (const auto problem = CheckLogPath(*options.LogPath)) {
+            return Refuse(errors, *problem);
+        }
+    }
     if (settings->Operation == Operation::PictureWatermark) {
         settings->PicturePath = AbsolutePathText(settings->PicturePath);
         std::error_code error;
@@ -134,6 +142,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return Refuse(errors, unavailable->Message);
     }
     auto& factory = *std::get<std::unique_ptr<word::ApplicationFactory>>(primed);
+    platform::ForgetCleanedFolders();  // temporary files left by earlier runs are looked for anew
     RunReport report(entries, errors, errorsOnTerminal && !options.Quiet, options.LogPath);
     const InterruptRequests interrupts;
     const std::size_t taken =

@@ -66,7 +66,7 @@ void ScanFolder(DocumentList& list, const std::string& folder, bool docxSupporte
             }
         }
         subfolders.clear();
-        platform::ListFolder(prefix, [&](const FolderEntry& entry) {
+        const bool listed = platform::ListFolder(prefix, [&](const FolderEntry& entry) {
             if (entry.Attributes == platform::kInvalidAttributes ||
                 Has(entry.Attributes, platform::kAttrSystem)) {
                 return true;
@@ -78,6 +78,11 @@ void ScanFolder(DocumentList& list, const std::string& folder, bool docxSupporte
             }
             return true;
         });
+        // A folder too deep for the system to reach is listed itself, so that its documents
+        // fail with a message saying why instead of being passed by in silence.
+        if (!listed && platform::PathLengthProblem(prefix)) {
+            list.Add(prefix);
+        }
         pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
                        std::make_move_iterator(subfolders.rend()));
     }

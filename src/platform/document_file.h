@@ -92,8 +92,4 @@ void ReplaceWithBytes(DocumentFile& document, std::string_view bytes);
 // (see DocumentFile::Replace).
 void ReplaceWithFileCopy(DocumentFile& document, const std::string& producedPath);
 
-// The description of why path cannot be used because of its length on this system (the whole
-// path or one of its names too long); nothing when its length is fine.
-std::optional<std::string> PathLengthProblem(const std::string& path);
-
 }  // namespace inkveil::platform

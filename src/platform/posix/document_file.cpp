@@ -1,5 +1,7 @@
 #include "platform/document_file.h"
 
+#include "platform/paths.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -415,27 +417,6 @@ void DocumentFile::Replace(const std::function<void(ReplacementFile&)>& write) {
 void ForgetCleanedFolders() {
     std::lock_guard lock(cleanedMutex);
     cleaned.clear();
-}
-
-std::optional<std::string> PathLengthProblem(const std::string& path) {
-    if (path.size() >= PATH_MAX) {
-        return "路径过长（" + std::to_string(path.size()) + " 字节，系统上限为 " +
-               std::to_string(PATH_MAX - 1) + " 字节），无法处理。";
-    }
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        auto end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        if (end - start > NAME_MAX) {
-            return "路径中的名称过长（" + std::to_string(end - start) + " 字节，系统上限为 " +
-                   std::to_string(NAME_MAX) + " 字节），无法处理：" +
-                   path.substr(start, end - start);
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
 }
 
 }  // namespace inkveil::platform
