@@ -71,7 +71,7 @@ class DocumentFile {
     // document after the checks above. On failure the temporary file is removed, the document
     // stays as it was and FileError is thrown (kDocumentChanged when it was changed meanwhile,
     // whatever else failed); an exception of write() passes through otherwise. The document
-    // stays open and locked until this object goes.
+    // stays open and locked until this object goes (on Windows until the rename).
     void Replace(const std::function<void(ReplacementFile&)>& write);
 
     struct State;

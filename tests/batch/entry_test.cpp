@@ -128,7 +128,7 @@ TEST_F(EntryTest, AMatchingPatternUnlocksTheResolvedFile) {
     fs::permissions(FromUtf8(real), fs::perms::owner_read);
     EXPECT_FALSE(Process(folder.Path("?.docx")));
     EXPECT_TRUE(writableWhenTaken[real]);
-    EXPECT_EQ(fs::status(FromUtf8(real)).permissions(), fs::perms::owner_read);
+    EXPECT_EQ(fs::status(FromUtf8(real)).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 }  // namespace
