@@ -6,6 +6,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/processing_log.h"
+#include "inkveil/version.h"
 #include "cli/cli_options.h"
 #include "cli/console_view.h"
 #include "cli/document_collection.h"
@@ -87,7 +88,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitSuccess;
     }
     if (std::holds_alternative<ShowVersion>(parsed)) {
-        out << "inkveil " << INKVEIL_VERSION << '\n';
+        out << "inkveil " << kVersion << '\n';
         return kExitSuccess;
     }
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -56,6 +58,48 @@ std::string CompoundFile(const std::string& streamName) {
     entry(1024, "Root Entry", 5);
     entry(1024 + 128, streamName, 2);
     return file;
+}
+
+std::uint32_t Get(const std::string& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// Where an entry's records stand in the archive's bytes.
+struct ZipRecord {
+    std::string Name;
+    std::size_t Central = 0;  // its central directory record
+    std::size_t Local = 0;    // its local header
+};
+
+std::vector<ZipRecord> ZipRecords(const std::string& b) {
+    const std::size_t end = b.rfind("PK\x05\x06");
+    std::vector<ZipRecord> records;
+    std::size_t at = Get(b, end + 16, 4);
+    for (std::uint32_t i = 0; i < Get(b, end + 10, 2); ++i) {
+        const std::size_t nameLength = Get(b, at + 28, 2);
+        records.push_back({b.substr(at + 46, nameLength), at, Get(b, at + 42, 4)});
+        at += 46 + nameLength + Get(b, at + 30, 2) + Get(b, at + 32, 2);
+    }
+    return records;
+}
+
+// A valid package changed byte by byte, as a zip writer of its own would have written it.
+std::function<void(const std::string&)> EditedDocx(
+    std::function<void(std::string&, const std::vector<ZipRecord>&)> edit) {
+    return [edit](const std::string& path) {
+        DocxBuilder().Body("<w:p><w:r><w:t>正文</w:t></w:r></w:p>").Write(path);
+        std::string bytes = ReadFile(path);
+        edit(bytes, ZipRecords(bytes));
+        WriteBytes(path, bytes);
+    };
+}
+
+const ZipRecord& Named(const std::vector<ZipRecord>& records, const std::string& name) {
+    return *std::find_if(records.begin(), records.end(),
+                         [&](const ZipRecord& r) { return r.Name == name; });
 }
 
 struct BadInput {
@@ -113,6 +157,57 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"encrypted",
                  [](const std::string& p) { WriteBytes(p, CompoundFile("EncryptionInfo")); },
                  "已加密"},
+        // Stream names compare without regard to case.
+        BadInput{"legacy doc in capitals",
+                 [](const std::string& p) { WriteBytes(p, CompoundFile("WORDDOCUMENT")); },
+                 "97-2003"},
+        BadInput{"encrypted in lower case",
+                 [](const std::string& p) { WriteBytes(p, CompoundFile("encryptioninfo")); },
+                 "已加密"},
+        // The archive's own records disagree on what reading an entry relies on.
+        BadInput{"local header names another entry",
+                 EditedDocx([](std::string& b, const std::vector<ZipRecord>& records) {
+                     b[Named(records, "word/document.xml").Local + 30] = 'x';
+                 }),
+                 "名称不同"},
+        BadInput{"local header with another checksum",
+                 EditedDocx([](std::string& b, const std::vector<ZipRecord>& records) {
+                     b[Named(records, "word/document.xml").Local + 14] ^= 0x5A;
+                 }),
+                 "校验值或大小不同"},
+        BadInput{"local header with another method",
+                 EditedDocx([](std::string& b, const std::vector<ZipRecord>& records) {
+                     b[Named(records, "word/document.xml").Local + 8] = 0;
+                 }),
+                 "压缩方式不同"},
+        BadInput{"entries overlapping",
+                 EditedDocx([](std::string& b, const std::vector<ZipRecord>& records) {
+                     // The first entry claims ten bytes of the next one's header.
+                     const ZipRecord& first = records.front();
+                     Put32(b, first.Local + 18, Get(b, first.Local + 18, 4) + 10);
+                     Put32(b, first.Central + 20, Get(b, first.Central + 20, 4) + 10);
+                 }),
+                 "重叠"},
+        BadInput{"two entries of one name",
+                 [](const std::string& p) {
+                     WriteZip(p, {{"[Content_Types].xml", "<Types/>"}, {"a1.xml", "<a/>"},
+                                  {"a2.xml", "<b/>"}});
+                     std::string b = ReadFile(p);
+                     for (const ZipRecord& r : ZipRecords(b)) {
+                         if (r.Name == "a2.xml") {
+                             b[r.Local + 31] = '1';
+                             b[r.Central + 47] = '1';
+                         }
+                     }
+                     WriteBytes(p, b);
+                 },
+                 "出现了两次"},
+        BadInput{"central directory beyond the end",
+                 EditedDocx([](std::string& b, const std::vector<ZipRecord>&) {
+                     const std::size_t end = b.rfind("PK\x05\x06");
+                     Put32(b, end + 16, Get(b, end + 16, 4) + 1);
+                 }),
+                 "损坏或不完整"},
         BadInput{"other compound file",
                  [](const std::string& p) { WriteBytes(p, CompoundFile("Workbook")); },
                  "不是 Word 文档"},
@@ -151,8 +246,22 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteZip(p, {parts.begin(), parts.end()});
                  },
                  "UTF-8"},
+        // Described in words, with no parser's English.
         BadInput{"malformed XML",
-                 [](const std::string& p) { DocxBuilder().Body("<w:p>").Write(p); }, "XML"},
+                 [](const std::string& p) { DocxBuilder().Body("<w:p>").Write(p); },
+                 "结束标记与开始标记不配对"},
+        BadInput{"entity of a document type declaration",
+                 [](const std::string& p) {
+                     DocxBuilder().Write(p);
+                     auto parts = ReadZip(p);
+                     std::string& main = parts["word/document.xml"];
+                     main.insert(main.find("<w:document"),
+                                 "<!DOCTYPE w:document [<!ENTITY site SYSTEM "
+                                 "\"http://example.invalid/\">]>");
+                     main.insert(main.find("<w:p/>"), "<w:p><w:r><w:t>&site;</w:t></w:r></w:p>");
+                     WriteZip(p, {parts.begin(), parts.end()});
+                 },
+                 "DOCTYPE"},
         BadInput{"unusual prefixes",
                  [](const std::string& p) {
                      WriteZip(p, {{"[Content_Types].xml",
@@ -189,6 +298,44 @@ void AddWordArt(word::Document& document) {
     document.Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddTextEffect(
         word::msoTextEffect1, "x", "Arial", 1, false, false, 0, 0);
 }
+
+// What Word and other writers put into archives that readers accept: local headers with other
+// times than the central directory (Word writes them so), stray bytes after the end record.
+struct AcceptedArchive {
+    const char* Case;
+    std::function<void(const std::string& path)> Make;
+};
+
+class AcceptedArchiveTest : public ::testing::TestWithParam<AcceptedArchive> {};
+
+TEST_P(AcceptedArchiveTest, OpensAndSavesAsAnyOther) {
+    TempFolder folder;
+    const std::string path = folder.File("input.docx");
+    GetParam().Make(path);
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    AddWordArt(*document);
+    document->Close(true);
+    const auto saved = ReadZip(path);
+    EXPECT_NE(saved.at("word/document.xml").find("正文"), std::string::npos);
+    EXPECT_EQ(saved.count("word/header1.xml"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opened, AcceptedArchiveTest,
+    ::testing::Values(
+        AcceptedArchive{"LocalTimesDiffer",
+                        EditedDocx([](std::string& b, const std::vector<ZipRecord>& records) {
+                            for (const ZipRecord& r : records)
+                                Put32(b, r.Local + 10, 0x3E6D7A41);
+                        })},
+        AcceptedArchive{
+            "OneStrayByte",
+            EditedDocx([](std::string& b, const std::vector<ZipRecord>&) { b.push_back('\0'); })},
+        AcceptedArchive{
+            "SomeStrayBytes",
+            EditedDocx([](std::string& b, const std::vector<ZipRecord>&) { b += "\r\n\x1A"; })}),
+    [](const auto& param) { return std::string(param.param.Case); });
 
 TEST(CloseTest, WithoutSavingWritesNothing) {
     TempFolder folder;
@@ -278,6 +425,82 @@ TEST(CloseTest, SavingALargePackageKeepsEveryEntryIntact) {
         EXPECT_EQ(after[name], before.at(name)) << name;
     }
     EXPECT_NE(after["word/document.xml"].find("w:headerReference"), std::string::npos);
+}
+
+// An entry copied into the saved archive keeps what the central directory says of it (time,
+// attributes, extra fields, comment) besides its stored bytes; one written with a data
+// descriptor gets its sizes in the local header, which then agrees with the directory.
+TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    const std::string appName = "docProps/app.xml";
+    DocxBuilder()
+        .Part(appName, "application/vnd.openxmlformats-officedocument.extended-properties+xml",
+              "<Properties/>")
+        .Related("word/media/图片1.png", "rIdImg", "image", std::string(3000, 'p'))
+        .Write(path);
+    {
+        int code = 0;
+        zip_t* archive = zip_open(path.c_str(), 0, &code);
+        ASSERT_NE(archive, nullptr);
+        const auto index = static_cast<zip_uint64_t>(zip_name_locate(archive, "_rels/.rels", 0));
+        const zip_uint8_t field[] = {'i', 'n', 'k'};
+        ASSERT_EQ(zip_file_set_comment(archive, index, "留言", 6, 0), 0);
+        ASSERT_EQ(zip_file_set_external_attributes(archive, index, 0, 3, 0100640u << 16), 0);
+        ASSERT_EQ(zip_file_extra_field_set(archive, index, 0x7777, ZIP_EXTRA_FIELD_NEW, field, 3,
+                                           ZIP_FL_CENTRAL),
+                  0);
+        ASSERT_EQ(zip_file_set_dostime(archive, index, 0x6A41, 0x4B35, 0), 0);
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    std::string bytes = ReadFile(path);
+    const ZipRecord& app = Named(ZipRecords(bytes), appName);
+    for (std::size_t at : {app.Local + 6, app.Central + 8})
+        bytes[at] = static_cast<char>(bytes[at] | 0x08);  // sizes also in a data descriptor
+    WriteBytes(path, bytes);
+    const auto before = ReadZip(path);
+
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    AddWordArt(*document);
+    document->Close(true);
+
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    ASSERT_NE(archive, nullptr) << code;
+    const auto index = static_cast<zip_uint64_t>(zip_name_locate(archive, "_rels/.rels", 0));
+    zip_uint32_t length = 0;
+    EXPECT_EQ(std::string(zip_file_get_comment(archive, index, &length, 0)), "留言");
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    zip_file_get_external_attributes(archive, index, 0, &system, &attributes);
+    EXPECT_EQ(system, 3);
+    EXPECT_EQ(attributes, 0100640u << 16);
+    zip_uint16_t fieldLength = 0;
+    const zip_uint8_t* field =
+        zip_file_extra_field_get_by_id(archive, index, 0x7777, 0, &fieldLength, ZIP_FL_CENTRAL);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(field), fieldLength), "ink");
+    zip_stat_t stat;
+    zip_stat_index(archive, index, 0, &stat);
+    std::tm expected{};
+    expected.tm_year = 2017 - 1900;  // 0x4B35: 21 September 2017; 0x6A41: 13:18:02
+    expected.tm_mon = 8;
+    expected.tm_mday = 21;
+    expected.tm_hour = 13;
+    expected.tm_min = 18;
+    expected.tm_sec = 2;
+    expected.tm_isdst = -1;
+    EXPECT_EQ(stat.mtime, std::mktime(&expected));
+    zip_discard(archive);
+
+    const auto after = ReadZip(path);
+    for (const std::string& name :
+         {appName, std::string("_rels/.rels"), std::string("word/media/图片1.png")}) {
+        EXPECT_EQ(after.at(name), before.at(name)) << name;
+    }
+    const ZipRecord& saved = Named(ZipRecords(ReadFile(path)), "word/media/图片1.png");
+    EXPECT_EQ(ReadFile(path)[saved.Central + 9] & 0x08, 0x08);  // the name is marked UTF-8
 }
 
 TEST(CloseTest, SavingKeepsPermissionsAndWritesThroughSymbolicLinks) {

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/package/compound_file.h"
 #include "engine/package/part_name.h"
 #include "engine/package/zip_input_file.h"
+#include "engine/package/zip_layout.h"
 #include "platform/document_file.h"
 #include "watermark/word.h"
 
@@ -29,7 +32,10 @@ void CheckSignature(const platform::DocumentFile& file) {
         std::equal(head.begin(), head.end(), std::begin(kCompoundFileSignature))) {
         const auto names = CompoundFileEntryNames(file.RealPath());
         const auto has = [&](const char* name) {
-            return names && std::find(names->begin(), names->end(), name) != names->end();
+            // Stream names compare without regard to case, as the compound file format has it.
+            return names && std::any_of(names->begin(), names->end(), [&](const std::string& n) {
+                       return ToLowerAscii(n) == ToLowerAscii(name);
+                   });
         };
         if (has("EncryptionInfo")) {
             Fail("文档已加密（设置了打开密码），不提供密码无法打开。");
@@ -63,81 +69,42 @@ std::optional<std::string> ReadThroughLibzip(zip_t* archive, std::size_t index,
     return bytes;
 }
 
-// A deflated entry inflated in one go from its stored bytes with libdeflate: several times
-// faster than reading through libzip's layers, with the same checks of size and CRC.
-std::optional<std::string> InflateDirectly(zip_t* archive, std::size_t index,
-                                           const zip_stat_t& stat) {
-    zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
-    if (file == nullptr)
-        return std::nullopt;
-    std::string packed(static_cast<std::size_t>(stat.comp_size), '\0');
-    const zip_int64_t got =
-        stat.comp_size == 0 ? 0 : zip_fread(file, packed.data(), stat.comp_size);
-    zip_fclose(file);
-    if (got != static_cast<zip_int64_t>(stat.comp_size))
-        return std::nullopt;
-
-    std::string bytes(static_cast<std::size_t>(stat.size), '\0');
-    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-    if (decompressor == nullptr)
-        return std::nullopt;
-    // Without an actual-size result, anything but exactly the declared size is an error.
-    const libdeflate_result result = libdeflate_deflate_decompress(
-        decompressor, packed.data(), packed.size(), bytes.data(), bytes.size(), nullptr);
-    libdeflate_free_decompressor(decompressor);
-    if (result != LIBDEFLATE_SUCCESS ||
-        libdeflate_crc32(0, bytes.data(), bytes.size()) != stat.crc) {
-        return std::nullopt;
-    }
-    return bytes;
-}
+constexpr std::uint16_t kFlagEncrypted = 1u << 0;
+constexpr std::uint16_t kFlagStrongEncryption = 1u << 6;
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflated = 8;
+constexpr std::size_t kCopyPiece = 1 << 20;
 
 }  // namespace
 
-ZipArchive::ZipArchive(zip* archive) : archive_(archive) {}
+ZipArchive::ZipArchive(const platform::DocumentFile& file, std::vector<ZipEntryLayout> entries)
+    : file_(file), entries_(std::move(entries)) {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        byLowerName_.emplace(ToLowerAscii(entries_[i].Name), i);
+}
 
 ZipArchive::~ZipArchive() {
-    zip_discard(archive_);
+    if (decompressor_ != nullptr)
+        libdeflate_free_decompressor(decompressor_);
+    if (library_ != nullptr)
+        zip_discard(library_);
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const platform::DocumentFile& file) {
     CheckSignature(file);
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = NewZipInputFile(file, &error);
-    zip* archive =
-        source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
-    const int code = zip_error_code_zip(&error);
-    zip_error_fini(&error);
-    if (archive == nullptr) {
-        if (source != nullptr)
-            zip_source_free(source);
-        if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_CRC) {
-            Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致）。");
-        }
-        if (code == ZIP_ER_MEMORY)
-            Fail("内存不足，无法打开文档。");
-        Fail("无法读取文件，请检查访问权限。");
-    }
-    std::unique_ptr<ZipArchive> result(new ZipArchive(archive));
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count < 0 || static_cast<std::uint64_t>(count) > kMaxEntries) {
+    // The archive's own records are checked here; libzip's strict mode would refuse what Word
+    // writes (other times in the local headers, stray bytes after the end record).
+    ZipLayout layout = ReadZipLayout(file, kMaxEntries);
+    if (layout.TooManyEntries)
         Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
-    }
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        result->names_.emplace_back(name != nullptr ? name : "");
-        result->byLowerName_.emplace(ToLowerAscii(result->names_.back()),
-                                     static_cast<std::size_t>(i));
+    if (!layout.Fault.empty())
+        Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致：" + layout.Fault + "）。");
+    for (const ZipEntryLayout& entry : layout.Entries) {
         // Copied as stored, an encrypted entry would lose what makes it readable.
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) == 0 &&
-            (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
-            Fail("文档部件 /" + result->names_.back() + " 已加密，内置引擎无法处理该文档。");
-        }
+        if (entry.Flags & (kFlagEncrypted | kFlagStrongEncryption))
+            Fail("文档部件 /" + entry.Name + " 已加密，内置引擎无法处理该文档。");
     }
-    return result;
+    return std::unique_ptr<ZipArchive>(new ZipArchive(file, std::move(layout.Entries)));
 }
 
 std::optional<std::size_t> ZipArchive::Find(std::string_view name) const {
@@ -147,28 +114,90 @@ std::optional<std::size_t> ZipArchive::Find(std::string_view name) const {
     return found->second;
 }
 
-std::string ZipArchive::Read(std::size_t index) const {
-    const std::string& name = names_[index];
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive_, index, 0, &stat) != 0) {
-        Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+bool ZipArchive::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
+    // Never beyond the size at open: what another program appends is none of this archive's.
+    if (offset > file_.Size() || size > file_.Size() - offset)
+        return false;
+    try {
+        return file_.ReadAt(offset, data, size) == size;
+    } catch (const platform::FileError&) {
+        return false;
     }
-    const std::uint64_t size = stat.size;
-    const std::uint64_t packed = std::max<std::uint64_t>(stat.comp_size, 1);
+}
+
+bool ZipArchive::CopyStored(
+    std::size_t index, const std::function<void(const char* data, std::size_t size)>& write) const {
+    const ZipEntryLayout& entry = entries_[index];
+    std::string piece(
+        static_cast<std::size_t>(std::min<std::uint64_t>(entry.PackedSize, kCopyPiece)), '\0');
+    for (std::uint64_t done = 0; done < entry.PackedSize;) {
+        const auto size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(entry.PackedSize - done, kCopyPiece));
+        if (!ReadAt(entry.DataOffset + done, piece.data(), size))
+            return false;
+        write(piece.data(), size);
+        done += size;
+    }
+    return true;
+}
+
+std::string ZipArchive::Read(std::size_t index) const {
+    const ZipEntryLayout& entry = entries_[index];
+    const std::string& name = entry.Name;
+    const std::uint64_t size = entry.Size;
+    const std::uint64_t packed = std::max<std::uint64_t>(entry.PackedSize, 1);
     if (size > kMaxPartBytes || (size > kRatioCheckFloor && size / packed > kMaxCompressionRatio)) {
         Fail(PartLabel(name) + "解压后过大（" + std::to_string(size) + " 字节，压缩比 " +
              std::to_string(size / packed) + ":1），疑似压缩炸弹，已拒绝处理。");
     }
-    std::optional<std::string> bytes;
-    if (stat.comp_method == ZIP_CM_DEFLATE && (stat.valid & ZIP_STAT_CRC)) {
-        bytes = InflateDirectly(archive_, index, stat);
-    } else {
-        bytes = ReadThroughLibzip(archive_, index, size);
-    }
-    if (!bytes)
+    const auto damaged = [&]() {
         Fail("读取" + PartLabel(name) + "失败（压缩数据损坏），文档已损坏。");
-    return std::move(*bytes);
+    };
+    std::string bytes;
+    if (entry.Method == kMethodStored || entry.Method == kMethodDeflated) {
+        if (entry.Method == kMethodStored && entry.PackedSize != size)
+            damaged();
+        std::string stored(static_cast<std::size_t>(entry.PackedSize), '\0');
+        if (!ReadAt(entry.DataOffset, stored.data(), stored.size()))
+            Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+        if (entry.Method == kMethodStored) {
+            bytes = std::move(stored);
+        } else {
+            if (decompressor_ == nullptr)
+                decompressor_ = libdeflate_alloc_decompressor();
+            if (decompressor_ == nullptr)
+                Fail("内存不足，无法打开文档。");
+            bytes.assign(static_cast<std::size_t>(size), '\0');
+            // Without an actual-size result, anything but exactly the declared size is an
+            // error.
+            if (libdeflate_deflate_decompress(decompressor_, stored.data(), stored.size(),
+                                              bytes.data(), bytes.size(),
+                                              nullptr) != LIBDEFLATE_SUCCESS) {
+                damaged();
+            }
+        }
+        if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
+            damaged();
+        return bytes;
+    }
+    // Word writes only these two methods; any other is left to the zip library.
+    if (library_ == nullptr) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = NewZipInputFile(file_, &error);
+        library_ = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+        zip_error_fini(&error);
+        if (library_ == nullptr && source != nullptr)
+            zip_source_free(source);
+        if (library_ == nullptr ||
+            static_cast<std::size_t>(zip_get_num_entries(library_, 0)) != entries_.size()) {
+            Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+        }
+    }
+    auto read = ReadThroughLibzip(library_, index, size);
+    if (!read)
+        damaged();
+    return std::move(*read);
 }
 
 }  // namespace inkveil::engine

@@ -22,7 +22,9 @@ struct OutputEntry {
     std::shared_ptr<const std::string> Bytes;
 };
 
-// Writes the entries, in their order, as a new archive into file. Throws word::AutomationError.
+// Writes the entries, in their order, as a new archive into file. A copied entry keeps its
+// stored bytes, time, attributes, extra fields and comment; new entries get the time of the
+// save. Throws word::AutomationError.
 void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
                      const std::vector<OutputEntry>& entries);
 

@@ -1,6 +1,7 @@
 #include "platform/document_file.h"
 
 #include "platform/paths.h"
+#include "platform/system_error_text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,7 +33,7 @@ namespace {
 }
 
 std::string SystemText(int error) {
-    return std::strerror(error);
+    return DescribeSystemError(std::error_code(error, std::generic_category()));
 }
 
 class Descriptor {

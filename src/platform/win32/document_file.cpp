@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/system_error_text.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 
@@ -24,7 +25,8 @@ namespace {
 }
 
 std::string ErrorText(DWORD error) {
-    return "Windows 错误 " + std::to_string(error);
+    ::SetLastError(error);
+    return DescribeLastSystemError();
 }
 
 class Handle {
