@@ -11,6 +11,11 @@ namespace inkveil {
 
 namespace {
 
+std::filesystem::path FromUtf8(const std::string& text) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
 std::tm LocalTime(std::time_t time) {
     std::tm local{};
 #ifdef _WIN32
@@ -19,10 +24,6 @@ std::tm LocalTime(std::time_t time) {
     localtime_r(&time, &local);
 #endif
     return local;
-}
-
-std::filesystem::path PathFromUtf8(const std::string& text) {
-    return std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size());
 }
 
 const char* const kHexDigits = "0123456789ABCDEF";
@@ -73,37 +74,6 @@ std::string EscapeControlCharacters(const std::string& text) {
     return escaped;
 }
 
-std::optional<std::string> CheckLogPath(const std::string& logPath) {
-    const std::string refused = "无法写入日志文件 " + EscapeControlCharacters(logPath) + "：";
-    if (logPath.empty()) {
-        return refused + "没有给出文件名";
-    }
-    std::error_code error;
-    const std::filesystem::path path = PathFromUtf8(logPath);
-    const auto status = std::filesystem::status(path, error);
-    if (std::filesystem::is_directory(status)) {
-        return refused + "这是一个文件夹";
-    }
-    const bool existed = std::filesystem::exists(status);
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::app);
-        if (!file) {
-            if (!existed &&
-                !std::filesystem::exists(
-                    path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path(),
-                    error)) {
-                return refused + "所在的文件夹不存在";
-            }
-            return refused + "无法以追加方式打开（请检查访问权限，或是否被其他程序占用）";
-        }
-    }
-    // A run without failures leaves no log behind: the file made for the check goes again.
-    if (!existed) {
-        std::filesystem::remove(path, error);
-    }
-    return std::nullopt;
-}
-
 std::string FormatLogLine(std::chrono::system_clock::time_point when, const std::string& entry,
                           const std::string& description) {
     // The short date and long time of a Simplified Chinese system: 2026/12/22 9:05:07.
@@ -117,12 +87,41 @@ std::string FormatLogLine(std::chrono::system_clock::time_point when, const std:
            EscapeControlCharacters(description);
 }
 
+std::optional<std::string> LogPathProblem(const std::string& logPath) {
+    namespace fs = std::filesystem;
+    try {
+        const fs::path path = fs::absolute(FromUtf8(logPath));
+        std::error_code error;
+        if (fs::is_directory(path, error)) {
+            return "这是一个文件夹，不是文件";
+        }
+        const fs::path folder = path.parent_path();
+        if (!fs::is_directory(folder, error)) {
+            return "文件夹不存在";
+        }
+        const bool existed = fs::exists(path, error);
+        {
+            std::ofstream file(path, std::ios::binary | std::ios::app);
+            if (!file) {
+                return existed ? "无法写入该文件（没有权限，或被其他程序占用）"
+                               : "无法在该文件夹中建立文件（没有权限）";
+            }
+        }
+        if (!existed) {
+            fs::remove(path, error);
+        }
+        return std::nullopt;
+    } catch (const std::exception&) {
+        return "路径无效";
+    }
+}
+
 ProcessingLog::ProcessingLog(Clock clock) : clock_(std::move(clock)) {}
 
 void ProcessingLog::WriteLog(const std::string& logPath, const std::string& entry,
                              const std::string& description) const {
     try {
-        std::ofstream file(PathFromUtf8(logPath), std::ios::binary | std::ios::app);
+        std::ofstream file(FromUtf8(logPath), std::ios::binary | std::ios::app);
         if (!file) {
             return;
         }

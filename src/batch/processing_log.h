@@ -14,14 +14,14 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 // "\u0085", "\u2028"), so that a name cannot break or forge a line of the log.
 std::string EscapeControlCharacters(const std::string& text);
 
-// Why the log at logPath cannot be appended to, checked before a run (a file that did not exist
-// is made and removed again); nothing when it can.
-std::optional<std::string> CheckLogPath(const std::string& logPath);
-
 // The line written for one failed document, without its line end; control characters in the
 // entry and the description are written out.
 std::string FormatLogLine(std::chrono::system_clock::time_point when, const std::string& entry,
                           const std::string& description);
+
+// Why no line could be appended to the file at logPath, or nothing when one can. A missing file
+// is created and removed again to find out, so that a run without failures still leaves none.
+std::optional<std::string> LogPathProblem(const std::string& logPath);
 
 class ProcessingLog {
   public:

@@ -19,7 +19,7 @@ struct CliOptions {
     std::string WatermarkText;
     std::string FontName = "宋体";
     int SizeMode = 0;
-    std::uint32_t TextColor = 0xC0C0C0;  // red in the lowest byte
+    std::uint32_t TextColor = kDefaultTextColor;  // red in the lowest byte
     bool SemiTransparent = true;
     bool Horizontal = false;
 

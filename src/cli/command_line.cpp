@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "batch/batch_run.h"
+#include "batch/parallel_run.h"
 #include "batch/processing_log.h"
-#include "inkveil/version.h"
 #include "cli/cli_options.h"
 #include "cli/console_view.h"
 #include "cli/document_collection.h"
@@ -14,9 +14,9 @@
 #include "cli/interrupt_requests.h"
 #include "cli/job_request_mapping.h"
 #include "cli/output_mirror.h"
-#include "cli/parallel_run.h"
 #include "cli/run_report.h"
 #include "cli/utf8_path.h"
+#include "inkveil/version.h"
 #include "platform/document_file.h"
 #include "platform/paths.h"
 
@@ -116,8 +116,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     // A log that cannot be written would lose every failure of the run without a word.
     if (options.LogPath && !options.DryRun) {
-        if (const auto problem = CheckLogPath(*options.LogPath)) {
-            return Refuse(errors, *problem);
+        if (const auto problem = LogPathProblem(*options.LogPath)) {
+            return Refuse(errors, "无法写入日志文件 " + EscapeControlCharacters(*options.LogPath) +
+                                      "：" + *problem);
         }
     }
     if (settings->Operation == Operation::PictureWatermark) {

@@ -24,22 +24,6 @@ TEST(ProcessingLog, ControlCharactersAreWrittenOut) {
               "\\t\\x7F\\u0085\\u2028\\u2029\u00A0报告\\");
 }
 
-TEST(ProcessingLog, ALogThatCannotBeAppendedToIsRefusedBeforeTheRun) {
-    TempFolder folder;
-    const std::string existing = folder.Write("old.log", "old line\r\n");
-    EXPECT_EQ(CheckLogPath(existing), std::nullopt);
-    EXPECT_EQ(ReadFile(existing), "old line\r\n");
-    EXPECT_EQ(CheckLogPath(folder.Path("new.log")), std::nullopt);
-    EXPECT_FALSE(std::filesystem::exists(FromUtf8(folder.Path("new.log"))))
-        << "the check leaves no file behind";
-    for (const std::string& refused :
-         {folder.Path("missing/x.log"), folder.Path(), existing + "/x.log", std::string()}) {
-        const auto problem = CheckLogPath(refused);
-        ASSERT_TRUE(problem) << refused;
-        EXPECT_TRUE(problem->starts_with("无法写入日志文件")) << *problem;
-    }
-}
-
 TEST(ProcessingLog, AppendsToEarlierLinesAndCreatesAMissingFile) {
     TempFolder folder;
     const ProcessingLog log([] { return LocalTime(2026, 1, 2, 3, 4, 5); });
@@ -64,6 +48,18 @@ TEST(ProcessingLog, AFailureToWriteIsSwallowed) {
     EXPECT_NO_THROW(log.WriteLog(folder.Path(), "/d/1.docx", "一"));  // a folder
     EXPECT_NO_THROW(log.WriteLog("", "/d/1.docx", "一"));
     EXPECT_FALSE(std::filesystem::exists(FromUtf8(folder.Path("missing"))));
+}
+
+TEST(ProcessingLog, LogPathProblemNamesWhyNoLineCouldBeWritten) {
+    TempFolder folder;
+    EXPECT_EQ(LogPathProblem(folder.Path("missing/x.log")), "文件夹不存在");
+    EXPECT_EQ(LogPathProblem(folder.Path()), "这是一个文件夹，不是文件");
+    // A writable place: a missing file is not left behind, an existing one is not changed.
+    EXPECT_EQ(LogPathProblem(folder.Path("新.log")), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(FromUtf8(folder.Path("新.log"))));
+    const std::string earlier = folder.Write("earlier.log", "old line\r\n");
+    EXPECT_EQ(LogPathProblem(earlier), std::nullopt);
+    EXPECT_EQ(ReadFile(earlier), "old line\r\n");
 }
 
 }  // namespace

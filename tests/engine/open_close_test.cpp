@@ -262,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteZip(p, {parts.begin(), parts.end()});
                  },
                  "DOCTYPE"},
-        BadInput{"unusual prefixes",
+        // Two prefixes of one namespace the engine names could not both be written back.
+        BadInput{"one namespace under two prefixes",
                  [](const std::string& p) {
                      WriteZip(p, {{"[Content_Types].xml",
                                    "<Types xmlns=\"http://schemas.openxmlformats.org/package/"
@@ -277,9 +278,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    "</Relationships>"},
                                   {"d.xml",
                                    "<ns0:document xmlns:ns0=\"http://schemas.openxmlformats.org/"
-                                   "wordprocessingml/2006/main\"><ns0:body/></ns0:document>"}});
+                                   "wordprocessingml/2006/main\" xmlns:w=\"http://"
+                                   "schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                                   "<ns0:body/></ns0:document>"}});
                  },
-                 "命名空间"},
+                 "代表同一个命名空间"},
         BadInput{"zip bomb",
                  [](const std::string& p) {
                      DocxBuilder().Body("<w:p/>" + std::string(16u << 20, ' ')).Write(p);

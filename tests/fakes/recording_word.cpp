@@ -17,6 +17,9 @@ void Recorder::FailAt(const std::string& call, const std::string& description, i
 }
 
 void Recorder::Record(const std::string& call) {
+    if (BeforeCall) {
+        BeforeCall(call);
+    }
     Calls.push_back(call);
     for (Failure& failure : failures_) {
         if (failure.Call == call && --failure.Remaining == 0) {

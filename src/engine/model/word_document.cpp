@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/model/measure.h"
-#include "engine/model/namespaces.h"
 #include "engine/model/ooxml.h"
 #include "engine/model/story.h"
 #include "engine/package/part_name.h"
@@ -69,7 +68,6 @@ std::unique_ptr<WordDocument> WordDocument::Open(const std::string& path) {
         Fail("这不是 Word 文档（文档主体的类型为“" + type + "”）。");
     }
     document->main_ = &package.Xml(document->mainPart_);
-    RequireUsualPrefixes(*document->main_);
     if (std::strcmp(document->main_->Root().name(), "w:document") != 0) {
         Fail("文档主体不是 WordprocessingML 文档，文档可能已损坏。");
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,9 @@ class Recorder {
     std::map<std::string, FakeDocument> Documents;  // by the path Open is given
     int InstancesCreated = 0;
     bool RefuseCreate = false;
+    // Called with every call before it is recorded, on the thread that makes it: lets a test
+    // hold a run at a chosen call.
+    std::function<void(const std::string&)> BeforeCall;
     std::string Version = "16.0";
     std::string Path = "C:\\Program Files\\Microsoft Office\\root\\Office16";
     std::string StartupPath = "C:\\Users\\u\\AppData\\Roaming\\Microsoft\\Word\\STARTUP";
