@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QToolButton>
+#include <utility>
 
 #include "app/batch_runner.h"
 #include "app/info_panel.h"
@@ -280,6 +281,21 @@ void frmMain::SetRunning(bool running) {
     }
 }
 
+void frmMain::TakeHandedOverFiles(const QStringList& paths) {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    if (IsRunning()) {
+        handedOver_ += paths;
+        return;
+    }
+    if (!paths.isEmpty()) {
+        ListView2->AddPaths(paths);
+    }
+}
+
 void frmMain::OnEntryStarted(qsizetype index, const QString& entry) {
     if (runner_->StopRequested()) {
         return;
@@ -295,6 +311,9 @@ void frmMain::OnEntryFinished(qsizetype, bool) {
 
 void frmMain::OnRunFinished(qsizetype taken, qsizetype failed, const QString& noInstance) {
     SetRunning(false);
+    if (!handedOver_.isEmpty()) {
+        ListView2->AddPaths(std::exchange(handedOver_, {}));
+    }
     if (closeAfterRun_) {
         close();
         return;

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,10 @@ class frmMain : public QWidget, public BatchView {
     // Whether a run is under way (on its worker thread).
     bool IsRunning() const;
 
+    // Files and folders named to a later start of the program: added to the list as a drop
+    // adds them (after the run, when one is under way), and the window comes to the front.
+    void TakeHandedOverFiles(const QStringList& paths);
+
     // BatchView
     void ShowMessage(const std::string& text) override;
     bool AskQuestion(const std::string& text) override;
@@ -140,8 +145,9 @@ class frmMain : public QWidget, public BatchView {
     qsizetype runTotal_ = 0;
     qsizetype runDone_ = 0;
     bool closeAfterRun_ = false;
-    QString pictureFolder_;  // where the picture chooser opens; empty: the program's folder
-    QString logFolder_;      // where the log chooser opens; empty: the program's folder
+    QStringList handedOver_;  // arrived during a run
+    QString pictureFolder_;   // where the picture chooser opens; empty: the program's folder
+    QString logFolder_;       // where the log chooser opens; empty: the program's folder
 
     DocumentListView* ListView2 = nullptr;
     FileListCommands* fileListCommands_ = nullptr;

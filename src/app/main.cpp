@@ -1,5 +1,8 @@
 // inkveil-gui: the window that applies one watermark operation to a list of documents.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <thread>
 
@@ -20,8 +23,15 @@ int main(int argc, char* argv[]) {
         QApplication::installTranslator(qtTexts.get());
     }
 
+    // The files and folders named on the command line, as full paths.
+    QStringList paths;
+    for (const QString& argument : QApplication::arguments().mid(1)) {
+        paths << QDir::toNativeSeparators(QFileInfo(argument).absoluteFilePath());
+    }
     inkveil::app::SingleInstance instance(inkveil::app::DefaultInstanceLockPath());
     if (!instance.IsOnlyCopy()) {
+        // The running copy takes them and comes to the front.
+        instance.HandOver(paths);
         return 0;
     }
     const auto factory = inkveil::engine::MakeBuiltinEngineFactory();
@@ -34,5 +44,11 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     window.show();
+    instance.Listen();
+    QObject::connect(&instance, &inkveil::app::SingleInstance::handedOver, &window,
+                     &inkveil::app::frmMain::TakeHandedOverFiles);
+    if (!paths.isEmpty()) {
+        window.TakeHandedOverFiles(paths);
+    }
     return QApplication::exec();
 }

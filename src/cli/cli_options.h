@@ -29,9 +29,13 @@ struct CliOptions {
     std::string ScalePercent;  // only with the custom scale
     bool Washout = true;
 
+    // Both watermarks.
+    bool Replace = false;
+
     // Removal.
     bool ClearPictures = false;
     bool ClearTextEffects = false;
+    bool AllHeaderShapes = false;
 
     // Deletion by size, as given.
     std::string DeleteWidthText;

@@ -49,9 +49,14 @@ struct JobSettings {
     std::string ScalePercent;      // text; converted to a whole number when used
     bool Washout = true;
 
+    // Both watermarks: take away the watermarks of each header that receives the new one.
+    bool ReplaceWatermarks = false;
+
     // Removal.
     bool ClearPictures = false;
     bool ClearTextEffects = false;
+    // Every shape of the headers and footers goes, not only the watermarks.
+    bool ClearAllHeaderShapes = false;
 
     // Deletion by size, in centimetres.
     float DeleteWidthCm = 0.0f;

@@ -6,6 +6,7 @@
 
 #include "engine/model/measure.h"
 #include "engine/model/ooxml.h"
+#include "engine/model/watermark_block.h"
 #include "engine/model/word_document.h"
 
 namespace inkveil::engine {
@@ -200,6 +201,7 @@ void Story::Delete(ShapeRecord& shape) {
         part_.Name(), RelationshipIdsIn(shape.Node, document_.Parts().RelationshipsOf(part_.Name()),
                                         IdAttributes::References));
     pugi::xml_node parent = shape.Node.parent();
+    const pugi::xml_node block = WatermarkBlockOf(shape.Node);
     known_.erase(shape.Node.internal_object());
     parent.remove_child(shape.Node);
     if ((Named(parent, "w:drawing") || Named(parent, "w:pict")) && HoldsOnlyShapeTypes(parent)) {
@@ -214,6 +216,8 @@ void Story::Delete(ShapeRecord& shape) {
         if (empty)
             parent.parent().remove_child(parent);
     }
+    // A watermark's content control goes with its last shape.
+    TidyWatermarkBlock(block);
     // The other shapes keep their order: the lists lose this one and need no new search.
     // Shapes are mostly deleted from the last one back, so the search starts at the end.
     auto& list = shape.Floating ? floating_ : inline_;
@@ -263,6 +267,8 @@ void Story::RenderChangedShapes() {
         if (shape->Inserted && shape->MarkupStale) {
             RenderInsertedShape(shape->Node, *shape->Inserted);
             shape->MarkupStale = false;
+            if (IsHeaderOrFooter() && IsWordWatermarkName(shape->Inserted->Name))
+                EnsureWatermarkBlock(shape->Node, shape->Inserted->Id);
         }
     }
 }

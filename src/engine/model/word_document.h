@@ -48,12 +48,16 @@ class WordDocument {
     // Primary always; first page with the section's title page setting; even pages with the
     // document's even-and-odd setting.
     bool HeaderExists(std::size_t section, HeaderKind kind);
+    // Whether the section shows the previous section's header of that kind: it has no
+    // reference of its own. Never for the first section.
+    bool LinksToPrevious(std::size_t section, HeaderKind kind) const;
     // The header shown on the section's first page.
     HeaderKind FirstPageHeader(std::size_t section);
     // The header part in force for the section, inherited from earlier sections when the
     // section has no reference of its own; nothing when no section up to it has one.
     std::optional<std::string> ResolveHeader(std::size_t section, HeaderKind kind);
-    // The header part in force, created (with one empty paragraph) when there is none.
+    // The header part in force, created when there is none: one empty paragraph that takes
+    // no height, so the body stays where it was.
     std::string EnsureHeader(std::size_t section, HeaderKind kind);
     // Every header and footer part a section refers to, in the order of the references.
     const std::vector<std::string>& HeaderFooterParts();

@@ -106,6 +106,22 @@ void DocumentListView::SetLocked(bool locked) {
     viewport()->setAcceptDrops(!locked);
 }
 
+void DocumentListView::AddPaths(const QStringList& paths) {
+    if (locked_) {
+        return;
+    }
+    for (const QString& file : paths) {
+        const std::string path = file.toStdString();
+        if (QFileInfo(file).isDir()) {
+            ScanFolder(list_, path, docxSupported_);
+        } else if (IsDocumentName(path, docxSupported_)) {
+            list_.Add(path);
+        }
+    }
+    ShowAddedEntries();
+    emit documentsDropped();
+}
+
 bool DocumentListView::RemoveSelectedEntries() {
     if (locked_) {
         return false;
@@ -145,16 +161,7 @@ void DocumentListView::dropEvent(QDropEvent* event) {
     if (locked_ || !AcceptAsCopy(event)) {
         return;
     }
-    for (const QString& file : DroppedFiles(event->mimeData())) {
-        const std::string path = file.toStdString();
-        if (QFileInfo(file).isDir()) {
-            ScanFolder(list_, path, docxSupported_);
-        } else if (IsDocumentName(path, docxSupported_)) {
-            list_.Add(path);
-        }
-    }
-    ShowAddedEntries();
-    emit documentsDropped();
+    AddPaths(DroppedFiles(event->mimeData()));
 }
 
 }  // namespace inkveil

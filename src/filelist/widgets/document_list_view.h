@@ -39,6 +39,9 @@ class DocumentListView : public QTreeWidget {
     // A locked list takes no drops and no removals (while a run reads it).
     void SetLocked(bool locked);
     bool IsLocked() const { return locked_; }
+    // Adds paths as a drop does (documents, and folders with their subfolders), then shows them
+    // and emits documentsDropped(). A locked list takes nothing.
+    void AddPaths(const QStringList& paths);
     // Removes the selected entries from the list and the view; false when none was selected.
     bool RemoveSelectedEntries();
 

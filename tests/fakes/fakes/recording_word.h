@@ -22,6 +22,11 @@ struct FakeShape {
     float Width = 0;
     float Height = 0;
     std::string Label;  // lets a test tell shapes apart
+    std::string Name;
+    int WrapType = word::wdWrapNone;
+    // The header the shape is anchored in, "section<N>.header<K>" with the section whose header
+    // it is (not one that links to it); empty for the others, which no header range holds.
+    std::string Header;
 };
 using ShapeList = std::vector<std::shared_ptr<FakeShape>>;
 
@@ -31,6 +36,8 @@ struct FakeSection {
     float PageWidth = 595.3f, PageHeight = 841.9f;
     // Exists of the primary, first-page and even-pages header.
     std::array<bool, 3> HeaderExists{true, false, false};
+    // LinkToPrevious of the same three; the first section's are always false.
+    std::array<bool, 3> LinkToPrevious{true, true, true};
 };
 
 struct FakeDocument {
