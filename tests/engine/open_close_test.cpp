@@ -506,6 +506,38 @@ TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
     EXPECT_EQ(ReadFile(path)[saved.Central + 9] & 0x08, 0x08);  // the name is marked UTF-8
 }
 
+// Some zip writers compress entries with bzip2: such parts are read, and copied as they are.
+TEST(CloseTest, Bzip2EntriesAreReadAndCopied) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    DocxBuilder()
+        .Body("<w:p><w:r><w:t>正文</w:t></w:r></w:p>")
+        .Related("word/media/image1.png", "rIdImg", "image", std::string(4000, 'q'))
+        .Write(path);
+    {
+        int code = 0;
+        zip_t* archive = zip_open(path.c_str(), 0, &code);
+        ASSERT_NE(archive, nullptr);
+        for (const char* name : {"word/document.xml", "word/media/image1.png"}) {
+            const auto index = static_cast<zip_uint64_t>(zip_name_locate(archive, name, 0));
+            ASSERT_EQ(zip_set_file_compression(archive, index, ZIP_CM_BZIP2, 0), 0) << name;
+        }
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    const std::string media = StoredEntry(path, "word/media/image1.png");
+
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    AddWordArt(*document);
+    document->Close(true);
+
+    const auto saved = ReadZip(path);
+    EXPECT_NE(saved.at("word/document.xml").find("<w:t>正文</w:t>"), std::string::npos);
+    EXPECT_NE(saved.at("word/document.xml").find("w:headerReference"), std::string::npos);
+    EXPECT_EQ(saved.at("word/media/image1.png"), std::string(4000, 'q'));
+    EXPECT_EQ(StoredEntry(path, "word/media/image1.png"), media);
+}
+
 TEST(CloseTest, SavingKeepsPermissionsAndWritesThroughSymbolicLinks) {
     TempFolder folder;
     const std::string target = folder.File("target.docx");

@@ -1,16 +1,16 @@
 #include "engine/package/zip_archive.h"
 
+#include <bzlib.h>
 #include <libdeflate.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
 #include "engine/package/compound_file.h"
 #include "engine/package/part_name.h"
-#include "engine/package/zip_input_file.h"
 #include "engine/package/zip_layout.h"
 #include "platform/document_file.h"
 #include "watermark/word.h"
@@ -54,18 +54,17 @@ std::string PartLabel(const std::string& name) {
     return "文档部件 /" + name;
 }
 
-std::optional<std::string> ReadThroughLibzip(zip_t* archive, std::size_t index,
-                                             std::uint64_t size) {
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
-    if (file == nullptr)
+// A bzip2 entry, which some zip writers make; the stream must give exactly the declared size.
+std::optional<std::string> InflateBzip2(std::string& packed, std::uint64_t size) {
+    std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+    auto length = static_cast<unsigned int>(bytes.size());
+    if (packed.size() > UINT_MAX || bytes.size() > UINT_MAX ||
+        BZ2_bzBuffToBuffDecompress(bytes.data(), &length, packed.data(),
+                                   static_cast<unsigned int>(packed.size()), 0, 0) != BZ_OK ||
+        length != size) {
         return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    const zip_int64_t got = size == 0 ? 0 : zip_fread(file, bytes.data(), size);
-    char extra = 0;
-    const zip_int64_t beyond = zip_fread(file, &extra, 1);
-    const int closed = zip_fclose(file);
-    if (got != static_cast<zip_int64_t>(size) || beyond != 0 || closed != 0)
-        return std::nullopt;
+    }
+    bytes.resize(length);
     return bytes;
 }
 
@@ -73,6 +72,7 @@ constexpr std::uint16_t kFlagEncrypted = 1u << 0;
 constexpr std::uint16_t kFlagStrongEncryption = 1u << 6;
 constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
+constexpr std::uint16_t kMethodBzip2 = 12;
 constexpr std::size_t kCopyPiece = 1 << 20;
 
 }  // namespace
@@ -86,8 +86,6 @@ ZipArchive::ZipArchive(const platform::DocumentFile& file, std::vector<ZipEntryL
 ZipArchive::~ZipArchive() {
     if (decompressor_ != nullptr)
         libdeflate_free_decompressor(decompressor_);
-    if (library_ != nullptr)
-        zip_discard(library_);
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const platform::DocumentFile& file) {
@@ -153,51 +151,39 @@ std::string ZipArchive::Read(std::size_t index) const {
     const auto damaged = [&]() {
         Fail("读取" + PartLabel(name) + "失败（压缩数据损坏），文档已损坏。");
     };
-    std::string bytes;
-    if (entry.Method == kMethodStored || entry.Method == kMethodDeflated) {
-        if (entry.Method == kMethodStored && entry.PackedSize != size)
-            damaged();
-        std::string stored(static_cast<std::size_t>(entry.PackedSize), '\0');
-        if (!ReadAt(entry.DataOffset, stored.data(), stored.size()))
-            Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
-        if (entry.Method == kMethodStored) {
-            bytes = std::move(stored);
-        } else {
-            if (decompressor_ == nullptr)
-                decompressor_ = libdeflate_alloc_decompressor();
-            if (decompressor_ == nullptr)
-                Fail("内存不足，无法打开文档。");
-            bytes.assign(static_cast<std::size_t>(size), '\0');
-            // Without an actual-size result, anything but exactly the declared size is an
-            // error.
-            if (libdeflate_deflate_decompress(decompressor_, stored.data(), stored.size(),
-                                              bytes.data(), bytes.size(),
-                                              nullptr) != LIBDEFLATE_SUCCESS) {
-                damaged();
-            }
-        }
-        if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
-            damaged();
-        return bytes;
+    if (entry.Method != kMethodStored && entry.Method != kMethodDeflated &&
+        entry.Method != kMethodBzip2) {
+        Fail("文档部件 /" + name + " 的压缩方式（" + std::to_string(entry.Method) +
+             "）内置引擎不支持，文档无法处理。");
     }
-    // Word writes only these two methods; any other is left to the zip library.
-    if (library_ == nullptr) {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = NewZipInputFile(file_, &error);
-        library_ = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-        zip_error_fini(&error);
-        if (library_ == nullptr && source != nullptr)
-            zip_source_free(source);
-        if (library_ == nullptr ||
-            static_cast<std::size_t>(zip_get_num_entries(library_, 0)) != entries_.size()) {
-            Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
-        }
-    }
-    auto read = ReadThroughLibzip(library_, index, size);
-    if (!read)
+    if (entry.Method == kMethodStored && entry.PackedSize != size)
         damaged();
-    return std::move(*read);
+    std::string stored(static_cast<std::size_t>(entry.PackedSize), '\0');
+    if (!ReadAt(entry.DataOffset, stored.data(), stored.size()))
+        Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+    std::string bytes;
+    if (entry.Method == kMethodStored) {
+        bytes = std::move(stored);
+    } else if (entry.Method == kMethodBzip2) {
+        auto inflated = InflateBzip2(stored, size);
+        if (!inflated)
+            damaged();
+        bytes = std::move(*inflated);
+    } else {
+        if (decompressor_ == nullptr)
+            decompressor_ = libdeflate_alloc_decompressor();
+        if (decompressor_ == nullptr)
+            Fail("内存不足，无法打开文档。");
+        bytes.assign(static_cast<std::size_t>(size), '\0');
+        // Without an actual-size result, anything but exactly the declared size is an error.
+        if (libdeflate_deflate_decompress(decompressor_, stored.data(), stored.size(), bytes.data(),
+                                          bytes.size(), nullptr) != LIBDEFLATE_SUCCESS) {
+            damaged();
+        }
+    }
+    if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
+        damaged();
+    return bytes;
 }
 
 }  // namespace inkveil::engine

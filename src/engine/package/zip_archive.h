@@ -14,7 +14,6 @@
 
 #include "engine/package/zip_layout.h"
 
-struct zip;
 struct libdeflate_decompressor;
 
 namespace inkveil::platform {
@@ -29,8 +28,9 @@ inline constexpr std::uint64_t kRatioCheckFloor = 4ull << 20;
 inline constexpr std::uint64_t kMaxCompressionRatio = 300;
 inline constexpr std::uint64_t kMaxEntries = 100000;
 
-// The archive is read through its own records: the zip library would convert every entry's
-// time with the C library's time-zone functions, which take one lock for the whole process.
+// The archive is read through its own records (a zip library converts every entry's time with
+// the C library's time-zone functions, which take one lock for the whole process). Entries are
+// stored, deflated or (as some writers make them) bzip2-compressed.
 class ZipArchive {
   public:
     // Reads the opened file, which must outlive the archive.
@@ -61,7 +61,6 @@ class ZipArchive {
     std::vector<ZipEntryLayout> entries_;
     std::unordered_map<std::string, std::size_t> byLowerName_;
     mutable libdeflate_decompressor* decompressor_ = nullptr;  // made on the first inflate
-    mutable zip* library_ = nullptr;  // opened only for an entry of another compression method
 };
 
 }  // namespace inkveil::engine
