@@ -28,6 +28,8 @@ class XmlPart {
     // Declares xmlns:prefix (the engine's prefix) on the root element unless it is declared
     // there already.
     void DeclareNamespace(const char* prefix, const char* uri);
+    // The engine's prefix for one the part's markup names in an attribute value.
+    std::string EnginePrefix(const std::string& own) const { return prefixes_.EnginePrefix(own); }
 
     std::string Serialize() const;
 
