@@ -97,7 +97,8 @@ std::function<void(const std::string&)> EditedDocx(
     };
 }
 
-const ZipRecord& Named(const std::vector<ZipRecord>& records, const std::string& name) {
+// A copy: the records are often a temporary.
+ZipRecord Named(const std::vector<ZipRecord>& records, const std::string& name) {
     return *std::find_if(records.begin(), records.end(),
                          [&](const ZipRecord& r) { return r.Name == name; });
 }
@@ -457,7 +458,7 @@ TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
         ASSERT_EQ(zip_close(archive), 0);
     }
     std::string bytes = ReadFile(path);
-    const ZipRecord& app = Named(ZipRecords(bytes), appName);
+    const ZipRecord app = Named(ZipRecords(bytes), appName);
     for (std::size_t at : {app.Local + 6, app.Central + 8})
         bytes[at] = static_cast<char>(bytes[at] | 0x08);  // sizes also in a data descriptor
     WriteBytes(path, bytes);

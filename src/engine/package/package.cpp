@@ -145,10 +145,14 @@ void Package::SaveAndClose() {
     };
     if (contentTypes_->Changed())
         rewrite(kContentTypesPart, contentTypes_->Serialize());
-    for (const auto& [lower, part] : xml_) {
+    // The package is closing: each parsed part goes as soon as it is written out, so that the
+    // tree and buffer of a large part are not held beside its new bytes.
+    for (auto& [lower, part] : xml_) {
         if (part->Changed())
             rewrite(part->Name(), part->Serialize());
+        part.reset();
     }
+    xml_.clear();
     for (const auto& [lower, relationships] : rels_) {
         if (relationships->Changed()) {
             rewrite(relationships->PartName(), relationships->Serialize());
