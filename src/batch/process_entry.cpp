@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,13 +130,28 @@ std::optional<std::string> ProcessEntry(const std::string& entryText, const JobS
         document->Close(true);
         Relock(unlocked);
         return std::nullopt;
-    } catch (const std::exception& failure) {
+    } catch (...) {
         // A document that failed is not saved: its file stays exactly as it was.
+        const std::string description = FailureDescription(std::current_exception());
         if (document) {
             CloseWithoutSaving(*document);
         }
         Relock(unlocked);
-        return std::string(failure.what());
+        return description;
+    }
+}
+
+std::string FailureDescription(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const word::AutomationError& error) {
+        return error.what();
+    } catch (const std::bad_alloc&) {
+        return "内存不足，无法处理该文档（文档过大，或同时处理的文档太多），文档未改动。";
+    } catch (const std::exception& error) {
+        return std::string("处理时发生内部错误（") + error.what() + "），文档未改动。";
+    } catch (...) {
+        return "处理时发生未知的内部错误，文档未改动。";
     }
 }
 

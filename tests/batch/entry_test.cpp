@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <new>
+#include <stdexcept>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "fakes/recording_word.h"
@@ -20,6 +24,8 @@ class EntryTest : public ::testing::Test, public InstanceSource {
             writableWhenTaken[path] |= (fs::status(FromUtf8(path)).permissions() &
                                         fs::perms::owner_write) != fs::perms::none;
         }
+        if (failInstance)
+            failInstance();
         return *application;
     }
 
@@ -36,6 +42,7 @@ class EntryTest : public ::testing::Test, public InstanceSource {
         return {};
     }
 
+    std::function<void()> failInstance;  // throws, when set, as the instance is taken
     TempFolder folder;
     std::map<std::string, bool> writableWhenTaken;  // by path: when an instance was taken
     fake::Recorder recorder;
@@ -96,6 +103,28 @@ TEST_F(EntryTest, APathTooLongForTheSystemFailsWithAMessage) {
     ASSERT_TRUE(failure);
     EXPECT_NE(failure->find("过长"), std::string::npos) << *failure;
     EXPECT_EQ(OpenedPath(), "");
+}
+
+// What the log says must be readable by the user: no "std::bad_alloc", no English alone.
+TEST_F(EntryTest, EveryKindOfFailureIsDescribedInChinese) {
+    const std::string path = folder.Write("a.docx");
+    recorder.Documents[path];
+    const struct {
+        std::function<void()> Throw;
+        std::string Expected;
+    } cases[] = {
+        {[] { throw word::AutomationError("文档已损坏。"); }, "文档已损坏。"},
+        {[] { throw std::bad_alloc(); }, "内存不足，无法处理该文档"},
+        {[] { std::vector<int>().at(1); }, "处理时发生内部错误（"},
+        {[] { throw 42; }, "处理时发生未知的内部错误"},
+    };
+    for (const auto& c : cases) {
+        failInstance = c.Throw;
+        const auto failure = Process(path);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->find(c.Expected), 0u) << *failure;
+        EXPECT_EQ(failure->find("std::"), std::string::npos) << *failure;
+    }
 }
 
 TEST_F(EntryTest, AQuestionMarkStandsForOneCharacterOfTheRealName) {
