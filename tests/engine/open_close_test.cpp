@@ -514,7 +514,8 @@ TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
          {appName, std::string("_rels/.rels"), std::string("word/media/图片1.png")}) {
         EXPECT_EQ(after.at(name), before.at(name)) << name;
     }
-    const ZipRecord& saved = Named(ZipRecords(ReadFile(path)), "word/media/图片1.png");
+    const std::vector<ZipRecord> savedRecords = ZipRecords(ReadFile(path));
+    const ZipRecord& saved = Named(savedRecords, "word/media/图片1.png");
     EXPECT_EQ(ReadFile(path)[saved.Central + 9] & 0x08, 0x08);  // the name is marked UTF-8
 }
 

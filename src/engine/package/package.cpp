@@ -14,6 +14,7 @@ Package::Package(std::string path, std::unique_ptr<ZipArchive> archive)
 
 std::unique_ptr<Package> Package::Open(const std::string& path) {
     std::unique_ptr<Package> package(new Package(path, ZipArchive::Open(path)));
+    ParseBudgetScope budget(package->parseBudget_);
     const auto types = package->archive_->Find(kContentTypesPart);
     if (!types) {
         throw word::AutomationError(
@@ -43,6 +44,7 @@ XmlPart& Package::Xml(const std::string& partName) {
     if (!Has(partName)) {
         throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
     }
+    ParseBudgetScope budget(parseBudget_);
     auto part = std::make_unique<XmlPart>(StoredName(partName), StoredBytes(partName));
     return *xml_.emplace(lower, std::move(part)).first->second;
 }
@@ -69,6 +71,7 @@ Relationships& Package::RelationshipsOf(const std::string& sourcePart) {
     if (archive_->Find(relsName) && !dropped_.contains(ToLowerAscii(relsName))) {
         bytes = archive_->Read(*archive_->Find(relsName));
     }
+    ParseBudgetScope budget(parseBudget_);
     auto relationships = std::make_unique<Relationships>(sourcePart, std::move(bytes));
     return *rels_.emplace(lower, std::move(relationships)).first->second;
 }
