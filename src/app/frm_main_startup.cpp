@@ -72,6 +72,7 @@ bool frmMain::StartUp() {
     RestoreRemembered();
     RestoreOperation();
     FuncGroup();
+    UpdatePreview();
     return true;
 }
 
