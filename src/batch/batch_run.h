@@ -2,6 +2,7 @@
 // entries and the end of the run.
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,6 +57,10 @@ std::string ProgressCaption(std::size_t number);
 // The message at the end of a run: "处理完毕！" with the counts, and for a run that was stopped
 // how many entries were left untouched. taken entries were worked on, failed of them failed.
 std::string RunEndMessage(std::size_t total, std::size_t taken, std::size_t failed);
+
+// The description a failure is logged with: an automation error's own text, a Chinese one for
+// everything else (memory exhaustion, an internal fault), never a bare English word.
+std::string FailureDescription(std::exception_ptr failure);
 
 struct BatchOptions {
     bool IsKingsoft = false;  // a fresh instance for every document

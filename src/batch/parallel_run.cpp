@@ -64,6 +64,13 @@ class InOrderReporter {
 
 }  // namespace
 
+unsigned WorkersWithinMemory(unsigned wanted, std::uint64_t perWorker, std::uint64_t physical) {
+    if (perWorker == 0)
+        return wanted;
+    const std::uint64_t fitting = physical / 4 * 3 / perWorker;
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(fitting, 1, std::max(wanted, 1u)));
+}
+
 std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactory& factory,
                        const EntryWork& work, RunObserver& observer,
                        const std::atomic<bool>& stop) {
@@ -86,10 +93,8 @@ std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactor
             EntryResult result;
             try {
                 result.Failure = work(index, instance);
-            } catch (const std::exception& e) {
-                result.Failure = e.what();
             } catch (...) {
-                result.Failure = "未知错误";
+                result.Failure = FailureDescription(std::current_exception());
             }
             result.When = std::chrono::system_clock::now();
             reporter.Finished(index, std::move(result));

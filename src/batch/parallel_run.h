@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +36,11 @@ using EntryWork = std::function<std::optional<std::string>(std::size_t, Instance
 // at the end. An instance that cannot be made fails the entry that asked for it. Once stop is
 // set, no further entry is taken; those under way finish. Gives the number of entries taken,
 // which are always the first ones of the list.
+// How many of the wanted workers fit the machine's memory when each may take perWorker bytes:
+// three quarters of physical memory are shared out (the rest is the system's and the other
+// programs'), at least one worker always runs.
+unsigned WorkersWithinMemory(unsigned wanted, std::uint64_t perWorker, std::uint64_t physical);
+
 std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactory& factory,
                        const EntryWork& work, RunObserver& observer, const std::atomic<bool>& stop);
 

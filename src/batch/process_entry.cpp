@@ -1,3 +1,5 @@
+#include <exception>
+#include <new>
 #include <string>
 
 #include "batch/batch_run.h"
@@ -58,12 +60,27 @@ std::optional<std::string> ProcessEntry(const std::string& entryText, const JobS
         document->SetPassword("");
         document->Close(true);
         return std::nullopt;
-    } catch (const std::exception& failure) {
+    } catch (...) {
         // A document that failed is not saved: its file stays exactly as it was.
+        const std::string description = FailureDescription(std::current_exception());
         if (document) {
             CloseWithoutSaving(*document);
         }
-        return std::string(failure.what());
+        return description;
+    }
+}
+
+std::string FailureDescription(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const word::AutomationError& error) {
+        return error.what();
+    } catch (const std::bad_alloc&) {
+        return "内存不足，无法处理该文档（文档过大，或同时处理的文档太多），文档未改动。";
+    } catch (const std::exception& error) {
+        return std::string("处理时发生内部错误（") + error.what() + "），文档未改动。";
+    } catch (...) {
+        return "处理时发生未知的内部错误，文档未改动。";
     }
 }
 

@@ -16,6 +16,7 @@
 #include "cli/run_report.h"
 #include "cli/utf8_path.h"
 #include "inkveil/version.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 
 namespace inkveil::cli {
@@ -34,14 +35,31 @@ std::string LogPathForChecks(const CliOptions& options) {
     return platform::ApplicationFolder() + platform::kPathSeparator + "Inkveil.log";
 }
 
-unsigned WorkerCount(const CliOptions& options) {
+std::string GiB(std::uint64_t bytes) {
+    const auto tenths = (bytes * 10 + (1ull << 29)) >> 30;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GiB";
+}
+
+// As many workers as asked (or as the machine has cores), but no more than the machine's
+// memory holds when each document takes the most the engine lets it; a run that must do with
+// fewer says so.
+unsigned WorkerCount(const CliOptions& options, std::ostream& errors) {
     if (!AllowsParallelInstances(options.Engine)) {
         return 1;
     }
-    if (options.Jobs > 0) {
-        return options.Jobs;
+    const unsigned wanted =
+        options.Jobs > 0 ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
+    const auto perDocument = MemoryPerDocument(options.Engine);
+    const auto physical = platform::PhysicalMemoryBytes();
+    if (!perDocument || !physical)
+        return wanted;
+    const unsigned fitting = WorkersWithinMemory(wanted, *perDocument, *physical);
+    if (fitting < wanted && !options.Quiet) {
+        errors << "inkveil: 本机内存 " << GiB(*physical) << "，每个文档最多可能占用 "
+               << GiB(*perDocument) << "，同时处理 " << wanted
+               << " 个文档可能耗尽内存，改为同时处理 " << fitting << " 个\n";
     }
-    return std::max(1u, std::thread::hardware_concurrency());
+    return fitting;
 }
 
 void ListDryRun(const std::vector<std::string>& entries,
@@ -138,7 +156,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     RunReport report(entries, errors, errorsOnTerminal && !options.Quiet, options.LogPath);
     const InterruptRequests interrupts;
     const std::size_t taken =
-        RunEntries(entries.size(), WorkerCount(options), factory,
+        RunEntries(entries.size(), WorkerCount(options, errors), factory,
                    MakeEntryWork(entries, targets, *settings), report, interrupts.Requested());
     report.Finish();
     if (!options.Quiet) {

@@ -62,4 +62,14 @@ bool AllowsParallelInstances(EngineChoice choice) {
     return choice != EngineChoice::Word;
 }
 
+std::optional<std::uint64_t> MemoryPerDocument(EngineChoice choice) {
+#ifdef INKVEIL_HAVE_BUILTIN_ENGINE
+    if (choice != EngineChoice::Word)
+        return engine::MaxMemoryPerDocument();
+#else
+    (void)choice;
+#endif
+    return std::nullopt;
+}
+
 }  // namespace inkveil::cli

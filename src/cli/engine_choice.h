@@ -1,7 +1,9 @@
 // The word processor behind a run: the built-in engine, or Word through automation.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -24,5 +26,9 @@ std::variant<std::unique_ptr<word::ApplicationFactory>, EngineUnavailable> WithF
 
 // Whether the engine lets several instances work at once, one per thread.
 bool AllowsParallelInstances(EngineChoice choice);
+
+// The most memory one document takes in the engine; nothing when the engine does not say
+// (a word processor works in its own process).
+std::optional<std::uint64_t> MemoryPerDocument(EngineChoice choice);
 
 }  // namespace inkveil::cli

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "fakes/recording_word.h"
@@ -14,7 +18,11 @@ namespace fs = std::filesystem;
 
 class EntryTest : public ::testing::Test, public InstanceSource {
   protected:
-    word::Application& ForNextDocument() override { return *application; }
+    word::Application& ForNextDocument() override {
+        if (failInstance)
+            failInstance();
+        return *application;
+    }
 
     std::optional<std::string> Process(const std::string& entry) {
         return ProcessEntry(entry, settings, *this);
@@ -29,6 +37,7 @@ class EntryTest : public ::testing::Test, public InstanceSource {
         return {};
     }
 
+    std::function<void()> failInstance;  // throws, when set, as the instance is taken
     TempFolder folder;
     fake::Recorder recorder;
     fake::FakeFactory factory{recorder};
@@ -50,6 +59,28 @@ TEST_F(EntryTest, AReadOnlyDocumentIsUnlockedForGood) {
     EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
     EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
     EXPECT_TRUE(recorder.Documents[path].Saved);
+}
+
+// What the log says must be readable by the user: no "std::bad_alloc", no English alone.
+TEST_F(EntryTest, EveryKindOfFailureIsDescribedInChinese) {
+    const std::string path = folder.Write("a.docx");
+    recorder.Documents[path];
+    const struct {
+        std::function<void()> Throw;
+        std::string Expected;
+    } cases[] = {
+        {[] { throw word::AutomationError("文档已损坏。"); }, "文档已损坏。"},
+        {[] { throw std::bad_alloc(); }, "内存不足，无法处理该文档"},
+        {[] { std::vector<int>().at(1); }, "处理时发生内部错误（"},
+        {[] { throw 42; }, "处理时发生未知的内部错误"},
+    };
+    for (const auto& c : cases) {
+        failInstance = c.Throw;
+        const auto failure = Process(path);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->find(c.Expected), 0u) << *failure;
+        EXPECT_EQ(failure->find("std::"), std::string::npos) << *failure;
+    }
 }
 
 TEST_F(EntryTest, AQuestionMarkStandsForOneCharacterOfTheRealName) {

@@ -109,5 +109,23 @@ TEST(ParallelRun, AStopLeavesTheEntriesNotYetTakenAndFinishesThoseUnderWay) {
     EXPECT_EQ(observer.finished, firstOnes);
 }
 
+// Each worker may need the engine's bound for one document; three quarters of the machine's
+// memory are shared out, and one worker always runs.
+TEST(ParallelRun, WorkersAreAsManyAsTheMachinesMemoryHolds) {
+    constexpr std::uint64_t kGiB = 1ull << 30;
+    const struct {
+        unsigned Wanted;
+        std::uint64_t Physical;
+        unsigned Expected;
+    } cases[] = {
+        {15, 24 * kGiB, 15}, {64, 24 * kGiB, 18}, {64, 16 * kGiB, 12},
+        {8, 4 * kGiB, 3},    {4, kGiB / 2, 1},    {1, 64 * kGiB, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorkersWithinMemory(c.Wanted, kGiB, c.Physical), c.Expected)
+            << c.Wanted << " workers, " << c.Physical / kGiB << " GiB";
+    }
+}
+
 }  // namespace
 }  // namespace inkveil

@@ -165,6 +165,113 @@ TEST(CliEndToEnd, FailingDocumentsAreLoggedInListOrderWhateverTheJobs) {
     EXPECT_EQ(reported[1], logs[0]);
 }
 
+// A document nested tens of thousands of levels deep once overflowed the stack of the worker
+// that walked it, and the whole run died without log or summary.
+TEST(CliEndToEnd, AnOverDeepDocumentIsLoggedAndTheOthersOfItsFolderAreProcessed) {
+    ScratchFolder scratch;
+    const fs::path folder = scratch / "folder";
+    for (const char* name : {"a.docx", "b.docx", "c.docx", "deep.docx"})
+        CopySample(kLetter, folder / name);
+    std::string body = PartsText(folder / "deep.docx", "word/document.xml");
+    std::string nested;
+    for (int i = 0; i < 40000; ++i)
+        nested += "<w:customXml w:element=\"x\">";
+    nested += "<w:p/>";
+    for (int i = 0; i < 40000; ++i)
+        nested += "</w:customXml>";
+    const auto at = body.find("<w:body>");
+    ASSERT_NE(at, std::string::npos);
+    body.insert(at + 8, nested);
+    ReplacePart(folder / "deep.docx", "word/document.xml", body);
+    const std::string deepBefore = ReadBytes(folder / "deep.docx");
+
+    const CliRun run =
+        RunInkveil({"text", kMark, "-j", "4", "--log", "run.log", "folder"}, scratch.Path());
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_NE(run.Out.find("共 4 个文档：成功 3 个，失败 1 个"), std::string::npos) << run.Out;
+    for (const char* name : {"a.docx", "b.docx", "c.docx"})
+        EXPECT_NE(Headers(folder / name).find(kMark), std::string::npos) << name;
+    EXPECT_EQ(ReadBytes(folder / "deep.docx"), deepBefore);
+    const std::vector<std::string> log = Lines(ReadBytes(scratch / "run.log"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with("处理" + (folder / "deep.docx").string() + "处错："));
+    EXPECT_NE(log[0].find("嵌套超过 1000 层"), std::string::npos) << log[0];
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4)
+        << "no temporary file is left";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasuresMemory = false;  // the sanitizer's own bookkeeping dwarfs the figure
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+// A letter whose body starts with 40 sections, each with a header of its own that holds 4 MiB
+// of empty paragraphs: small enough for no single part to look like a zip bomb, 160 MiB to read
+// and a few GiB to parse in all.
+void MakeHeaderBomb(const fs::path& docx) {
+    CopySample(kLetter, docx);
+    std::string body = PartsText(docx, "word/document.xml");
+    std::string relationships = PartsText(docx, "word/_rels/document.xml.rels");
+    const std::string open =
+        "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/"
+        "wordprocessingml/2006/main\">";
+    std::string header = open;
+    while (header.size() + 6 + 8 <= (4u << 20))
+        header += "<w:p/>";
+    header += "</w:hdr>";
+    std::string sections;
+    for (int i = 0; i < 40; ++i) {
+        const std::string id = "rIdBomb" + std::to_string(i);
+        sections += "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"" + id +
+                    "\"/></w:sectPr></w:pPr></w:p>";
+        relationships.insert(relationships.rfind("</Relationships>"),
+                             "<Relationship Id=\"" + id +
+                                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                 "2006/relationships/header\" Target=\"bomb" +
+                                 std::to_string(i) + ".xml\"/>");
+        ReplacePart(docx, "word/bomb" + std::to_string(i) + ".xml", header);
+    }
+    body.insert(body.find("<w:body>") + 8, sections);
+    ReplacePart(docx, "word/document.xml", body);
+    ReplacePart(docx, "word/_rels/document.xml.rels", relationships);
+}
+
+// Reading the headers to remove their shapes parses them: the parse bound stops it. Adding a
+// watermark reads every header as text for the shape ids in use: the bound on what one
+// document may inflate stops it. Either way the run stays within the memory the engine states
+// for a document, and goes on with the next document.
+TEST(CliEndToEnd, ABombOfManyPartsIsRefusedWithinTheMemoryBound) {
+    ScratchFolder scratch;
+    MakeHeaderBomb(scratch / "folder/bomb.docx");
+    CopySample(kLetter, scratch / "folder/letter.docx");
+    const std::string bombBefore = ReadBytes(scratch / "folder/bomb.docx");
+    const struct {
+        std::vector<std::string> Args;
+        std::string Description;
+    } cases[] = {
+        {{"remove", "-j", "1", "folder"}, "所需的内存超过了每个文档 512 MiB 的上限"},
+        {{"text", kMark, "-j", "1", "folder"}, "解压后共超过 128 MiB"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunInkveil(c.Args, scratch.Path());
+        EXPECT_EQ(run.Status, 1) << run.Err;
+        EXPECT_NE(run.Err.find(c.Description), std::string::npos) << run.Err;
+        EXPECT_NE(run.Out.find("共 2 个文档：成功 1 个，失败 1 个"), std::string::npos) << run.Out;
+        EXPECT_EQ(ReadBytes(scratch / "folder/bomb.docx"), bombBefore);
+        if (kMeasuresMemory) {
+            EXPECT_LT(run.PeakMemoryKib, 1L << 20) << "KiB, more than the 1 GiB bound";
+        }
+    }
+    EXPECT_NE(Headers(scratch / "folder/letter.docx").find(kMark), std::string::npos);
+}
+
 TEST(CliEndToEnd, OutputFolderMirrorsTheTreeAndLeavesOriginalsAlone) {
     ScratchFolder scratch;
     CopySample(kLetter, scratch / "src/a.docx");

@@ -256,5 +256,47 @@ TEST(MarkupKeptTest, APrefixThePartUsesOtherwiseIsNotTaken) {
     EXPECT_STRNE(id.name(), "r:id");
 }
 
+// The prefixes a Choice requires are the part's own: the Choice is taken when the engine knows
+// what they stand for. A floating WordArt with a VML text box as its fallback reports 15 when
+// its Choice is taken, 17 when the fallback is.
+TEST(MarkupKeptTest, AChoiceRequiresThePartsOwnPrefixes) {
+    const std::string wps = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
+    const std::string preview =
+        "http://schemas.microsoft.com/office/word/2008/6/28/wordprocessingShape";
+    const struct {
+        const char* Case;
+        std::string Prefix, Uri;
+        int Type;
+    } cases[] = {
+        {"the 2010 shapes under a prefix of the part's own", "ns5", wps, 15},
+        {"wps bound to the shapes of the 2010 preview", "wps", preview, 17},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.File("a.docx");
+        const std::string p = c.Prefix;
+        DocxBuilder()
+            .Body("<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"" + p +
+                  "\"><w:drawing><wp:anchor><wp:extent cx=\"1800000\" cy=\"1080000\"/>"
+                  "<wp:docPr id=\"1\" name=\"s\"/><a:graphic><a:graphicData uri=\"" +
+                  c.Uri + "\"><" + p + ":wsp><" + p + ":bodyPr fromWordArt=\"1\"/></" + p +
+                  ":wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice>"
+                  "<mc:Fallback><w:pict><v:shape style=\"position:absolute;width:141.75pt;"
+                  "height:85.05pt\"><v:textbox/></v:shape></w:pict></mc:Fallback>"
+                  "</mc:AlternateContent></w:r></w:p>")
+            .Write(path);
+        auto parts = ReadZip(path);
+        std::string& main = parts["word/document.xml"];
+        const std::string usual = " xmlns:wps=\"" + wps + "\"";
+        main.replace(main.find(usual), usual.size(), " xmlns:" + p + "=\"" + c.Uri + "\"");
+        WriteZip(path, {parts.begin(), parts.end()});
+        auto application = NewApplication();
+        auto document = application->Documents()->Open(path, "");
+        ASSERT_EQ(document->Shapes()->Count(), 1) << c.Case;
+        EXPECT_EQ(document->Shapes()->Item(1)->Type(), c.Type) << c.Case;
+        document->Close(false);
+    }
+}
+
 }  // namespace
 }  // namespace inkveil::engine::testing

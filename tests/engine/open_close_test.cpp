@@ -97,7 +97,8 @@ std::function<void(const std::string&)> EditedDocx(
     };
 }
 
-const ZipRecord& Named(const std::vector<ZipRecord>& records, const std::string& name) {
+// A copy: the records are often a temporary.
+ZipRecord Named(const std::vector<ZipRecord>& records, const std::string& name) {
     return *std::find_if(records.begin(), records.end(),
                          [&](const ZipRecord& r) { return r.Name == name; });
 }
@@ -457,7 +458,7 @@ TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
         ASSERT_EQ(zip_close(archive), 0);
     }
     std::string bytes = ReadFile(path);
-    const ZipRecord& app = Named(ZipRecords(bytes), appName);
+    const ZipRecord app = Named(ZipRecords(bytes), appName);
     for (std::size_t at : {app.Local + 6, app.Central + 8})
         bytes[at] = static_cast<char>(bytes[at] | 0x08);  // sizes also in a data descriptor
     WriteBytes(path, bytes);
@@ -502,8 +503,41 @@ TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
          {appName, std::string("_rels/.rels"), std::string("word/media/图片1.png")}) {
         EXPECT_EQ(after.at(name), before.at(name)) << name;
     }
-    const ZipRecord& saved = Named(ZipRecords(ReadFile(path)), "word/media/图片1.png");
+    const std::vector<ZipRecord> savedRecords = ZipRecords(ReadFile(path));
+    const ZipRecord& saved = Named(savedRecords, "word/media/图片1.png");
     EXPECT_EQ(ReadFile(path)[saved.Central + 9] & 0x08, 0x08);  // the name is marked UTF-8
+}
+
+// Some zip writers compress entries with bzip2: such parts are read, and copied as they are.
+TEST(CloseTest, Bzip2EntriesAreReadAndCopied) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    DocxBuilder()
+        .Body("<w:p><w:r><w:t>正文</w:t></w:r></w:p>")
+        .Related("word/media/image1.png", "rIdImg", "image", std::string(4000, 'q'))
+        .Write(path);
+    {
+        int code = 0;
+        zip_t* archive = zip_open(path.c_str(), 0, &code);
+        ASSERT_NE(archive, nullptr);
+        for (const char* name : {"word/document.xml", "word/media/image1.png"}) {
+            const auto index = static_cast<zip_uint64_t>(zip_name_locate(archive, name, 0));
+            ASSERT_EQ(zip_set_file_compression(archive, index, ZIP_CM_BZIP2, 0), 0) << name;
+        }
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    const std::string media = StoredEntry(path, "word/media/image1.png");
+
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    AddWordArt(*document);
+    document->Close(true);
+
+    const auto saved = ReadZip(path);
+    EXPECT_NE(saved.at("word/document.xml").find("<w:t>正文</w:t>"), std::string::npos);
+    EXPECT_NE(saved.at("word/document.xml").find("w:headerReference"), std::string::npos);
+    EXPECT_EQ(saved.at("word/media/image1.png"), std::string(4000, 'q'));
+    EXPECT_EQ(StoredEntry(path, "word/media/image1.png"), media);
 }
 
 TEST(CloseTest, SavingKeepsPermissionsAndWritesThroughSymbolicLinks) {

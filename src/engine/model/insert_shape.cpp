@@ -80,18 +80,19 @@ ShapeHandle InsertPicture(Story& story, const std::string& relationshipId,
     shape->PictureTitle = XmlSafeText(title);
 
     XmlPart& part = story.Part();
+    shape->Strict = story.Document().IsStrict();
     if (shape->InHeaderOrFooter) {
         shape->Id = story.Document().NewVmlShapeId();
         part.DeclareNamespace("v", ooxml::kNsV);
         part.DeclareNamespace("o", ooxml::kNsO);
         part.DeclareNamespace("w10", ooxml::kNsW10);
-        part.DeclareNamespace("r", ooxml::kNsR);
+        part.DeclareNamespace("r", story.Document().Names().R);
         const pugi::xml_node node = AppendPicturePicture(story.NewRunAtStart());
         RenderInsertedShape(node, *shape);
         return story.Register(node, true, std::move(shape));
     }
-    part.DeclareNamespace("wp", ooxml::kNsWp);
-    part.DeclareNamespace("r", ooxml::kNsR);
+    part.DeclareNamespace("wp", story.Document().Names().Wp);
+    part.DeclareNamespace("r", story.Document().Names().R);
     const pugi::xml_node node =
         story.NewRunAtStart().append_child("w:drawing").append_child("wp:anchor");
     RenderInsertedShape(node, *shape);

@@ -50,6 +50,7 @@ struct InsertedShape {
     std::string PictureName;
     std::string PictureTitle;  // a VML picture's o:title: the file's name without its extension
     double Brightness = 0.5, Contrast = 0.5;
+    bool Strict = false;  // written in Strict Open XML
 };
 
 // Writes the shape's markup into its node: the v:shape of a text effect or of a header's

@@ -220,16 +220,17 @@ void RenderPicture(pugi::xml_node anchor, const InsertedShape& s) {
     Set(docPr, "name", "图片 " + std::to_string(s.Id));
     pugi::xml_node frameLocks =
         anchor.append_child("wp:cNvGraphicFramePr").append_child("a:graphicFrameLocks");
-    Set(frameLocks, "xmlns:a", ooxml::kNsA);
+    const ooxml::Vocabulary& names = s.Strict ? ooxml::kStrict : ooxml::kTransitional;
+    Set(frameLocks, "xmlns:a", names.A);
     if (s.LockAspectRatio)
         Set(frameLocks, "noChangeAspect", "1");
 
     pugi::xml_node graphic = anchor.append_child("a:graphic");
-    Set(graphic, "xmlns:a", ooxml::kNsA);
+    Set(graphic, "xmlns:a", names.A);
     pugi::xml_node data = graphic.append_child("a:graphicData");
-    Set(data, "uri", ooxml::kNsPic);
+    Set(data, "uri", names.Pic);
     pugi::xml_node picture = data.append_child("pic:pic");
-    Set(picture, "xmlns:pic", ooxml::kNsPic);
+    Set(picture, "xmlns:pic", names.Pic);
     pugi::xml_node nonVisual = picture.append_child("pic:nvPicPr");
     pugi::xml_node properties = nonVisual.append_child("pic:cNvPr");
     Set(properties, "id", "0");
@@ -243,12 +244,17 @@ void RenderPicture(pugi::xml_node anchor, const InsertedShape& s) {
     Set(blip, "r:embed", s.RelationshipId);
     const long bright = std::lround((s.Brightness - 0.5) * 200000.0);
     const long contrast = std::lround((s.Contrast - 0.5) * 200000.0);
+    // Thousandths of a percent; Strict writes percentages as such ("40%").
+    const auto percentage = [&](long thousandths) {
+        return s.Strict ? FormatNumber(static_cast<double>(thousandths) / 1000.0) + "%"
+                        : std::to_string(thousandths);
+    };
     if (bright != 0 || contrast != 0) {
         pugi::xml_node luminance = blip.append_child("a:lum");
         if (bright != 0)
-            Set(luminance, "bright", std::to_string(bright));
+            Set(luminance, "bright", percentage(bright));
         if (contrast != 0)
-            Set(luminance, "contrast", std::to_string(contrast));
+            Set(luminance, "contrast", percentage(contrast));
     }
     fill.append_child("a:stretch").append_child("a:fillRect");
 

@@ -30,8 +30,9 @@ bool IsAbsolute(pugi::xml_node vml) {
 
 // The prefixes a Choice may require for the engine to take it over the Fallback. Word writes
 // a chart of Office 2016 in a Choice requiring cx1 ... cx8 with a picture of it as the Fallback:
-// taking the Choice keeps it a chart, which no operation deletes as a picture.
-bool IsUnderstood(std::string_view required) {
+// taking the Choice keeps it a chart, which no operation deletes as a picture. Requires names
+// the part's own prefixes: each is taken by what the engine calls its namespace.
+bool IsUnderstood(std::string_view required, const XmlPart& part) {
     static constexpr std::string_view kKnown[] = {"wps", "wpg", "wpc", "wpi", "wp14", "w14", "a14",
                                                   "m",   "v",   "o",   "cx",  "cx1",  "cx2", "cx3",
                                                   "cx4", "cx5", "cx6", "cx7", "cx8"};
@@ -40,7 +41,9 @@ bool IsUnderstood(std::string_view required) {
         auto end = required.find(' ', start);
         if (end == std::string_view::npos)
             end = required.size();
-        const std::string_view prefix = required.substr(start, end - start);
+        const std::string_view own = required.substr(start, end - start);
+        const std::string prefix =
+            own.empty() ? std::string() : part.EnginePrefix(std::string(own));
         bool known = prefix.empty();
         for (std::string_view k : kKnown)
             known = known || k == prefix;
@@ -51,12 +54,13 @@ bool IsUnderstood(std::string_view required) {
     return true;
 }
 
-pugi::xml_node ChosenBranch(pugi::xml_node alternate, const std::string& prefix) {
+pugi::xml_node ChosenBranch(pugi::xml_node alternate, const std::string& prefix,
+                            const XmlPart& part) {
     // The range of named children keeps a pointer to the name: it must outlive the loop.
     const std::string choiceName = prefix + ":Choice";
     const std::string fallbackName = prefix + ":Fallback";
     for (pugi::xml_node choice : alternate.children(choiceName.c_str())) {
-        if (IsUnderstood(choice.attribute("Requires").value()))
+        if (IsUnderstood(choice.attribute("Requires").value(), part))
             return choice;
     }
     return alternate.child(fallbackName.c_str());
@@ -174,26 +178,25 @@ void Story::Found(pugi::xml_node node, pugi::xml_node body, bool floating) {
 }
 
 void Story::Visit(pugi::xml_node node) {
-    for (pugi::xml_node child : ElementChildren(node)) {
+    WalkElements(node, [&](pugi::xml_node child) -> pugi::xml_node {
         if (const auto prefix = AlternateContentPrefix(child)) {
-            const pugi::xml_node branch = ChosenBranch(child, *prefix);
+            const pugi::xml_node branch = ChosenBranch(child, *prefix, part_);
             const auto content = ElementChildren(branch);
             const FoundShapes shapes =
                 content.size() == 1 ? ShapesOfContainer(content[0]) : FoundShapes{};
-            if (shapes.size() == 1) {
-                Found(child, shapes[0].first, shapes[0].second);
-            } else {
-                Visit(branch);
-            }
+            if (shapes.size() != 1)
+                return branch;
+            Found(child, shapes[0].first, shapes[0].second);
         } else if (Named(child, "w:drawing") || Named(child, "w:pict") ||
                    Named(child, "w:object")) {
             for (const auto& [shape, floating] : ShapesOfContainer(child)) {
                 Found(shape, shape, floating);
             }
         } else {
-            Visit(child);
+            return child;
         }
-    }
+        return {};
+    });
 }
 
 void Story::Delete(ShapeRecord& shape) {

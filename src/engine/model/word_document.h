@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/ooxml.h"
 #include "engine/package/package.h"
 
 namespace inkveil::engine {
@@ -41,6 +42,16 @@ class WordDocument {
     Package& Parts() { return *package_; }
     const std::string& MainPartName() const { return mainPart_; }
     XmlPart& Main() { return *main_; }
+
+    // Saved as Strict Open XML: new markup in its namespaces and units.
+    bool IsStrict() const { return strict_; }
+    const ooxml::Vocabulary& Names() const {
+        return strict_ ? ooxml::kStrict : ooxml::kTransitional;
+    }
+    // The type a new relationship of this document is written with.
+    std::string RelationshipType(const char* transitionalType) const {
+        return strict_ ? StrictType(transitionalType) : std::string(transitionalType);
+    }
 
     std::size_t SectionCount() const { return sections_.size(); }
     PageMetrics PageSetup(std::size_t section) const;
@@ -97,6 +108,7 @@ class WordDocument {
     void DropUnreferenced();
 
     std::unique_ptr<Package> package_;
+    bool strict_ = false;
     std::string mainPart_;
     XmlPart* main_ = nullptr;
     std::vector<pugi::xml_node> sections_;  // the sectPr of each; empty for a body without one

@@ -14,6 +14,7 @@ Package::Package(std::string path, std::unique_ptr<ZipArchive> archive)
 
 std::unique_ptr<Package> Package::Open(const std::string& path) {
     std::unique_ptr<Package> package(new Package(path, ZipArchive::Open(path)));
+    ParseBudgetScope budget(package->parseBudget_);
     const auto types = package->archive_->Find(kContentTypesPart);
     if (!types) {
         throw word::AutomationError(
@@ -43,6 +44,7 @@ XmlPart& Package::Xml(const std::string& partName) {
     if (!Has(partName)) {
         throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
     }
+    ParseBudgetScope budget(parseBudget_);
     auto part = std::make_unique<XmlPart>(StoredName(partName), StoredBytes(partName));
     return *xml_.emplace(lower, std::move(part)).first->second;
 }
@@ -69,6 +71,7 @@ Relationships& Package::RelationshipsOf(const std::string& sourcePart) {
     if (archive_->Find(relsName) && !dropped_.contains(ToLowerAscii(relsName))) {
         bytes = archive_->Read(*archive_->Find(relsName));
     }
+    ParseBudgetScope budget(parseBudget_);
     auto relationships = std::make_unique<Relationships>(sourcePart, std::move(bytes));
     return *rels_.emplace(lower, std::move(relationships)).first->second;
 }
@@ -143,10 +146,14 @@ void Package::SaveAndClose() {
     };
     if (contentTypes_->Changed())
         rewrite(kContentTypesPart, contentTypes_->Serialize());
-    for (const auto& [lower, part] : xml_) {
+    // The package is closing: each parsed part goes as soon as it is written out, so that the
+    // tree and buffer of a large part are not held beside its new bytes.
+    for (auto& [lower, part] : xml_) {
         if (part->Changed())
             rewrite(part->Name(), part->Serialize());
+        part.reset();
     }
+    xml_.clear();
     for (const auto& [lower, relationships] : rels_) {
         if (relationships->Changed()) {
             rewrite(relationships->PartName(), relationships->Serialize());

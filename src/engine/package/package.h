@@ -15,6 +15,15 @@
 
 namespace inkveil::engine {
 
+// What parsing the XML parts of one document may allocate. The XML of real documents takes two
+// to three times its size once parsed; markup made of nothing but tiny elements takes up to
+// twenty times, and is refused well before the machine's memory is exhausted.
+inline constexpr std::uint64_t kMaxParseMemoryBytes = 512ull << 20;
+
+// What one open document takes at most: the parts read (kMaxDocumentBytes), their parse
+// (kMaxParseMemoryBytes), and at save the parts written anew and their compression.
+inline constexpr std::uint64_t kMaxDocumentMemoryBytes = 1ull << 30;
+
 class Package {
   public:
     // Throws word::AutomationError with the description of what is wrong with the file.
@@ -48,6 +57,7 @@ class Package {
     std::string StoredName(const std::string& partName) const;
 
     std::string path_;
+    ParseBudget parseBudget_{kMaxParseMemoryBytes};
     std::unique_ptr<ZipArchive> archive_;
     std::unique_ptr<ContentTypes> contentTypes_;
     std::map<std::string, std::unique_ptr<XmlPart>> xml_;               // by lower-case name

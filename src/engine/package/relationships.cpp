@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/package/part_name.h"
+#include "watermark/word.h"
 
 namespace inkveil::engine {
 namespace {
@@ -10,7 +11,25 @@ namespace {
 constexpr const char* kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/package/2006/relationships";
 
+constexpr std::string_view kTransitionalBase =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr std::string_view kStrictBase = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+
 }  // namespace
+
+std::string TransitionalType(std::string_view type) {
+    if (type.substr(0, kStrictBase.size()) == kStrictBase)
+        return std::string(kTransitionalBase) + std::string(type.substr(kStrictBase.size()));
+    return std::string(type);
+}
+
+std::string StrictType(std::string_view transitionalType) {
+    if (transitionalType.substr(0, kTransitionalBase.size()) == kTransitionalBase) {
+        return std::string(kStrictBase) +
+               std::string(transitionalType.substr(kTransitionalBase.size()));
+    }
+    return std::string(transitionalType);
+}
 
 Relationships::Relationships(std::string sourcePart, std::optional<std::string> bytes)
     : sourcePart_(std::move(sourcePart)), relsPartName_(RelationshipsPartOf(sourcePart_)) {
@@ -24,6 +43,25 @@ Relationships::Relationships(std::string sourcePart, std::optional<std::string> 
              std::strcmp(node.attribute("TargetMode").value(), "External") == 0});
     }
     Reindex();
+    CheckTargets();
+}
+
+void Relationships::CheckTargets() const {
+    for (const Relationship& relationship : relationships_) {
+        if (relationship.External)
+            continue;
+        const char* what = nullptr;
+        if (ClimbsOutOfPackage(sourcePart_, relationship.Target)) {
+            what = "指向压缩包之外";
+        } else if (IsPackageBookkeeping(TargetPart(relationship))) {
+            what = "指向文档包自身的结构部件";
+        }
+        if (what != nullptr) {
+            throw word::AutomationError("文档部件 /" + relsPartName_ + " 中的关系 " +
+                                        relationship.Id + "（目标“" + relationship.Target + "”）" +
+                                        what + "，不是有效的 Word 文档，已拒绝处理。");
+        }
+    }
 }
 
 void Relationships::Reindex() {
@@ -38,8 +76,9 @@ const Relationship* Relationships::ById(const std::string& id) const {
 }
 
 const Relationship* Relationships::FirstOfType(const std::string& type) const {
+    const std::string wanted = TransitionalType(type);
     for (const auto& relationship : relationships_) {
-        if (relationship.Type == type)
+        if (TransitionalType(relationship.Type) == wanted)
             return &relationship;
     }
     return nullptr;

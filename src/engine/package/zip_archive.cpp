@@ -1,12 +1,14 @@
 #include "engine/package/zip_archive.h"
 
+#include <bzlib.h>
 #include <libdeflate.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include "engine/package/compound_file.h"
 #include "engine/package/file_path.h"
@@ -45,11 +47,14 @@ void CheckSignature(const std::string& path) {
     if (length == head.size() &&
         std::equal(head.begin(), head.end(), std::begin(kCompoundFileSignature))) {
         const auto names = CompoundFileEntryNames(path);
+        if (!names) {
+            Fail("这是 OLE 复合文件，但它已损坏（扇区链断裂、越界或成环），无法打开。");
+        }
         const auto has = [&](const char* name) {
             // Stream names compare without regard to case, as the compound file format has it.
-            return names && std::any_of(names->begin(), names->end(), [&](const std::string& n) {
-                       return ToLowerAscii(n) == ToLowerAscii(name);
-                   });
+            return std::any_of(names->begin(), names->end(), [&](const std::string& n) {
+                return ToLowerAscii(n) == ToLowerAscii(name);
+            });
         };
         if (has("EncryptionInfo")) {
             Fail("文档已加密（设置了打开密码），不提供密码无法打开。");
@@ -64,22 +69,39 @@ void CheckSignature(const std::string& path) {
     }
 }
 
+// An entry may be a part ("word/document.xml") or a folder ("word/"); a part name has no empty,
+// "." or ".." segment and does not start with "/".
+bool IsAllowedEntryName(const std::string& name) {
+    if (name.empty() || name.front() == '/')
+        return false;
+    std::size_t start = 0;
+    while (start < name.size()) {
+        auto end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string_view segment(name.data() + start, end - start);
+        if (segment.empty() || segment == "." || segment == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string PartLabel(const std::string& name) {
     return "文档部件 /" + name;
 }
 
-std::optional<std::string> ReadThroughLibzip(zip_t* archive, std::size_t index,
-                                             std::uint64_t size) {
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
-    if (file == nullptr)
+// A bzip2 entry, which some zip writers make; the stream must give exactly the declared size.
+std::optional<std::string> InflateBzip2(std::string& packed, std::uint64_t size) {
+    std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+    auto length = static_cast<unsigned int>(bytes.size());
+    if (packed.size() > UINT_MAX || bytes.size() > UINT_MAX ||
+        BZ2_bzBuffToBuffDecompress(bytes.data(), &length, packed.data(),
+                                   static_cast<unsigned int>(packed.size()), 0, 0) != BZ_OK ||
+        length != size) {
         return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    const zip_int64_t got = size == 0 ? 0 : zip_fread(file, bytes.data(), size);
-    char extra = 0;
-    const zip_int64_t beyond = zip_fread(file, &extra, 1);
-    const int closed = zip_fclose(file);
-    if (got != static_cast<zip_int64_t>(size) || beyond != 0 || closed != 0)
-        return std::nullopt;
+    }
+    bytes.resize(length);
     return bytes;
 }
 
@@ -87,6 +109,7 @@ constexpr std::uint16_t kFlagEncrypted = 1u << 0;
 constexpr std::uint16_t kFlagStrongEncryption = 1u << 6;
 constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
+constexpr std::uint16_t kMethodBzip2 = 12;
 constexpr std::size_t kCopyPiece = 1 << 20;
 
 }  // namespace
@@ -100,8 +123,6 @@ ZipArchive::ZipArchive(std::string path, std::vector<ZipEntryLayout> entries)
 ZipArchive::~ZipArchive() {
     if (decompressor_ != nullptr)
         libdeflate_free_decompressor(decompressor_);
-    if (library_ != nullptr)
-        zip_discard(library_);
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
@@ -114,7 +135,19 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
         Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
     if (!layout.Fault.empty())
         Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致：" + layout.Fault + "）。");
+    std::unordered_map<std::string, const std::string*> byLowerName;
     for (const ZipEntryLayout& entry : layout.Entries) {
+        if (!IsAllowedEntryName(entry.Name)) {
+            Fail("文档的压缩包中有部件名称不合规范的条目“" + entry.Name +
+                 "”（空的、以 / 开头或含有 . 与 .. 段），不是有效的 Word 文档，已拒绝处理。");
+        }
+        // Part names compare without regard to case: two entries that differ only in case
+        // would be one part, and one of them would be lost at save.
+        const auto [known, added] = byLowerName.emplace(ToLowerAscii(entry.Name), &entry.Name);
+        if (!added) {
+            Fail("文档的压缩包中有只差大小写的同名部件 /" + *known->second + " 与 /" + entry.Name +
+                 "，不是有效的 Word 文档，已拒绝处理。");
+        }
         // Copied as stored, an encrypted entry would lose what makes it readable.
         if (entry.Flags & (kFlagEncrypted | kFlagStrongEncryption))
             Fail("文档部件 /" + entry.Name + " 已加密，内置引擎无法处理该文档。");
@@ -165,49 +198,47 @@ std::string ZipArchive::Read(std::size_t index) const {
         Fail(PartLabel(name) + "解压后过大（" + std::to_string(size) + " 字节，压缩比 " +
              std::to_string(size / packed) + ":1），疑似压缩炸弹，已拒绝处理。");
     }
+    if (inflated_ + size > kMaxDocumentBytes) {
+        Fail("文档中需要读取的部件解压后共超过 " + std::to_string(kMaxDocumentBytes >> 20) +
+             " MiB（读到" + PartLabel(name) + "时），远超正常文档，已拒绝处理。");
+    }
+    inflated_ += size;
     const auto damaged = [&]() {
         Fail("读取" + PartLabel(name) + "失败（压缩数据损坏），文档已损坏。");
     };
-    std::string bytes;
-    if (entry.Method == kMethodStored || entry.Method == kMethodDeflated) {
-        if (entry.Method == kMethodStored && entry.PackedSize != size)
-            damaged();
-        std::string stored(static_cast<std::size_t>(entry.PackedSize), '\0');
-        if (!ReadAt(entry.DataOffset, stored.data(), stored.size()))
-            Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
-        if (entry.Method == kMethodStored) {
-            bytes = std::move(stored);
-        } else {
-            if (decompressor_ == nullptr)
-                decompressor_ = libdeflate_alloc_decompressor();
-            if (decompressor_ == nullptr)
-                Fail("内存不足，无法打开文档。");
-            bytes.assign(static_cast<std::size_t>(size), '\0');
-            // Without an actual-size result, anything but exactly the declared size is an
-            // error.
-            if (libdeflate_deflate_decompress(decompressor_, stored.data(), stored.size(),
-                                              bytes.data(), bytes.size(),
-                                              nullptr) != LIBDEFLATE_SUCCESS) {
-                damaged();
-            }
-        }
-        if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
-            damaged();
-        return bytes;
+    if (entry.Method != kMethodStored && entry.Method != kMethodDeflated &&
+        entry.Method != kMethodBzip2) {
+        Fail("文档部件 /" + name + " 的压缩方式（" + std::to_string(entry.Method) +
+             "）内置引擎不支持，文档无法处理。");
     }
-    // Word writes only these two methods; any other is left to the zip library.
-    if (library_ == nullptr) {
-        int code = 0;
-        library_ = zip_open(path_.c_str(), ZIP_RDONLY, &code);
-        if (library_ == nullptr ||
-            static_cast<std::size_t>(zip_get_num_entries(library_, 0)) != entries_.size()) {
-            Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
-        }
-    }
-    auto read = ReadThroughLibzip(library_, index, size);
-    if (!read)
+    if (entry.Method == kMethodStored && entry.PackedSize != size)
         damaged();
-    return std::move(*read);
+    std::string stored(static_cast<std::size_t>(entry.PackedSize), '\0');
+    if (!ReadAt(entry.DataOffset, stored.data(), stored.size()))
+        Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+    std::string bytes;
+    if (entry.Method == kMethodStored) {
+        bytes = std::move(stored);
+    } else if (entry.Method == kMethodBzip2) {
+        auto inflated = InflateBzip2(stored, size);
+        if (!inflated)
+            damaged();
+        bytes = std::move(*inflated);
+    } else {
+        if (decompressor_ == nullptr)
+            decompressor_ = libdeflate_alloc_decompressor();
+        if (decompressor_ == nullptr)
+            Fail("内存不足，无法打开文档。");
+        bytes.assign(static_cast<std::size_t>(size), '\0');
+        // Without an actual-size result, anything but exactly the declared size is an error.
+        if (libdeflate_deflate_decompress(decompressor_, stored.data(), stored.size(), bytes.data(),
+                                          bytes.size(), nullptr) != LIBDEFLATE_SUCCESS) {
+            damaged();
+        }
+    }
+    if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
+        damaged();
+    return bytes;
 }
 
 }  // namespace inkveil::engine

@@ -15,19 +15,22 @@
 
 #include "engine/package/zip_layout.h"
 
-struct zip;
 struct libdeflate_decompressor;
 
 namespace inkveil::engine {
 
-// Bounds on what one part may inflate to.
-inline constexpr std::uint64_t kMaxPartBytes = 256ull << 20;
+// Bounds on what one part may inflate to, and on what the parts read from one document may
+// inflate to together: the largest main part of the corpora the engine is measured on holds
+// 7.2 MB, and a thousand pages of dense text make about 20 MB.
+inline constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
+inline constexpr std::uint64_t kMaxDocumentBytes = 128ull << 20;
 inline constexpr std::uint64_t kRatioCheckFloor = 4ull << 20;
 inline constexpr std::uint64_t kMaxCompressionRatio = 300;
 inline constexpr std::uint64_t kMaxEntries = 100000;
 
-// The archive is read through its own records: the zip library would convert every entry's
-// time with the C library's time-zone functions, which take one lock for the whole process.
+// The archive is read through its own records (a zip library converts every entry's time with
+// the C library's time-zone functions, which take one lock for the whole process). Entries are
+// stored, deflated or (as some writers make them) bzip2-compressed.
 class ZipArchive {
   public:
     static std::unique_ptr<ZipArchive> Open(const std::string& path);
@@ -41,8 +44,9 @@ class ZipArchive {
     const ZipEntryLayout& Entry(std::size_t index) const { return entries_[index]; }
     // Case-insensitive, as part names compare.
     std::optional<std::size_t> Find(std::string_view name) const;
-    // The inflated bytes of an entry; throws word::AutomationError for a zip bomb or
-    // damaged data. (An archive with an encrypted entry does not open.)
+    // The inflated bytes of an entry; throws word::AutomationError for a zip bomb, for more
+    // than kMaxDocumentBytes read from the archive in all, or damaged data. (An archive with an
+    // encrypted entry does not open.)
     std::string Read(std::size_t index) const;
     // Hands the entry's stored (compressed) bytes to write in pieces of bounded size; false
     // when the file no longer holds them.
@@ -55,10 +59,10 @@ class ZipArchive {
 
     std::string path_;
     std::vector<ZipEntryLayout> entries_;
+    mutable std::uint64_t inflated_ = 0;  // by Read, against kMaxDocumentBytes
     std::unordered_map<std::string, std::size_t> byLowerName_;
     mutable std::ifstream file_;
     mutable libdeflate_decompressor* decompressor_ = nullptr;  // made on the first inflate
-    mutable zip* library_ = nullptr;  // opened only for an entry of another compression method
 };
 
 }  // namespace inkveil::engine

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "engine/package/error_text.h"
@@ -49,12 +50,13 @@ class Compressor {
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
 
-    // The raw deflate stream of bytes.
-    std::string Deflate(const std::string& bytes) {
-        std::string packed(libdeflate_deflate_compress_bound(compressor_, bytes.size()), '\0');
-        const std::size_t size = libdeflate_deflate_compress(
-            compressor_, bytes.data(), bytes.size(), packed.data(), packed.size());
-        packed.resize(size);
+    // The raw deflate stream of bytes, in a buffer of the worst case's size of which only
+    // what the stream fills is ever touched; its size in packedSize.
+    std::unique_ptr<char[]> Deflate(const std::string& bytes, std::size_t& packedSize) {
+        const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, bytes.size());
+        auto packed = std::make_unique_for_overwrite<char[]>(bound);
+        packedSize = libdeflate_deflate_compress(compressor_, bytes.data(), bytes.size(),
+                                                 packed.get(), bound);
         return packed;
     }
 
@@ -315,19 +317,25 @@ void WriteZipArchive(const std::string& path, const ZipArchive& source,
                 DosNow(nowTime, nowDate);
                 haveNow = true;
             }
-            std::string packed = compressor.Deflate(bytes);
-            const bool store = packed.size() >= bytes.size();  // incompressible: as it is
+            std::size_t packedSize = 0;
+            const auto packed = compressor.Deflate(bytes, packedSize);
+            // Incompressible (or a failed compression, size 0 for non-empty bytes): as it is.
+            const bool store = packedSize == 0 || packedSize >= bytes.size();
             record.Method = store ? kMethodStored : kMethodDeflated;
             record.VersionNeeded = store ? 10 : 20;
             record.Size = bytes.size();
-            record.PackedSize = store ? bytes.size() : packed.size();
+            record.PackedSize = store ? bytes.size() : packedSize;
             record.Crc =
                 static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
             record.Flags = !IsAscii(entry.Name) && IsUtf8(entry.Name) ? kFlagUtf8 : 0;
             record.DosTime = nowTime;
             record.DosDate = nowDate;
             LocalHeader(out, record);
-            out.Bytes(store ? bytes : packed);
+            if (store) {
+                out.Bytes(bytes);
+            } else {
+                out.Bytes(packed.get(), packedSize);
+            }
         }
         written.push_back(std::move(record));
     }

@@ -60,13 +60,13 @@ class StoryShapes : public word::Shapes {
             document_->Document().Parts().RelationshipsOf(story.Part().Name());
         std::string id;
         for (const Relationship& relationship : relationships.All()) {
-            if (!relationship.External && relationship.Type == ooxml::kRelImage &&
+            if (!relationship.External && TransitionalType(relationship.Type) == ooxml::kRelImage &&
                 ToLowerAscii(relationships.TargetPart(relationship)) == ToLowerAscii(media)) {
                 id = relationship.Id;
             }
         }
         if (id.empty())
-            id = relationships.Add(ooxml::kRelImage, media);
+            id = relationships.Add(document_->Document().RelationshipType(ooxml::kRelImage), media);
         const std::string name = media.substr(PartFolder(media).size());
         // The title is the file's own name, without its folder and extension.
         std::string title = fileName.substr(fileName.find_last_of("/\\") + 1);

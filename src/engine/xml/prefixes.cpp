@@ -198,7 +198,13 @@ void PrefixMapping::Normalize(pugi::xml_document& document, const std::string& p
         return found->second;
     });
     toOwn_ = std::move(toOwn);
+    toEngine_ = std::move(toEngine);
     ownPrefixes_ = std::move(taken);
+}
+
+std::string PrefixMapping::EnginePrefix(const std::string& own) const {
+    const auto found = toEngine_.find(own);
+    return found == toEngine_.end() ? own : found->second;
 }
 
 void PrefixMapping::Restore(pugi::xml_document& copy) const {

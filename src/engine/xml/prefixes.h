@@ -32,10 +32,14 @@ class PrefixMapping {
     // Renames a copy of the document back to the part's own prefixes; a prefix the engine
     // declared since that the part used for another namespace gets a fresh one.
     void Restore(pugi::xml_document& copy) const;
+    // The engine's prefix for one of the part's own (as markup compatibility's Requires and
+    // Ignorable name them).
+    std::string EnginePrefix(const std::string& own) const;
 
   private:
-    std::map<std::string, std::string> toOwn_;  // engine prefix -> the part's own
-    std::set<std::string> ownPrefixes_;         // every prefix the part declares
+    std::map<std::string, std::string> toEngine_;  // the part's own prefix -> the engine's
+    std::map<std::string, std::string> toOwn_;     // engine prefix -> the part's own
+    std::set<std::string> ownPrefixes_;            // every prefix the part declares
 };
 
 }  // namespace inkveil::engine
