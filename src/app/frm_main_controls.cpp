@@ -252,17 +252,24 @@ void frmMain::CreateTextSettings(QGroupBox& frame) {
                                       QStringLiteral("半透明"));
     ChkTransparent->setChecked(true);
     ChkTransparent->setEnabled(false);
+    // For the picture watermark as well: it stands below the picture's washout.
+    ChkReplace = Place<QCheckBox>(frame, "ChkReplace", At(1560, 1470, 1575, 255),
+                                  QStringLiteral("替换原有水印"));
+    ChkReplace->setEnabled(false);
 }
 
 void frmMain::CreateRemovalAndDeletionSettings(QGroupBox& frame) {
     OptNoWatermark = Place<QRadioButton>(frame, "OptNoWatermark", At(240, 2040, 2955, 255),
                                          QStringLiteral("无水印（清除原有填充效果）"));
-    ChkClearTextEffect = Place<QCheckBox>(frame, "ChkClearTextEffect", At(3840, 2010, 2655, 255),
+    ChkClearTextEffect = Place<QCheckBox>(frame, "ChkClearTextEffect", At(3840, 1980, 2655, 255),
                                           QStringLiteral("清除文档所有艺术字效果"));
     ChkClearTextEffect->setEnabled(false);
-    ChkClearPicture = Place<QCheckBox>(frame, "ChkClearPicture", At(7020, 2010, 2655, 255),
+    ChkClearPicture = Place<QCheckBox>(frame, "ChkClearPicture", At(7020, 1980, 2655, 255),
                                        QStringLiteral("清除文档所有插入图片"));
     ChkClearPicture->setEnabled(false);
+    ChkClearAllShapes = Place<QCheckBox>(frame, "ChkClearAllShapes", At(3840, 2250, 2655, 255),
+                                         QStringLiteral("清除页眉页脚所有图形"));
+    ChkClearAllShapes->setEnabled(false);
     optDeletePic = Place<QRadioButton>(frame, "optDeletePic", At(240, 2700, 2625, 255),
                                        QStringLiteral("删除指定长宽尺寸的图片："));
     lblDeletePicHeight = Place<QLabel>(frame, "lblDeletePicHeight", At(2940, 2675, 1260, 270),
