@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "batch/batch_view.h"
 #include "batch/processing_log.h"
@@ -45,6 +46,14 @@ class InstanceSource {
 // the description of that first failure is returned.
 std::optional<std::string> ProcessEntry(const std::string& entryText, const JobSettings& settings,
                                         InstanceSource& instances);
+
+// The work on a group of entries, all with the instance of the first. When that instance offers
+// word::DocumentBatch, the group is made ready in one go and its saves are finished in one go;
+// otherwise, or for a single entry, it is ProcessEntry for each. For each entry, in order:
+// nothing, or the description of its failure.
+std::vector<std::optional<std::string>> ProcessEntries(std::span<const std::string> entryTexts,
+                                                       const JobSettings& settings,
+                                                       InstanceSource& instances);
 
 inline constexpr const char* kFinishedText = "处理完毕！";
 inline constexpr const char* kOfferLogText =

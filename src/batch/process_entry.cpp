@@ -5,6 +5,7 @@
 #include "batch/batch_run.h"
 #include "platform/file_attributes.h"
 #include "platform/paths.h"
+#include "watermark/document_batch.h"
 #include "watermark/document_pass.h"
 
 namespace inkveil {
@@ -82,6 +83,64 @@ std::string FailureDescription(std::exception_ptr failure) {
     } catch (...) {
         return "处理时发生未知的内部错误，文档未改动。";
     }
+}
+
+namespace {
+
+// Hands out the same instance for every document of a group.
+class GroupInstance : public InstanceSource {
+  public:
+    explicit GroupInstance(word::Application& application) : application_(application) {}
+    word::Application& ForNextDocument() override { return application_; }
+
+  private:
+    word::Application& application_;
+};
+
+}  // namespace
+
+std::vector<std::optional<std::string>> ProcessEntries(std::span<const std::string> entryTexts,
+                                                       const JobSettings& settings,
+                                                       InstanceSource& instances) {
+    std::vector<std::optional<std::string>> failures;
+    if (entryTexts.empty()) {
+        return failures;
+    }
+    word::Application* application = nullptr;
+    try {
+        application = &instances.ForNextDocument();
+    } catch (const std::exception& failure) {
+        failures.assign(entryTexts.size(), std::string(failure.what()));
+        return failures;
+    }
+    auto* batch = dynamic_cast<word::DocumentBatch*>(application);
+    GroupInstance group(*application);
+    if (batch == nullptr || entryTexts.size() == 1) {
+        for (const std::string& entry : entryTexts) {
+            failures.push_back(ProcessEntry(entry, settings, group));
+        }
+        return failures;
+    }
+    batch->Prepare(std::vector<std::string>(entryTexts.begin(), entryTexts.end()));
+    batch->HoldSaves();
+    for (const std::string& entry : entryTexts) {
+        failures.push_back(ProcessEntry(entry, settings, group));
+    }
+    // The entries that got as far as their save are those without a failure, in their order.
+    std::vector<std::optional<std::string>> saves;
+    try {
+        saves = batch->FinishSaves();
+    } catch (const std::exception& failure) {
+        saves.assign(entryTexts.size(), std::string(failure.what()));
+    }
+    std::size_t next = 0;
+    for (auto& failure : failures) {
+        if (!failure) {
+            failure = next < saves.size() ? saves[next] : std::string("文档未保存。");
+            ++next;
+        }
+    }
+    return failures;
 }
 
 }  // namespace inkveil

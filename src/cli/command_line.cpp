@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -63,34 +64,101 @@ unsigned WorkerCount(const CliOptions& options, std::ostream& errors) {
 }
 
 void ListDryRun(const std::vector<std::string>& entries,
-                const std::optional<std::vector<OutputTarget>>& targets, std::ostream& out) {
+                const std::optional<std::vector<OutputTarget>>& targets,
+                const std::vector<DocumentEngine>& engineOf, const Engines& engines,
+                std::ostream& out) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         out << entries[i];
         if (targets) {
             out << '\t' << (*targets)[i].Path;
         }
-        out << '\n';
+        out << '\t' << EngineLabel(engineOf[i], engines) << '\n';
     }
 }
 
-// The work on one entry: in place, or on its copy under the output folder.
-EntryWork MakeEntryWork(const std::vector<std::string>& entries,
-                        const std::optional<std::vector<OutputTarget>>& targets,
-                        const JobSettings& settings) {
-    return [&entries, &targets, &settings](
-               std::size_t index, InstanceSource& instances) -> std::optional<std::string> {
+// LibreOffice starts in seconds and then converts a document in a fraction of one: each thread
+// converts its share of the legacy documents in groups, each group in one run each way. A
+// group is small enough that a run shows progress and a problem costs little.
+constexpr std::size_t kMostInGroup = 24;
+
+// The lanes' order in the units.
+enum LaneIndex : std::size_t { kBuiltinLane, kWordLane, kLibreOfficeLane, kNoEngineLane };
+
+std::vector<WorkUnit> MakeUnits(const std::vector<DocumentEngine>& engineOf, unsigned workers) {
+    std::vector<std::size_t> legacy;
+    std::vector<WorkUnit> units;
+    std::vector<WorkUnit> others;
+    for (std::size_t i = 0; i < engineOf.size(); ++i) {
+        switch (engineOf[i]) {
+            case DocumentEngine::LibreOffice:
+                legacy.push_back(i);
+                break;
+            case DocumentEngine::Builtin:
+                others.push_back({{i}, kBuiltinLane});
+                break;
+            case DocumentEngine::Word:
+                others.push_back({{i}, kWordLane});
+                break;
+            case DocumentEngine::None:
+                others.push_back({{i}, kNoEngineLane});
+                break;
+        }
+    }
+    // The groups first: they take longest, and the quick documents fill the threads meanwhile.
+    const std::size_t group = std::clamp<std::size_t>(
+        (legacy.size() + workers - 1) / std::max(workers, 1u), 1, kMostInGroup);
+    for (std::size_t first = 0; first < legacy.size(); first += group) {
+        WorkUnit unit{{}, kLibreOfficeLane};
+        for (std::size_t i = first; i < std::min(first + group, legacy.size()); ++i) {
+            unit.Entries.push_back(legacy[i]);
+        }
+        units.push_back(std::move(unit));
+    }
+    units.insert(units.end(), others.begin(), others.end());
+    return units;
+}
+
+// The work on a unit: in place, or on the copies under the output folder.
+UnitWork MakeUnitWork(const std::vector<std::string>& entries,
+                      const std::optional<std::vector<OutputTarget>>& targets,
+                      const JobSettings& settings, const Engines& engines) {
+    return [&entries, &targets, &settings, &engines](
+               const WorkUnit& unit,
+               InstanceSource& instances) -> std::vector<std::optional<std::string>> {
+        std::vector<std::optional<std::string>> failures(unit.Entries.size());
+        if (unit.Lane == kNoEngineLane) {
+            failures.assign(unit.Entries.size(), NoEngineMessage(engines));
+            return failures;
+        }
         if (!targets) {
-            return ProcessEntry(entries[index], settings, instances);
+            std::vector<std::string> paths;
+            for (const std::size_t index : unit.Entries) {
+                paths.push_back(entries[index]);
+            }
+            return ProcessEntries(paths, settings, instances);
         }
-        const OutputTarget& target = (*targets)[index];
-        if (auto failure = CopyToTarget(entries[index], target)) {
-            return failure;
+        std::vector<std::string> paths;
+        std::vector<std::size_t> copied;
+        for (std::size_t k = 0; k < unit.Entries.size(); ++k) {
+            const std::size_t index = unit.Entries[k];
+            if (auto failure = CopyToTarget(entries[index], (*targets)[index])) {
+                failures[k] = std::move(failure);
+            } else {
+                paths.push_back((*targets)[index].Path);
+                copied.push_back(k);
+            }
         }
-        auto failure = ProcessEntry(target.Path, settings, instances);
-        if (failure) {
-            DiscardCopy(target);
+        const auto results = ProcessEntries(paths, settings, instances);
+        for (std::size_t c = 0; c < copied.size(); ++c) {
+            const std::size_t k = copied[c];
+            const OutputTarget& target = (*targets)[unit.Entries[k]];
+            failures[k] = results[c];
+            // Either it failed, or its result is the .docx written beside the copy.
+            if (failures[k] || (engines.ToDocx && unit.Lane == kLibreOfficeLane)) {
+                DiscardCopy(target);
+            }
         }
-        return failure;
+        return failures;
     };
 }
 
@@ -112,10 +180,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const CliOptions& options = std::get<CliOptions>(parsed);
 
-    auto engine = MakeEngineFactory(options.Engine);
-    if (const auto* unavailable = std::get_if<EngineUnavailable>(&engine)) {
+    auto made = MakeEngines(options);
+    if (const auto* unavailable = std::get_if<EngineUnavailable>(&made)) {
         return Refuse(errors, unavailable->Message);
     }
+    Engines& engines = std::get<Engines>(made);
 
     auto collected = CollectDocuments(options.Paths, options.Recursive, options.OutputDir);
     if (const auto* missing = std::get_if<MissingPath>(&collected)) {
@@ -142,22 +211,35 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (options.OutputDir) {
         targets = MirrorTargets(entries, documents.Roots, *options.OutputDir);
     }
+    std::vector<DocumentEngine> engineOf;
+    for (const std::string& entry : entries) {
+        engineOf.push_back(EngineForDocument(entry, engines));
+    }
     if (options.DryRun) {
-        ListDryRun(entries, targets, out);
+        ListDryRun(entries, targets, engineOf, engines, out);
         return kExitSuccess;
     }
 
-    auto primed =
-        WithFirstInstance(std::move(std::get<std::unique_ptr<word::ApplicationFactory>>(engine)));
-    if (const auto* unavailable = std::get_if<EngineUnavailable>(&primed)) {
-        return Refuse(errors, unavailable->Message);
+    // A word processor asked for by name that cannot be started is reported before anything
+    // is touched.
+    if (options.Engine == EngineChoice::Word) {
+        auto primed = WithFirstInstance(std::move(engines.Word));
+        if (const auto* unavailable = std::get_if<EngineUnavailable>(&primed)) {
+            return Refuse(errors, unavailable->Message);
+        }
+        engines.Word = std::move(std::get<std::unique_ptr<word::ApplicationFactory>>(primed));
     }
-    auto& factory = *std::get<std::unique_ptr<word::ApplicationFactory>>(primed);
+    const unsigned workers = WorkerCount(options, errors);
+    const std::vector<WorkUnit> units = MakeUnits(engineOf, workers);
+    const std::vector<Lane> lanes{{engines.Builtin.get(), false},
+                                  {engines.Word.get(), true},
+                                  {engines.LibreOffice.get(), false},
+                                  {nullptr, false}};
     RunReport report(entries, errors, errorsOnTerminal && !options.Quiet, options.LogPath);
     const InterruptRequests interrupts;
-    const std::size_t taken =
-        RunEntries(entries.size(), WorkerCount(options, errors), factory,
-                   MakeEntryWork(entries, targets, *settings), report, interrupts.Requested());
+    const std::size_t taken = RunUnits(units, entries.size(), workers, lanes,
+                                       MakeUnitWork(entries, targets, *settings, engines), report,
+                                       interrupts.Requested());
     report.Finish();
     if (!options.Quiet) {
         out << SummaryLine(taken, report.Failures(), report.ElapsedSeconds()) << '\n';

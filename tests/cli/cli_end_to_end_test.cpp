@@ -324,8 +324,10 @@ TEST(CliEndToEnd, DryRunListsAndTouchesNothing) {
         scratch.Path());
     EXPECT_EQ(run.Status, 0) << run.Err;
     const std::vector<std::string> expected{
-        (scratch / "docs/a.docx").string() + "\t" + (scratch / "docs/out/a.docx").string(),
-        (scratch / "docs/sub/b.docx").string() + "\t" + (scratch / "docs/out/sub/b.docx").string()};
+        (scratch / "docs/a.docx").string() + "\t" + (scratch / "docs/out/a.docx").string() +
+            "\t内置引擎",
+        (scratch / "docs/sub/b.docx").string() + "\t" + (scratch / "docs/out/sub/b.docx").string() +
+            "\t内置引擎"};
     EXPECT_EQ(OutputLines(run.Out), expected);
     EXPECT_EQ(ReadBytes(scratch / "docs/a.docx"), bytes);
     EXPECT_EQ(fs::last_write_time(scratch / "docs/a.docx"), stamp);
@@ -359,7 +361,12 @@ TEST(CliEndToEnd, FoldersAddTheirDocumentsFlatOrWithSubfolders) {
         args.insert(args.begin(), {"remove", "--dry-run"});
         const CliRun run = RunInkveil(args, scratch.Path());
         EXPECT_EQ(run.Status, 0) << run.Err;
-        return OutputLines(run.Out);
+        // Each line is the document, a tab and its engine.
+        std::vector<std::string> documents;
+        for (const std::string& line : OutputLines(run.Out)) {
+            documents.push_back(line.substr(0, line.find('\t')));
+        }
+        return documents;
     };
     std::vector<std::string> flat = listed({"docs"});
     std::sort(flat.begin(), flat.end());
