@@ -44,17 +44,39 @@ XmlPart& Package::Xml(const std::string& partName) {
     if (!Has(partName)) {
         throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
     }
+    std::string bytes;
+    if (auto kept = inflated_.find(lower); kept != inflated_.end()) {
+        bytes = std::move(kept->second);
+        inflatedBytes_ -= bytes.size();
+        inflated_.erase(kept);
+    } else {
+        bytes = StoredBytes(partName);
+    }
     ParseBudgetScope budget(parseBudget_);
-    auto part = std::make_unique<XmlPart>(StoredName(partName), StoredBytes(partName));
+    auto part = std::make_unique<XmlPart>(StoredName(partName), std::move(bytes));
     return *xml_.emplace(lower, std::move(part)).first->second;
 }
 
+// What is kept of parts read but not parsed: headers and footers are read to find the ids in
+// use and parsed soon after to take a watermark.
+constexpr std::size_t kMaxKeptPartBytes = 256 << 10;
+constexpr std::size_t kMaxKeptBytes = 8 << 20;
+
 std::string Package::StoredBytes(const std::string& partName) const {
+    const std::string lower = ToLowerAscii(partName);
     const auto index = archive_->Find(partName);
-    if (!index || dropped_.contains(ToLowerAscii(partName))) {
+    if (!index || dropped_.contains(lower)) {
         throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
     }
-    return archive_->Read(*index);
+    if (const auto kept = inflated_.find(lower); kept != inflated_.end())
+        return kept->second;
+    std::string bytes = archive_->Read(*index);
+    if (bytes.size() <= kMaxKeptPartBytes && inflatedBytes_ + bytes.size() <= kMaxKeptBytes &&
+        !xml_.contains(lower)) {
+        inflatedBytes_ += bytes.size();
+        inflated_.emplace(lower, bytes);
+    }
+    return bytes;
 }
 
 bool Package::IsParsed(const std::string& partName) const {
@@ -154,6 +176,7 @@ void Package::SaveAndClose() {
         part.reset();
     }
     xml_.clear();
+    inflated_.clear();
     for (const auto& [lower, relationships] : rels_) {
         if (relationships->Changed()) {
             rewrite(relationships->PartName(), relationships->Serialize());

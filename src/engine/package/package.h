@@ -32,7 +32,8 @@ class Package {
     bool Has(const std::string& partName) const;
     // The part parsed (once, on first use). Throws when it is missing or not XML.
     XmlPart& Xml(const std::string& partName);
-    // The part's inflated bytes as stored in the file; throws when it is missing.
+    // The part's inflated bytes as stored in the file; throws when it is missing. A small
+    // part's bytes are kept until it is parsed, so that it is inflated only once.
     std::string StoredBytes(const std::string& partName) const;
     bool IsParsed(const std::string& partName) const;
     Relationships& RelationshipsOf(const std::string& sourcePart);
@@ -65,6 +66,8 @@ class Package {
     std::map<std::string, std::shared_ptr<const std::string>> binary_;  // added, by lower name
     std::vector<std::string> added_;                                    // names, in order
     std::set<std::string> dropped_;                                     // lower-case names
+    mutable std::map<std::string, std::string> inflated_;  // read, not yet parsed, by lower name
+    mutable std::size_t inflatedBytes_ = 0;
 };
 
 }  // namespace inkveil::engine
