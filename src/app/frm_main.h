@@ -53,6 +53,9 @@ struct WindowOptions {
     // How many documents a run works on at once: more than one only for an engine whose
     // instances can work side by side; a word processor takes one at a time.
     unsigned Jobs = 1;
+    // What a run drives when "将 .doc 另存为 .docx" is checked: the same as the window's factory,
+    // except that a .doc is written as a .docx beside it. None: the box changes nothing.
+    word::ApplicationFactory* DocxFromDocFactory = nullptr;
 };
 
 class frmMain : public QWidget, public BatchView {
@@ -177,6 +180,7 @@ class frmMain : public QWidget, public BatchView {
     QCheckBox* ChkClearAllShapes = nullptr;
     // Both watermarks: the old watermarks of each header go before the new one comes.
     QCheckBox* ChkReplace = nullptr;
+    QCheckBox* ChkDocxFromDoc = nullptr;
     QRadioButton* optDeletePic = nullptr;
     QLabel* lblDeletePicHeight = nullptr;
     QLineEdit* txtHeight = nullptr;

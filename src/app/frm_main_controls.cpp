@@ -231,9 +231,11 @@ void frmMain::CreateOptionsFrame() {
     Check1 = Place<QCheckBox>(*frame, "Check1", At(180, 300, 2535, 180),
                               QStringLiteral("处理时的异常记录到文件："));
     Check1->setChecked(true);
-    txtLog = Place<QLineEdit>(*frame, "txtLog", At(2640, 180, 6795, 330));
+    txtLog = Place<QLineEdit>(*frame, "txtLog", At(2640, 180, 4395, 330));
     Command1 =
-        Place<QPushButton>(*frame, "Command1", At(9480, 180, 495, 315), QStringLiteral("..."));
+        Place<QPushButton>(*frame, "Command1", At(7080, 180, 495, 315), QStringLiteral("..."));
+    ChkDocxFromDoc = Place<QCheckBox>(*frame, "ChkDocxFromDoc", At(7710, 225, 2340, 255),
+                                      QStringLiteral("将 .doc 另存为 .docx"));
 }
 
 void frmMain::CreateProgressAndCommandFrames() {
