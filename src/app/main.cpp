@@ -11,6 +11,7 @@
 #include "app/frm_main.h"
 #include "app/qt_translations.h"
 #include "app/single_instance.h"
+#include "engine/text/text_measure.h"
 #include "libreoffice/doc_route.h"
 
 int main(int argc, char* argv[]) {
@@ -43,6 +44,12 @@ int main(int argc, char* argv[]) {
     // The built-in engine's instances work side by side, one document each.
     options.Jobs = std::max(1u, std::thread::hardware_concurrency());
     options.DocxFromDocFactory = docxFromDoc.get();
+    // The preview sizes WordArt from the engine's own measure of the text.
+    options.MeasureText = [](const QString& text, const QString& family) {
+        const auto extent = inkveil::engine::MeasureText(text.toStdString(), family.toStdString(),
+                                                         1.0, false, false);
+        return QSizeF(extent.Width, 1.0);
+    };
     inkveil::app::frmMain window(*factory, dialogs, options);
     if (!window.StartUp()) {
         return 1;
