@@ -129,6 +129,7 @@ void frmMain::RecordDesign() {
         {byName("Frame5"), {.W = A::Left, .Y = A::All}},
         {txtLog, {.W = A::Left}},
         {Command1, {.X = A::Left}},
+        {ChkDocxFromDoc, {.X = A::Left}},
         {byName("Frame4"), {.W = A::Left, .Y = A::All}},
         {lblProcessing, {.W = A::Left}},
         {prgRun, {.X = A::Left}},

@@ -230,7 +230,8 @@ TEST_F(WindowDesignTest, GrowingTheWindowGrowsTheListAndThePanels) {
     EXPECT_EQ(list.columnWidth(0), TwipsToPixels(PixelsToTwips(list.width()) - 100));
     EXPECT_EQ(Control<QWidget>("Frame3").y(), TwipsToPixels(7860) + 120);
     EXPECT_EQ(Control<QWidget>("CmdExit").x(), TwipsToPixels(9060) + 200);
-    EXPECT_EQ(Control<QWidget>("txtLog").width(), TwipsToPixels(6645) + 200);
+    EXPECT_EQ(Control<QWidget>("txtLog").width(), TwipsToPixels(4245) + 200);
+    EXPECT_EQ(Control<QWidget>("ChkDocxFromDoc").x(), TwipsToPixels(7710) + 200);
     EXPECT_EQ(Control<QWidget>("Frame6").geometry(),
               TwipsRect(10320, 4515, 2955, 3945).adjusted(200, 60, 300, 120));
     EXPECT_EQ(Control<QWidget>("picPreview").height(), TwipsToPixels(4020) + 60);
