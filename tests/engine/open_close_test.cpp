@@ -333,6 +333,17 @@ INSTANTIATE_TEST_SUITE_P(
                             for (const ZipRecord& r : records)
                                 Put32(b, r.Local + 10, 0x3E6D7A41);
                         })},
+        // A writer that streams leaves the local checksum and sizes zero and puts them in a
+        // data descriptor after the data; the central directory has them.
+        AcceptedArchive{"LocalSizesInADataDescriptor",
+                        EditedDocx([](std::string& b, const std::vector<ZipRecord>& records) {
+                            for (const ZipRecord& r : records) {
+                                b[r.Local + 6] = static_cast<char>(b[r.Local + 6] | 0x08);
+                                b[r.Central + 8] = static_cast<char>(b[r.Central + 8] | 0x08);
+                                for (std::size_t at = 14; at < 26; ++at)
+                                    b[r.Local + at] = '\0';
+                            }
+                        })},
         AcceptedArchive{
             "OneStrayByte",
             EditedDocx([](std::string& b, const std::vector<ZipRecord>&) { b.push_back('\0'); })},

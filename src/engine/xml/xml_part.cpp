@@ -282,8 +282,8 @@ XmlPart::XmlPart(std::string partName, std::string bytes)
                                     std::to_string(kMaxElementDepth) +
                                     " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
     }
-    // Declarations are on the root element in what Word writes: only the root needs reading
-    // then, not the whole tree.
+    // Declarations are mostly on the root element (Word adds a few on each picture's
+    // elements): the whole tree is read for them only when there are others.
     std::size_t onRoot = 0;
     for (pugi::xml_attribute attribute : Root().attributes())
         onRoot += std::strncmp(attribute.name(), "xmlns", 5) == 0 ? 1 : 0;
