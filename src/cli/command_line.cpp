@@ -7,6 +7,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/parallel_run.h"
+#include "batch/processing_log.h"
 #include "cli/cli_options.h"
 #include "cli/console_view.h"
 #include "cli/document_collection.h"
@@ -17,6 +18,7 @@
 #include "cli/run_report.h"
 #include "cli/utf8_path.h"
 #include "inkveil/version.h"
+#include "platform/document_file.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 
@@ -199,6 +201,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (!settings) {
         return kExitUsage;
     }
+    // A log that cannot be written would lose every failure of the run without a word.
+    if (options.LogPath && !options.DryRun) {
+        if (const auto problem = LogPathProblem(*options.LogPath)) {
+            return Refuse(errors, "无法写入日志文件 " + EscapeControlCharacters(*options.LogPath) +
+                                      "：" + *problem);
+        }
+    }
     if (settings->Operation == Operation::PictureWatermark) {
         settings->PicturePath = AbsolutePathText(settings->PicturePath);
         std::error_code error;
@@ -235,6 +244,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                                   {engines.Word.get(), true},
                                   {engines.LibreOffice.get(), false},
                                   {nullptr, false}};
+    platform::ForgetCleanedFolders();  // temporary files left by earlier runs are looked for anew
     RunReport report(entries, errors, errorsOnTerminal && !options.Quiet, options.LogPath);
     const InterruptRequests interrupts;
     const std::size_t taken = RunUnits(units, entries.size(), workers, lanes,

@@ -267,18 +267,14 @@ class RouteState {
         if (!StartsWithCompoundSignature(result)) {
             return "LibreOffice 转换回的文件不是 Word 97-2003 文档。" + std::string(kUntouched);
         }
-        if (StampOf(document.Original) != document.Stamp) {
-            return std::string("文档在处理期间被改动或替换，未保存。");
-        }
         try {
-            engine::ReplaceFileSafely(document.Original, [&](const std::string& temporary) {
-                std::error_code error;
-                fs::copy_file(FsPath(result), FsPath(temporary),
-                              fs::copy_options::overwrite_existing, error);
-                if (error) {
-                    Fail("无法写入临时文件：" + error.message());
-                }
-            });
+            // Opened (and locked) first, then compared with what was converted: the file
+            // replaced is the one found unchanged.
+            const auto original = engine::OpenOriginal(document.Original);
+            if (StampOf(document.Original) != document.Stamp) {
+                return std::string("文档在处理期间被改动或替换，未保存。");
+            }
+            engine::ReplaceFileSafelyByCopyOf(*original, result);
         } catch (const std::exception& failure) {
             return std::string(failure.what());
         }

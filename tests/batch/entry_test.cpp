@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -19,6 +20,10 @@ namespace fs = std::filesystem;
 class EntryTest : public ::testing::Test, public InstanceSource {
   protected:
     word::Application& ForNextDocument() override {
+        for (const auto& [path, document] : recorder.Documents) {
+            writableWhenTaken[path] |= (fs::status(FromUtf8(path)).permissions() &
+                                        fs::perms::owner_write) != fs::perms::none;
+        }
         if (failInstance)
             failInstance();
         return *application;
@@ -39,6 +44,7 @@ class EntryTest : public ::testing::Test, public InstanceSource {
 
     std::function<void()> failInstance;  // throws, when set, as the instance is taken
     TempFolder folder;
+    std::map<std::string, bool> writableWhenTaken;  // by path: when an instance was taken
     fake::Recorder recorder;
     fake::FakeFactory factory{recorder};
     std::unique_ptr<word::Application> application = factory.Create(word::kWordProgId);
@@ -49,16 +55,54 @@ class EntryTest : public ::testing::Test, public InstanceSource {
     }();
 };
 
-TEST_F(EntryTest, AReadOnlyDocumentIsUnlockedForGood) {
-    const std::string path = folder.Write("locked.docx");
-    recorder.Documents[path];
-    fs::permissions(FromUtf8(path),
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_FALSE(Process(path));
-    const auto perms = fs::status(FromUtf8(path)).permissions();
-    EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
-    EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
-    EXPECT_TRUE(recorder.Documents[path].Saved);
+TEST_F(EntryTest, AReadOnlyDocumentIsWritableWhileProcessedAndReadOnlyAgainAfter) {
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const std::string saved = folder.Write("saved.docx");
+    const std::string failed = folder.Write("failed.docx");
+    recorder.Documents[saved];
+    recorder.Documents[failed];
+    recorder.FailAt("Document.Close(true)", "磁盘已满");
+    for (const std::string& path : {failed, saved}) {
+        fs::permissions(FromUtf8(path), readOnly);
+    }
+    EXPECT_TRUE(Process(failed));
+    EXPECT_FALSE(Process(saved));
+    for (const std::string& path : {failed, saved}) {
+        EXPECT_TRUE(writableWhenTaken[path]) << path;
+        EXPECT_EQ(fs::status(FromUtf8(path)).permissions(), readOnly) << path;
+    }
+    EXPECT_TRUE(recorder.Documents[saved].Saved);
+}
+
+// Word keeps "~$" + the name beside a document it has open, shortened for longer names.
+TEST_F(EntryTest, ADocumentWithWordsOwnerFileBesideItIsSkipped) {
+    const struct {
+        const char* Document;
+        const char* Owner;
+    } cases[] = {
+        {"报告.docx", "~$报告.docx"},
+        {"Report1.docx", "~$eport1.docx"},
+        {"Document1.docx", "~$cument1.docx"},
+        {"年度工作总结报告.docx", "~$工作总结报告.docx"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.Write(c.Document, "original");
+        folder.Write(c.Owner, "owner");
+        recorder.Documents[path];
+        const auto failure = Process(path);
+        ASSERT_TRUE(failure) << c.Document;
+        EXPECT_NE(failure->find("Word 中打开"), std::string::npos) << *failure;
+        EXPECT_NE(failure->find(c.Owner), std::string::npos) << *failure;
+        EXPECT_EQ(ReadFile(path), "original");
+    }
+    EXPECT_EQ(OpenedPath(), "");
+}
+
+TEST_F(EntryTest, APathTooLongForTheSystemFailsWithAMessage) {
+    const auto failure = Process(folder.Path(std::string(300, 'a') + ".docx"));
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("过长"), std::string::npos) << *failure;
+    EXPECT_EQ(OpenedPath(), "");
 }
 
 // What the log says must be readable by the user: no "std::bad_alloc", no English alone.
@@ -112,7 +156,8 @@ TEST_F(EntryTest, AMatchingPatternUnlocksTheResolvedFile) {
     recorder.Documents[real];
     fs::permissions(FromUtf8(real), fs::perms::owner_read);
     EXPECT_FALSE(Process(folder.Path("?.docx")));
-    EXPECT_NE(fs::status(FromUtf8(real)).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_TRUE(writableWhenTaken[real]);
+    EXPECT_EQ(fs::status(FromUtf8(real)).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 }  // namespace

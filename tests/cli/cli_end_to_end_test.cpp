@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_harness.h"
@@ -103,6 +105,10 @@ TEST(CliEndToEnd, RefusedRunsSayWhyTouchNothingAndExitWith2) {
         {{"text", kMark, "--engine", "word", "doc.docx"}, "Word 自动化"},
         {{"text", kMark, "--size", "huge", "doc.docx"}, "--size"},
         {{"stamp", "doc.docx"}, "未知命令：stamp"},
+        // A log that cannot be appended to would swallow every failure of the run.
+        {{"text", kMark, "--log", "missing/x.log", "doc.docx"}, "无法写入日志文件 missing/x.log"},
+        {{"text", kMark, "--log", "doc.docx/x.log", "doc.docx"}, "无法写入日志文件"},
+        {{"text", kMark, "--log", "empty", "doc.docx"}, "这是一个文件夹"},
     };
     fs::create_directory(scratch / "empty");
     for (const Case& c : cases) {
@@ -344,13 +350,70 @@ TEST(CliEndToEnd, ReadOnlyDocumentIsProcessed) {
     const CliRun run = RunInkveil({"text", kMark, "locked.docx"}, scratch.Path());
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(Headers(doc).find(kMark), std::string::npos);
+    EXPECT_EQ(fs::status(doc).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read)
+        << "read-only again after processing";
+}
+
+// Two runs on the same folder at once, each adding its own watermark: a run that reports a
+// document done has its watermark in it, so neither saved over the other's work.
+TEST(CliEndToEnd, TwoRunsAtOnceNeverLoseEachOthersWork) {
+    ScratchFolder scratch;
+    constexpr int kCount = 40;
+    std::vector<std::string> names;
+    for (int i = 0; i < kCount; ++i) {
+        names.push_back((scratch / ("docs/" + std::to_string(i) + ".docx")).string());
+        CopySample(kReport, names.back());
+    }
+    fs::create_directories(scratch / "a");
+    fs::create_directories(scratch / "b");
+    const auto run = [&](const char* mark, const char* cwd, CliRun& result) {
+        result = RunInkveil({"text", mark, "-j", "4", (scratch / "docs").string()}, scratch / cwd);
+    };
+    CliRun a;
+    CliRun b;
+    {
+        std::jthread first(run, "甲方水印A1", "a", std::ref(a));
+        std::jthread second(run, "乙方水印B2", "b", std::ref(b));
+    }
+    int both = 0;
+    for (const std::string& name : names) {
+        const bool aFailed = a.Err.find(name + "处错") != std::string::npos;
+        const bool bFailed = b.Err.find(name + "处错") != std::string::npos;
+        const std::string headers = Headers(name);
+        EXPECT_EQ(headers.find("甲方水印A1") != std::string::npos, !aFailed) << name << a.Err;
+        EXPECT_EQ(headers.find("乙方水印B2") != std::string::npos, !bFailed) << name << b.Err;
+        both += !aFailed && !bFailed;
+    }
+    for (const CliRun* r : {&a, &b}) {
+        for (const std::string& line : Lines(r->Err)) {
+            EXPECT_TRUE(line.find("另一个程序处理") != std::string::npos ||
+                        line.find("被改动或替换") != std::string::npos)
+                << line;
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch / "docs"), fs::directory_iterator()),
+              kCount)
+        << "no temporary file is left behind";
+    RecordProperty("DocumentsBothRunsSaved", both);
+}
+
+TEST(CliEndToEnd, ANameWithALineBreakCannotForgeALogLine) {
+    ScratchFolder scratch;
+    WriteBytes(scratch / "a\n2026/1/1 0:00:00\t处理b.docx", "not a document");
+    const CliRun run = RunInkveil({"remove", "--log", "run.log", "a\n2026/1/1 0:00:00\t处理b.docx"},
+                                  scratch.Path());
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    const std::string log = ReadBytes(scratch / "run.log");
+    EXPECT_EQ(Occurrences(log, "\n"), 1) << log;
+    EXPECT_NE(log.find("a\\n2026/1/1 0:00:00\\t处理b.docx处错："), std::string::npos) << log;
 }
 
 TEST(CliEndToEnd, FoldersAddTheirDocumentsFlatOrWithSubfolders) {
     ScratchFolder scratch;
     CopySample(kLetter, scratch / "docs/a.docx");
     CopySample(kLetter, scratch / "docs/B.DOCX");
-    CopySample(kLetter, scratch / "docs/~$a.docx");
+    CopySample(kLetter, scratch / "docs/~$old.docx");
     WriteBytes(scratch / "docs/notes.txt", "notes");
     CopySample(kLetter, scratch / "docs/sub/f.docx");
     const std::string a = (scratch / "docs/a.docx").string();
@@ -385,7 +448,7 @@ TEST(CliEndToEnd, FoldersAddTheirDocumentsFlatOrWithSubfolders) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(run.Out.find("共 3 个文档"), std::string::npos) << run.Out;
     EXPECT_NE(Headers(scratch / "docs/sub/f.docx").find(kMark), std::string::npos);
-    EXPECT_EQ(ReadBytes(scratch / "docs/~$a.docx"), ReadBytes(SamplesFolder() / kLetter));
+    EXPECT_EQ(ReadBytes(scratch / "docs/~$old.docx"), ReadBytes(SamplesFolder() / kLetter));
 }
 
 TEST(CliEndToEnd, InterruptedRunFinishesTheDocumentsUnderWayAndLeavesTheRest) {

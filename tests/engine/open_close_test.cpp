@@ -601,18 +601,47 @@ TEST(CloseTest, SaveOfAVanishedFileFailsClearly) {
     EXPECT_TRUE(fs::is_empty(folder.File("")));
 }
 
-TEST(SafeReplaceTest, AFailedWriteLeavesTheOriginalAndNoTemporaryFile) {
+// Another program rewrites the document while the job runs; the stored parts copied at the save
+// are read from the file as it is then, so the result would be a broken package.
+TEST(CloseTest, ADocumentRewrittenInPlaceMeanwhileFailsAndKeepsTheOtherWrite) {
     TempFolder folder;
     const std::string path = folder.File("a.docx");
-    WriteBytes(path, "original");
-    EXPECT_THROW(ReplaceFileSafely(path,
-                                   [](const std::string& temporary) {
-                                       WriteBytes(temporary, "half");
-                                       throw word::AutomationError("disk full");
-                                   }),
-                 word::AutomationError);
-    EXPECT_EQ(ReadFile(path), "original");
+    DocxBuilder()
+        .Body("<w:p/>")
+        .Related("word/media/image1.png", "rIdImg", "image", std::string(5000, 'x'), true)
+        .Write(path);
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(24));
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    AddWordArt(*document);
+    std::string rewritten = ReadFile(path);
+    std::fill(rewritten.begin() + 100, rewritten.begin() + 900, 'z');
+    std::ofstream(path, std::ios::binary | std::ios::in) << rewritten;
+    try {
+        document->Close(true);
+        ADD_FAILURE() << "saved a document rewritten meanwhile";
+    } catch (const word::AutomationError& error) {
+        EXPECT_STREQ(error.what(), platform::kDocumentChanged);
+    }
+    EXPECT_EQ(ReadFile(path), rewritten);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("")), fs::directory_iterator()), 1);
+}
+
+TEST(CloseTest, ADocumentOpenInOneInstanceIsRefusedByAnotherUntilClosed) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    ValidDocx(path);
+    auto first = NewApplication();
+    auto second = NewApplication();
+    auto document = first->Documents()->Open(path, "");
+    try {
+        second->Documents()->Open(path, "");
+        ADD_FAILURE() << "opened twice";
+    } catch (const word::AutomationError& error) {
+        EXPECT_STREQ(error.what(), platform::kDocumentBusy);
+    }
+    document->Close(false);
+    EXPECT_NO_THROW(second->Documents()->Open(path, "")->Close(false));
 }
 
 TEST(ApplicationTest, ReportsItselfAndRefusesOtherIdentifiers) {

@@ -9,11 +9,13 @@
 
 namespace inkveil::engine {
 
-Package::Package(std::string path, std::unique_ptr<ZipArchive> archive)
-    : path_(std::move(path)), archive_(std::move(archive)) {}
+Package::Package(std::unique_ptr<platform::DocumentFile> file)
+    : file_(std::move(file)), archive_(ZipArchive::Open(*file_)) {}
+
+Package::~Package() = default;
 
 std::unique_ptr<Package> Package::Open(const std::string& path) {
-    std::unique_ptr<Package> package(new Package(path, ZipArchive::Open(path)));
+    std::unique_ptr<Package> package(new Package(OpenOriginal(path)));
     ParseBudgetScope budget(package->parseBudget_);
     const auto types = package->archive_->Find(kContentTypesPart);
     if (!types) {
@@ -198,6 +200,7 @@ void Package::SaveAndClose() {
     // As in Word, closing an unchanged document with saving leaves its file alone.
     if (rewritten.empty() && added_.empty() && dropped_.empty()) {
         archive_.reset();
+        file_.reset();
         return;
     }
 
@@ -211,10 +214,11 @@ void Package::SaveAndClose() {
             entries.push_back({name, archive_->Find(name), nullptr});
         }
     }
-    ReplaceFileSafely(path_, [&](const std::string& temporaryPath) {
-        WriteZipArchive(temporaryPath, *archive_, entries);
-        archive_.reset();  // the original may only be replaced once it is closed
+    ReplaceFileSafely(*file_, [&](platform::ReplacementFile& replacement) {
+        WriteZipArchive(replacement, *archive_, entries);
     });
+    archive_.reset();
+    file_.reset();
 }
 
 }  // namespace inkveil::engine

@@ -12,6 +12,7 @@
 #include "engine/package/relationships.h"
 #include "engine/package/zip_archive.h"
 #include "engine/xml/xml_part.h"
+#include "platform/document_file.h"
 
 namespace inkveil::engine {
 
@@ -28,6 +29,7 @@ class Package {
   public:
     // Throws word::AutomationError with the description of what is wrong with the file.
     static std::unique_ptr<Package> Open(const std::string& path);
+    ~Package();
 
     bool Has(const std::string& partName) const;
     // The part parsed (once, on first use). Throws when it is missing or not XML.
@@ -50,16 +52,16 @@ class Package {
                          const std::string& extension) const;
 
     // Writes the package over its file (see ReplaceFileSafely) when anything changed; the
-    // package is closed after.
+    // package is closed (and its file unlocked) after.
     void SaveAndClose();
 
   private:
-    explicit Package(std::string path, std::unique_ptr<ZipArchive> archive);
+    explicit Package(std::unique_ptr<platform::DocumentFile> file);
     std::string StoredName(const std::string& partName) const;
 
-    std::string path_;
+    std::unique_ptr<platform::DocumentFile> file_;  // open and locked while the package is
     ParseBudget parseBudget_{kMaxParseMemoryBytes};
-    std::unique_ptr<ZipArchive> archive_;
+    std::unique_ptr<ZipArchive> archive_;  // reads file_
     std::unique_ptr<ContentTypes> contentTypes_;
     std::map<std::string, std::unique_ptr<XmlPart>> xml_;               // by lower-case name
     std::map<std::string, std::unique_ptr<Relationships>> rels_;        // by lower-case source name

@@ -11,9 +11,9 @@
 #include <unordered_map>
 
 #include "engine/package/compound_file.h"
-#include "engine/package/file_path.h"
 #include "engine/package/part_name.h"
 #include "engine/package/zip_layout.h"
+#include "platform/document_file.h"
 #include "watermark/word.h"
 
 namespace inkveil::engine {
@@ -23,30 +23,15 @@ namespace {
     throw word::AutomationError(description);
 }
 
-void CheckIsReadableFile(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(FsPath(path), error);
-    if (error || !std::filesystem::exists(status))
-        Fail("找不到文件。");
-    if (std::filesystem::is_directory(status))
-        Fail("这是一个文件夹，不是文档。");
-    if (!std::filesystem::is_regular_file(status))
-        Fail("这不是普通文件，无法作为文档打开。");
-}
-
 // Refuses what is no zip archive before libzip sees it, each kind with its own description.
-void CheckSignature(const std::string& path) {
-    std::ifstream in(FsPath(path), std::ios::binary);
-    if (!in)
-        Fail("无法读取文件，请检查访问权限。");
+void CheckSignature(const platform::DocumentFile& file) {
     std::array<unsigned char, 8> head{};
-    in.read(reinterpret_cast<char*>(head.data()), head.size());
-    const auto length = static_cast<std::size_t>(in.gcount());
+    const std::size_t length = file.ReadAt(0, head.data(), head.size());
     if (length == 0)
         Fail("文件是空的（0 字节），不是有效的 Word 文档。");
     if (length == head.size() &&
         std::equal(head.begin(), head.end(), std::begin(kCompoundFileSignature))) {
-        const auto names = CompoundFileEntryNames(path);
+        const auto names = CompoundFileEntryNames(file.RealPath());
         if (!names) {
             Fail("这是 OLE 复合文件，但它已损坏（扇区链断裂、越界或成环），无法打开。");
         }
@@ -114,8 +99,8 @@ constexpr std::size_t kCopyPiece = 1 << 20;
 
 }  // namespace
 
-ZipArchive::ZipArchive(std::string path, std::vector<ZipEntryLayout> entries)
-    : path_(std::move(path)), entries_(std::move(entries)) {
+ZipArchive::ZipArchive(const platform::DocumentFile& file, std::vector<ZipEntryLayout> entries)
+    : file_(file), entries_(std::move(entries)) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
         byLowerName_.emplace(ToLowerAscii(entries_[i].Name), i);
 }
@@ -125,12 +110,11 @@ ZipArchive::~ZipArchive() {
         libdeflate_free_decompressor(decompressor_);
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
-    CheckIsReadableFile(path);
-    CheckSignature(path);
+std::unique_ptr<ZipArchive> ZipArchive::Open(const platform::DocumentFile& file) {
+    CheckSignature(file);
     // The archive's own records are checked here; libzip's strict mode would refuse what Word
     // writes (other times in the local headers, stray bytes after the end record).
-    ZipLayout layout = ReadZipLayout(path, kMaxEntries);
+    ZipLayout layout = ReadZipLayout(file, kMaxEntries);
     if (layout.TooManyEntries)
         Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
     if (!layout.Fault.empty())
@@ -152,11 +136,7 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
         if (entry.Flags & (kFlagEncrypted | kFlagStrongEncryption))
             Fail("文档部件 /" + entry.Name + " 已加密，内置引擎无法处理该文档。");
     }
-    std::unique_ptr<ZipArchive> result(new ZipArchive(path, std::move(layout.Entries)));
-    result->file_.open(FsPath(path), std::ios::binary);
-    if (!result->file_)
-        Fail("无法读取文件，请检查访问权限。");
-    return result;
+    return std::unique_ptr<ZipArchive>(new ZipArchive(file, std::move(layout.Entries)));
 }
 
 std::optional<std::size_t> ZipArchive::Find(std::string_view name) const {
@@ -167,10 +147,14 @@ std::optional<std::size_t> ZipArchive::Find(std::string_view name) const {
 }
 
 bool ZipArchive::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
-    file_.clear();
-    file_.seekg(static_cast<std::streamoff>(offset));
-    file_.read(data, static_cast<std::streamsize>(size));
-    return static_cast<std::size_t>(file_.gcount()) == size;
+    // Never beyond the size at open: what another program appends is none of this archive's.
+    if (offset > file_.Size() || size > file_.Size() - offset)
+        return false;
+    try {
+        return file_.ReadAt(offset, data, size) == size;
+    } catch (const platform::FileError&) {
+        return false;
+    }
 }
 
 bool ZipArchive::CopyStored(

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +15,10 @@
 #include "engine/package/zip_layout.h"
 
 struct libdeflate_decompressor;
+
+namespace inkveil::platform {
+class DocumentFile;
+}
 
 namespace inkveil::engine {
 
@@ -33,7 +36,8 @@ inline constexpr std::uint64_t kMaxEntries = 100000;
 // stored, deflated or (as some writers make them) bzip2-compressed.
 class ZipArchive {
   public:
-    static std::unique_ptr<ZipArchive> Open(const std::string& path);
+    // Reads the opened file, which must outlive the archive.
+    static std::unique_ptr<ZipArchive> Open(const platform::DocumentFile& file);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -54,14 +58,13 @@ class ZipArchive {
                     const std::function<void(const char* data, std::size_t size)>& write) const;
 
   private:
-    ZipArchive(std::string path, std::vector<ZipEntryLayout> entries);
+    ZipArchive(const platform::DocumentFile& file, std::vector<ZipEntryLayout> entries);
     bool ReadAt(std::uint64_t offset, char* data, std::size_t size) const;
 
-    std::string path_;
+    const platform::DocumentFile& file_;
     std::vector<ZipEntryLayout> entries_;
     mutable std::uint64_t inflated_ = 0;  // by Read, against kMaxDocumentBytes
     std::unordered_map<std::string, std::size_t> byLowerName_;
-    mutable std::ifstream file_;
     mutable libdeflate_decompressor* decompressor_ = nullptr;  // made on the first inflate
 };
 
