@@ -12,6 +12,7 @@
 #include "app/qt_translations.h"
 #include "app/single_instance.h"
 #include "engine/builtin_engine.h"
+#include "engine/text/text_measure.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -39,6 +40,12 @@ int main(int argc, char* argv[]) {
     inkveil::app::WindowOptions options;
     // The built-in engine's instances work side by side, one document each.
     options.Jobs = std::max(1u, std::thread::hardware_concurrency());
+    // The preview sizes WordArt from the engine's own measure of the text.
+    options.MeasureText = [](const QString& text, const QString& family) {
+        const auto extent = inkveil::engine::MeasureText(text.toStdString(), family.toStdString(),
+                                                         1.0, false, false);
+        return QSizeF(extent.Width, 1.0);
+    };
     inkveil::app::frmMain window(*factory, dialogs, options);
     if (!window.StartUp()) {
         return 1;
