@@ -84,6 +84,7 @@ const QImage& WatermarkPreview::Picture() {
         picturePath_ = path;
         QImageReader reader(path);
         picture_ = reader.read();
+        washedOut_ = picture_.isNull() ? QImage() : WashedOut(picture_);
         pictureWidth_ = pictureHeight_ = 0;
         if (!picture_.isNull()) {
             // Points at the picture's resolution, 96 dots per inch where it names none.
@@ -175,7 +176,7 @@ void WatermarkPreview::paintEvent(QPaintEvent*) {
     const QRectF target(-size.width() * scale / 2, -size.height() * scale / 2, size.width() * scale,
                         size.height() * scale);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, settings_.Washout ? WashedOut(picture_) : picture_);
+    painter.drawImage(target, settings_.Washout ? washedOut_ : picture_);
 }
 
 }  // namespace inkveil::app

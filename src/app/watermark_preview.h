@@ -48,6 +48,7 @@ class WatermarkPreview : public QWidget {
     JobSettings settings_;
     QString picturePath_;
     QImage picture_;
+    QImage washedOut_;         // the picture as its washout shows it
     double pictureWidth_ = 0;  // points
     double pictureHeight_ = 0;
 };
