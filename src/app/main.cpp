@@ -11,8 +11,8 @@
 #include "app/frm_main.h"
 #include "app/qt_translations.h"
 #include "app/single_instance.h"
-#include "engine/builtin_engine.h"
 #include "engine/text/text_measure.h"
+#include "libreoffice/doc_route.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -35,11 +35,15 @@ int main(int argc, char* argv[]) {
         instance.HandOver(paths);
         return 0;
     }
-    const auto factory = inkveil::engine::MakeBuiltinEngineFactory();
+    // The built-in engine, with LibreOffice converting .doc documents for it where it is found.
+    const std::string soffice = inkveil::libreoffice::FindSoffice();
+    const auto factory = inkveil::libreoffice::MakeDocRouteFactory({soffice, false});
+    const auto docxFromDoc = inkveil::libreoffice::MakeDocRouteFactory({soffice, true});
     inkveil::app::QtDialogProvider dialogs;
     inkveil::app::WindowOptions options;
     // The built-in engine's instances work side by side, one document each.
     options.Jobs = std::max(1u, std::thread::hardware_concurrency());
+    options.DocxFromDocFactory = docxFromDoc.get();
     // The preview sizes WordArt from the engine's own measure of the text.
     options.MeasureText = [](const QString& text, const QString& family) {
         const auto extent = inkveil::engine::MeasureText(text.toStdString(), family.toStdString(),

@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include "engine/builtin_engine.h"
+#include "engine/package/package.h"
 #include "engine/text/text_measure.h"
 #include "watermark/document_pass.h"
 #include "window_fixture.h"
@@ -130,6 +131,27 @@ TEST_F(EngineRunTest, ParallelRunGivesTheLogInListOrderAndCountsEveryDocument) {
             EXPECT_EQ(HeaderShapeTypes(path), std::vector<int>{word::msoTextEffect});
         }
     }
+}
+
+// A first start without any stored setting: the watermark comes out silver, as the swatch shows.
+TEST_F(EngineRunTest, AFreshStartGivesSilverWatermarks) {
+    const QString path = CopySample(QStringLiteral("银色.docx"));
+    ShowWindow();
+    DropFiles({path});
+    QTest::mouseClick(&Control<QRadioButton>("OptTxtWatermark"), Qt::LeftButton);
+    QTest::mouseClick(&Control<QWidget>("CmdDo"), Qt::LeftButton);
+    WaitForRunEnd();
+    ASSERT_EQ(dialogs_.Informed, QStringList{QStringLiteral("处理完毕！\n成功 1 个，失败 0 个")});
+    const auto package = engine::Package::Open(path.toStdString());
+    int silver = 0;
+    for (const std::string& part : package->PartNames()) {
+        if (part.find("word/header") != std::string::npos &&
+            part.find("_rels") == std::string::npos) {
+            const std::string xml = package->StoredBytes(part);
+            silver += xml.find("fillcolor=\"#C0C0C0\"") != std::string::npos ? 1 : 0;
+        }
+    }
+    EXPECT_GT(silver, 0);
 }
 
 // What the preview shows is what the documents get: the sizes the preview draws with are those
