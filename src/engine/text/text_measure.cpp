@@ -1,10 +1,15 @@
 #include "engine/text/text_measure.h"
 
+#include "engine/text/face_catalog.h"
 #include "engine/xml/xml_text.h"
 
+#ifdef _WIN32
+#include <memory>
+
+#include "platform/font_files.h"
+#else
 #include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#endif
 
 #include <map>
 #include <mutex>
@@ -38,8 +43,17 @@ EmExtent Estimate(const std::u32string& text) {
     return extent;
 }
 
-// fontconfig and FreeType are set up once and used under one lock: neither is safe for
-// concurrent use of the same configuration and library.
+#ifdef _WIN32
+// The faces that stand in for a family that is not installed or cannot show the text: those
+// Windows brings for Chinese first (the users' documents are Chinese), then its Latin ones.
+const std::vector<std::string> kWindowsFallbackFamilies = {
+    "SimSun",   "NSimSun",          "Microsoft YaHei",   "SimHei",          "DengXian", "KaiTi",
+    "FangSong", "Noto Sans CJK SC", "Noto Serif CJK SC", "Times New Roman", "Arial",    "Segoe UI",
+    "Tahoma"};
+#endif
+
+// The font source and FreeType are set up once and used under one lock: neither fontconfig nor
+// a FreeType library is safe for concurrent use.
 class FontMeasurer {
   public:
     static FontMeasurer& Instance() {
@@ -64,30 +78,48 @@ class FontMeasurer {
     std::optional<std::string> FaceFile(const std::u32string& text, const std::string& family,
                                         bool bold, bool italic) {
         std::lock_guard lock(mutex_);
-        if (config_ == nullptr)
-            return std::nullopt;
         const auto face = MatchFace(text, family, bold, italic);
         if (!face)
             return std::nullopt;
-        return face->first;
+        return face->File;
     }
 
   private:
     FontMeasurer() {
-        config_ = FcInitLoadConfigAndFonts();
         if (FT_Init_FreeType(&library_) != 0)
             library_ = nullptr;
+#ifndef _WIN32
+        config_ = FcInitLoadConfigAndFonts();
+#endif
     }
     ~FontMeasurer() {
-        if (library_ != nullptr)
-            FT_Done_FreeType(library_);
+#ifdef _WIN32
+        catalog_.reset();
+#else
         if (config_ != nullptr)
             FcConfigDestroy(config_);
+#endif
+        if (library_ != nullptr)
+            FT_Done_FreeType(library_);
     }
 
-    std::optional<std::pair<std::string, int>> MatchFace(const std::u32string& text,
-                                                         const std::string& family, bool bold,
-                                                         bool italic) {
+#ifdef _WIN32
+    // Windows has no fontconfig: the installed faces are read once, at the first measure.
+    std::optional<FaceLocation> MatchFace(const std::u32string& text, const std::string& family,
+                                          bool bold, bool italic) {
+        if (library_ == nullptr)
+            return std::nullopt;
+        if (!catalog_) {
+            catalog_ = std::make_unique<FaceCatalog>(library_, platform::InstalledFontFiles(),
+                                                     kWindowsFallbackFamilies);
+        }
+        return catalog_->Match(text, family, bold, italic);
+    }
+#else
+    std::optional<FaceLocation> MatchFace(const std::u32string& text, const std::string& family,
+                                          bool bold, bool italic) {
+        if (config_ == nullptr)
+            return std::nullopt;
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
         FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -111,24 +143,25 @@ class FontMeasurer {
             return std::nullopt;
         FcChar8* file = nullptr;
         int index = 0;
-        std::optional<std::pair<std::string, int>> face;
+        std::optional<FaceLocation> face;
         if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
             FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            face.emplace(reinterpret_cast<const char*>(file), index);
+            face = FaceLocation{reinterpret_cast<const char*>(file), index};
         }
         FcPatternDestroy(match);
         return face;
     }
+#endif
 
     std::optional<EmExtent> MeasureUncached(const std::u32string& text, const std::string& family,
                                             bool bold, bool italic) {
-        if (config_ == nullptr || library_ == nullptr)
+        if (library_ == nullptr)
             return std::nullopt;
         const auto face = MatchFace(text, family, bold, italic);
         if (!face)
             return std::nullopt;
         FT_Face ft = nullptr;
-        if (FT_New_Face(library_, face->first.c_str(), face->second, &ft) != 0)
+        if (OpenFaceFile(library_, face->File, face->Index, &ft) != 0)
             return std::nullopt;
         std::optional<EmExtent> extent;
         if (FT_IS_SCALABLE(ft) && ft->units_per_EM > 0) {
@@ -149,8 +182,12 @@ class FontMeasurer {
     }
 
     std::mutex mutex_;
-    FcConfig* config_ = nullptr;
     FT_Library library_ = nullptr;
+#ifdef _WIN32
+    std::unique_ptr<FaceCatalog> catalog_;
+#else
+    FcConfig* config_ = nullptr;
+#endif
     std::map<MeasureKey, EmExtent> cache_;
 };
 
