@@ -107,7 +107,15 @@ Drawing DescribeDrawingMl(pugi::xml_node holder) {
             drawing.picture = drawing.picture || !AttributeIn(blip, kOfficeRelNs, "embed").empty();
         }
     }
-    drawing.wordArt = !Elements(frame, kDrawingNs, "prstTxWarp").empty();
+    // WordArt says so, or warps its text; other shapes with text carry the warp "none".
+    for (const auto& properties : Elements(frame, kWpsNs, "bodyPr")) {
+        const std::string fromWordArt = properties.attribute("fromWordArt").value();
+        drawing.wordArt = drawing.wordArt || fromWordArt == "1" || fromWordArt == "true";
+        for (const auto& warp : Elements(properties, kDrawingNs, "prstTxWarp")) {
+            drawing.wordArt =
+                drawing.wordArt || std::string(warp.attribute("prst").value()) != "textNoShape";
+        }
+    }
     return drawing;
 }
 

@@ -20,13 +20,15 @@ inline constexpr std::string_view kOfficeRelNs =
 inline constexpr std::string_view kDrawingNs =
     "http://schemas.openxmlformats.org/drawingml/2006/main";
 inline constexpr std::string_view kVmlNs = "urn:schemas-microsoft-com:vml";
+inline constexpr std::string_view kWpsNs =
+    "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
 
 // One drawing object of a story part, as the word processor counts it: an
 // mc:AlternateContent block, a w:drawing, or one VML shape of a w:pict.
 struct Drawing {
     bool floating = false;
     bool picture = false;  // an embedded picture (DrawingML blip or VML image data)
-    bool wordArt = false;  // VML text path or DrawingML text warp
+    bool wordArt = false;  // VML text path, DrawingML WordArt or text warp
     bool behindText = false;
     double widthPt = 0;
     double heightPt = 0;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/image/image_info.h"
 #include "engine/model/measure.h"
@@ -66,7 +68,14 @@ std::string Le(std::uint32_t v, int count) {
     return bytes;
 }
 
-TEST(ImageInfoTest, SizeInPointsFromPixelsAndResolution) {
+struct ImageCase {
+    const char* Kind;
+    std::string Data;
+    const char* Extension;
+    double Width, Height;
+};
+
+std::vector<ImageCase> ImageCases() {
     const std::string png = "\x89PNG\r\n\x1A\n" + Be32(13) + "IHDR" + Be32(300) + Be32(150) +
                             std::string(5, '\0') + Be32(0) + Be32(9) + "pHYs" + Be32(5906) +
                             Be32(5906) + Bytes({1}) + Be32(0) + Be32(0) + "IDAT";
@@ -89,12 +98,7 @@ TEST(ImageInfoTest, SizeInPointsFromPixelsAndResolution) {
                             Le(1440, 2) + Le(720, 2) + Le(1440, 2) + std::string(6, '\0');
     const std::string emf = Le(1, 4) + Le(108, 4) + std::string(16, '\0') + Le(0, 4) + Le(0, 4) +
                             Le(2540, 4) + Le(5080, 4) + " EMF" + std::string(64, '\0');
-    const struct {
-        const char* Kind;
-        std::string Data;
-        const char* Extension;
-        double Width, Height;
-    } cases[] = {
+    return {
         {"png at 150 dpi", png, "png", 144, 72},
         {"jpeg at 144 dpi", jpeg, "jpeg", 100, 50},
         {"jpeg with Exif at 72 dpi", exifJpeg, "jpeg", 200, 100},
@@ -103,6 +107,12 @@ TEST(ImageInfoTest, SizeInPointsFromPixelsAndResolution) {
         {"placeable wmf", wmf, "wmf", 72, 36},
         {"emf frame", emf, "emf", 72, 144},
     };
+}
+
+TEST(ImageInfoTest, SizeInPointsFromPixelsAndResolution) {
+    const auto cases = ImageCases();
+    const std::string& png = cases[0].Data;
+    const std::string& jpeg = cases[1].Data;
     for (const auto& c : cases) {
         const auto info = ReadImageInfo(c.Data);
         ASSERT_TRUE(info) << c.Kind;
@@ -113,6 +123,24 @@ TEST(ImageInfoTest, SizeInPointsFromPixelsAndResolution) {
     EXPECT_FALSE(ReadImageInfo("not an image"));
     EXPECT_FALSE(ReadImageInfo(png.substr(0, 20)));
     EXPECT_FALSE(ReadImageInfo(jpeg.substr(0, 24)));
+}
+
+// Every read of a header is bounds-checked: each image cut short anywhere (a TIFF of a few
+// bytes, a JPEG ending inside its Exif block) gives nothing or a size, never a read beyond the
+// data (which the address sanitizer build would report).
+TEST(ImageInfoTest, AHeaderCutShortAnywhereIsReadWithinItsBytes) {
+    for (const auto& c : ImageCases()) {
+        for (std::size_t length = 0; length < c.Data.size(); ++length) {
+            const auto info = ReadImageInfo(c.Data.substr(0, length));
+            if (info) {
+                EXPECT_EQ(info->Extension, c.Extension) << c.Kind << " cut to " << length;
+                EXPECT_GT(info->Width, 0) << c.Kind << " cut to " << length;
+                EXPECT_GT(info->Height, 0) << c.Kind << " cut to " << length;
+            }
+        }
+    }
+    EXPECT_FALSE(ReadImageInfo(std::string("II*\0", 4)));
+    EXPECT_FALSE(ReadImageInfo(std::string("MM\0*\0\0", 6)));
 }
 
 TEST(XmlTextTest, WhatMarkupCannotHoldIsLeftOutOrReplaced) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -56,6 +57,48 @@ std::string CompoundFile(const std::string& streamName) {
     entry(1024, "Root Entry", 5);
     entry(1024 + 128, streamName, 2);
     return file;
+}
+
+std::uint32_t Get(const std::string& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// Where an entry's records stand in the archive's bytes.
+struct ZipRecord {
+    std::string Name;
+    std::size_t Central = 0;  // its central directory record
+    std::size_t Local = 0;    // its local header
+};
+
+std::vector<ZipRecord> ZipRecords(const std::string& b) {
+    const std::size_t end = b.rfind("PK\x05\x06");
+    std::vector<ZipRecord> records;
+    std::size_t at = Get(b, end + 16, 4);
+    for (std::uint32_t i = 0; i < Get(b, end + 10, 2); ++i) {
+        const std::size_t nameLength = Get(b, at + 28, 2);
+        records.push_back({b.substr(at + 46, nameLength), at, Get(b, at + 42, 4)});
+        at += 46 + nameLength + Get(b, at + 30, 2) + Get(b, at + 32, 2);
+    }
+    return records;
+}
+
+// A valid package changed byte by byte, as a zip writer of its own would have written it.
+std::function<void(const std::string&)> EditedDocx(
+    std::function<void(std::string&, const std::vector<ZipRecord>&)> edit) {
+    return [edit](const std::string& path) {
+        DocxBuilder().Body("<w:p><w:r><w:t>正文</w:t></w:r></w:p>").Write(path);
+        std::string bytes = ReadFile(path);
+        edit(bytes, ZipRecords(bytes));
+        WriteBytes(path, bytes);
+    };
+}
+
+const ZipRecord& Named(const std::vector<ZipRecord>& records, const std::string& name) {
+    return *std::find_if(records.begin(), records.end(),
+                         [&](const ZipRecord& r) { return r.Name == name; });
 }
 
 struct BadInput {
@@ -113,6 +156,57 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"encrypted",
                  [](const std::string& p) { WriteBytes(p, CompoundFile("EncryptionInfo")); },
                  "已加密"},
+        // Stream names compare without regard to case.
+        BadInput{"legacy doc in capitals",
+                 [](const std::string& p) { WriteBytes(p, CompoundFile("WORDDOCUMENT")); },
+                 "97-2003"},
+        BadInput{"encrypted in lower case",
+                 [](const std::string& p) { WriteBytes(p, CompoundFile("encryptioninfo")); },
+                 "已加密"},
+        // The archive's own records disagree on what reading an entry relies on.
+        BadInput{"local header names another entry",
+                 EditedDocx([](std::string& b, const std::vector<ZipRecord>& records) {
+                     b[Named(records, "word/document.xml").Local + 30] = 'x';
+                 }),
+                 "名称不同"},
+        BadInput{"local header with another checksum",
+                 EditedDocx([](std::string& b, const std::vector<ZipRecord>& records) {
+                     b[Named(records, "word/document.xml").Local + 14] ^= 0x5A;
+                 }),
+                 "校验值或大小不同"},
+        BadInput{"local header with another method",
+                 EditedDocx([](std::string& b, const std::vector<ZipRecord>& records) {
+                     b[Named(records, "word/document.xml").Local + 8] = 0;
+                 }),
+                 "压缩方式不同"},
+        BadInput{"entries overlapping",
+                 EditedDocx([](std::string& b, const std::vector<ZipRecord>& records) {
+                     // The first entry claims ten bytes of the next one's header.
+                     const ZipRecord& first = records.front();
+                     Put32(b, first.Local + 18, Get(b, first.Local + 18, 4) + 10);
+                     Put32(b, first.Central + 20, Get(b, first.Central + 20, 4) + 10);
+                 }),
+                 "重叠"},
+        BadInput{"two entries of one name",
+                 [](const std::string& p) {
+                     WriteZip(p, {{"[Content_Types].xml", "<Types/>"}, {"a1.xml", "<a/>"},
+                                  {"a2.xml", "<b/>"}});
+                     std::string b = ReadFile(p);
+                     for (const ZipRecord& r : ZipRecords(b)) {
+                         if (r.Name == "a2.xml") {
+                             b[r.Local + 31] = '1';
+                             b[r.Central + 47] = '1';
+                         }
+                     }
+                     WriteBytes(p, b);
+                 },
+                 "出现了两次"},
+        BadInput{"central directory beyond the end",
+                 EditedDocx([](std::string& b, const std::vector<ZipRecord>&) {
+                     const std::size_t end = b.rfind("PK\x05\x06");
+                     Put32(b, end + 16, Get(b, end + 16, 4) + 1);
+                 }),
+                 "损坏或不完整"},
         BadInput{"other compound file",
                  [](const std::string& p) { WriteBytes(p, CompoundFile("Workbook")); },
                  "不是 Word 文档"},
@@ -151,8 +245,22 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteZip(p, {parts.begin(), parts.end()});
                  },
                  "UTF-8"},
+        // Described in words, with no parser's English.
         BadInput{"malformed XML",
-                 [](const std::string& p) { DocxBuilder().Body("<w:p>").Write(p); }, "XML"},
+                 [](const std::string& p) { DocxBuilder().Body("<w:p>").Write(p); },
+                 "结束标记与开始标记不配对"},
+        BadInput{"entity of a document type declaration",
+                 [](const std::string& p) {
+                     DocxBuilder().Write(p);
+                     auto parts = ReadZip(p);
+                     std::string& main = parts["word/document.xml"];
+                     main.insert(main.find("<w:document"),
+                                 "<!DOCTYPE w:document [<!ENTITY site SYSTEM "
+                                 "\"http://example.invalid/\">]>");
+                     main.insert(main.find("<w:p/>"), "<w:p><w:r><w:t>&site;</w:t></w:r></w:p>");
+                     WriteZip(p, {parts.begin(), parts.end()});
+                 },
+                 "DOCTYPE"},
         BadInput{"unusual prefixes",
                  [](const std::string& p) {
                      WriteZip(p, {{"[Content_Types].xml",
@@ -189,6 +297,44 @@ void AddWordArt(word::Document& document) {
     document.Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddTextEffect(
         word::msoTextEffect1, "x", "Arial", 1, false, false, 0, 0);
 }
+
+// What Word and other writers put into archives that readers accept: local headers with other
+// times than the central directory (Word writes them so), stray bytes after the end record.
+struct AcceptedArchive {
+    const char* Case;
+    std::function<void(const std::string& path)> Make;
+};
+
+class AcceptedArchiveTest : public ::testing::TestWithParam<AcceptedArchive> {};
+
+TEST_P(AcceptedArchiveTest, OpensAndSavesAsAnyOther) {
+    TempFolder folder;
+    const std::string path = folder.File("input.docx");
+    GetParam().Make(path);
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    AddWordArt(*document);
+    document->Close(true);
+    const auto saved = ReadZip(path);
+    EXPECT_NE(saved.at("word/document.xml").find("正文"), std::string::npos);
+    EXPECT_EQ(saved.count("word/header1.xml"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opened, AcceptedArchiveTest,
+    ::testing::Values(
+        AcceptedArchive{"LocalTimesDiffer",
+                        EditedDocx([](std::string& b, const std::vector<ZipRecord>& records) {
+                            for (const ZipRecord& r : records)
+                                Put32(b, r.Local + 10, 0x3E6D7A41);
+                        })},
+        AcceptedArchive{
+            "OneStrayByte",
+            EditedDocx([](std::string& b, const std::vector<ZipRecord>&) { b.push_back('\0'); })},
+        AcceptedArchive{
+            "SomeStrayBytes",
+            EditedDocx([](std::string& b, const std::vector<ZipRecord>&) { b += "\r\n\x1A"; })}),
+    [](const auto& param) { return std::string(param.param.Case); });
 
 TEST(CloseTest, WithoutSavingWritesNothing) {
     TempFolder folder;

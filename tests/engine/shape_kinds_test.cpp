@@ -54,12 +54,15 @@ std::string OleObject() {
            "ProgID=\"Package\" r:id=\"rIdOle\"/></w:object>";
 }
 
-std::string WordArt() {
+// A DrawingML shape with text, as Word 2010 and later write WordArt, text boxes and drawn
+// shapes alike: the body properties tell them apart.
+std::string ShapeWithText(const std::string& bodyProperties, bool textBox = true) {
+    const std::string text = textBox ? "<wps:txbx><w:txbxContent><w:p><w:r><w:t>DRAFT</w:t></w:r>"
+                                       "</w:p></w:txbxContent></wps:txbx>"
+                                     : "";
     return "<mc:AlternateContent><mc:Choice Requires=\"wps\">" +
            Anchor(Graphic("http://schemas.microsoft.com/office/word/2010/wordprocessingShape",
-                          "<wps:wsp><wps:txbx><w:txbxContent><w:p><w:r><w:t>DRAFT</w:t></w:r>"
-                          "</w:p></w:txbxContent></wps:txbx><wps:bodyPr><a:prstTxWarp "
-                          "prst=\"textPlain\"/></wps:bodyPr></wps:wsp>")) +
+                          "<wps:wsp>" + text + bodyProperties + "</wps:wsp>")) +
            "</mc:Choice><mc:Fallback><w:pict><v:shapetype id=\"_x0000_t202\" "
            "coordsize=\"21600,21600\"/><v:shape type=\"#_x0000_t202\" style=\"position:absolute;"
            "width:141.75pt;height:85.05pt\"><v:textbox><w:txbxContent><w:p><w:r><w:t>DRAFT</w:t>"
@@ -111,6 +114,31 @@ const std::vector<KindCase> kKinds = {
      {"word/charts/chart1.xml", "word/charts/_rels/chart1.xml.rels",
       "word/embeddings/Workbook1.xlsx"},
      {"rIdChart"}},
+    // What the chart reached goes unless a part that stays reaches it too; the chart's
+    // relationship to itself does not keep it.
+    {"FloatingChartSharingItsStyle",
+     Chart(),
+     true,
+     3,
+     [](DocxBuilder& builder) {
+         const std::string style = "<Relationship Id=\"rId2\" Type=\"" + kRelBase +
+                                   "chartStyle\" Target=\"style1.xml\"/>";
+         builder.Related("word/charts/chart1.xml", "rIdChart", "chart", "<c:chartSpace/>")
+             .RelationshipsOf("word/charts/chart1.xml",
+                              "<Relationship Id=\"rId1\" Type=\"" + kRelBase +
+                                  "package\" Target=\"../embeddings/Workbook1.xlsx\"/>" + style +
+                                  "<Relationship Id=\"rId3\" Type=\"" + kRelBase +
+                                  "chart\" Target=\"chart1.xml\"/>")
+             .Part("word/embeddings/Workbook1.xlsx",
+                   "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "PK")
+             .Part("word/charts/style1.xml", "application/vnd.ms-office.chartstyle+xml",
+                   "<cs:chartStyle/>")
+             .Related("word/charts/chart2.xml", "rIdKept", "chart", "<c:chartSpace/>")
+             .RelationshipsOf("word/charts/chart2.xml", style);
+     },
+     {"word/charts/chart1.xml", "word/charts/_rels/chart1.xml.rels",
+      "word/embeddings/Workbook1.xlsx"},
+     {"rIdChart"}},
     {"InlineChartOfOffice2016",
      ChartOfOffice2016(),
      false,
@@ -150,7 +178,38 @@ const std::vector<KindCase> kKinds = {
      },
      {},
      {"rIdLink"}},
-    {"DrawingMlWordArt", WordArt(), true, 15, [](DocxBuilder&) {}, {}, {}},
+    {"DrawingMlWordArt",
+     ShapeWithText("<wps:bodyPr><a:prstTxWarp prst=\"textPlain\"/></wps:bodyPr>"),
+     true,
+     15,
+     [](DocxBuilder&) {},
+     {},
+     {}},
+    {"DrawingMlWordArtWithoutWarp",
+     ShapeWithText("<wps:bodyPr fromWordArt=\"1\"/>"),
+     true,
+     15,
+     [](DocxBuilder&) {},
+     {},
+     {}},
+    // Word 2010 and later give every shape the warp "none".
+    {"TextBoxOfWord2010",
+     ShapeWithText("<wps:bodyPr fromWordArt=\"0\"><a:prstTxWarp prst=\"textNoShape\"><a:avLst/>"
+                   "</a:prstTxWarp></wps:bodyPr>"),
+     true,
+     17,
+     [](DocxBuilder&) {},
+     {},
+     {}},
+    {"DrawnShapeOfWord2010",
+     ShapeWithText("<wps:bodyPr><a:prstTxWarp prst=\"textNoShape\"><a:avLst/></a:prstTxWarp>"
+                   "</wps:bodyPr>",
+                   false),
+     true,
+     1,
+     [](DocxBuilder&) {},
+     {},
+     {}},
     // Word 2016 keeps an SVG picture with a PNG copy for older readers: both go with it.
     {"InlineSvgPicture",
      "<w:drawing><wp:inline><wp:extent cx=\"1800000\" cy=\"1080000\"/><wp:docPr id=\"1\" "

@@ -183,6 +183,12 @@ TEST(ShapesTest, AHeadersShapesAreThoseOfEveryHeaderAndFooter) {
     }
     EXPECT_EQ(shapes->Count(), 0);
     EXPECT_THROW(selection->Delete(), word::AutomationError);  // no shape: text is never deleted
+    // A shape added shows in the collection, and in a collection got from any section.
+    shapes->AddTextEffect(word::msoTextEffect1, "W", "SimSun", 10, false, false, 0, 0);
+    EXPECT_EQ(shapes->Count(), 1);
+    EXPECT_EQ(selection->HeaderFooter()->Shapes()->Count(), 1);
+    shapes->Item(1)->Delete();
+    EXPECT_EQ(shapes->Count(), 0);
     document->Close(true);
 
     auto parts = ReadZip(path);

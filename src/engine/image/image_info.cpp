@@ -14,7 +14,11 @@ class Bytes {
     bool Has(std::size_t at, std::size_t count) const {
         return at <= data_.size() && count <= data_.size() - at;
     }
-    std::uint32_t U8(std::size_t at) const { return static_cast<unsigned char>(data_[at]); }
+    // Every read is bounds-checked: a byte beyond the end reads as 0, so a header cut short
+    // gives a size of 0 (refused) rather than a read past the data.
+    std::uint32_t U8(std::size_t at) const {
+        return at < data_.size() ? static_cast<unsigned char>(data_[at]) : 0;
+    }
     std::uint32_t Be16(std::size_t at) const { return U8(at) << 8 | U8(at + 1); }
     std::uint32_t Be32(std::size_t at) const { return Be16(at) << 16 | Be16(at + 2); }
     std::uint32_t Le16(std::size_t at) const { return U8(at) | U8(at + 1) << 8; }
@@ -65,6 +69,8 @@ std::optional<TiffDirectory> ReadTiffDirectory(const Bytes& b, std::size_t base)
     if (!b.Starts(base, "MM\0*", 4) && !b.Starts(base, "II*\0", 4))
         return std::nullopt;
     const bool big = b.Starts(base, "MM", 2);
+    if (!b.Has(base, 8))
+        return std::nullopt;
     const std::size_t ifd = base + b.U32(base + 4, big);
     if (!b.Has(ifd, 2))
         return std::nullopt;

@@ -1,10 +1,12 @@
 // Which header a section shows, and making one where the document has none.
 #include "engine/model/word_document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
 #include "engine/model/ooxml.h"
+#include "engine/model/story.h"
 #include "engine/package/part_name.h"
 
 namespace inkveil::engine {
@@ -66,15 +68,24 @@ HeaderKind WordDocument::FirstPageHeader(std::size_t section) {
     return even ? HeaderKind::EvenPages : HeaderKind::Primary;
 }
 
-pugi::xml_node WordDocument::NearestReference(std::size_t section, HeaderKind kind) const {
-    for (std::size_t s = section + 1; s-- > 0;) {
-        for (pugi::xml_node reference : sections_.at(s).children("w:headerReference")) {
-            if (std::strcmp(reference.attribute("w:type").value(), HeaderTypeName(kind)) == 0) {
-                return reference;
+// Found for every section in one pass the first time, so that asking for each section in turn
+// does not walk back over all the earlier ones.
+pugi::xml_node WordDocument::NearestReference(std::size_t section, HeaderKind kind) {
+    std::vector<pugi::xml_node>& nearest = nearestReferences_[static_cast<std::size_t>(kind) - 1];
+    if (nearest.size() != sections_.size()) {
+        nearest.assign(sections_.size(), pugi::xml_node());
+        pugi::xml_node inherited;
+        for (std::size_t s = 0; s < sections_.size(); ++s) {
+            for (pugi::xml_node reference : sections_[s].children("w:headerReference")) {
+                if (std::strcmp(reference.attribute("w:type").value(), HeaderTypeName(kind)) == 0) {
+                    inherited = reference;
+                    break;
+                }
             }
+            nearest[s] = inherited;
         }
     }
-    return {};
+    return nearest.at(section);
 }
 
 std::optional<std::string> WordDocument::ResolveHeader(std::size_t section, HeaderKind kind) {
@@ -92,6 +103,8 @@ pugi::xml_node WordDocument::EnsureSectionProperties(std::size_t section) {
     if (!sections_.at(section)) {
         sections_[section] = main_->Root().child("w:body").append_child("w:sectPr");
     }
+    for (auto& nearest : nearestReferences_)
+        nearest.clear();
     return sections_[section];
 }
 
@@ -103,6 +116,7 @@ std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
         return *existing;
     const std::string partName = package_->FreeName(PartFolder(mainPart_), "header", "xml");
     headerFooterParts_.reset();
+    headerFooterShapes_.reset();
     package_->AddXml(partName,
                      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
                                  "<w:hdr xmlns:w=\"") +
@@ -131,6 +145,7 @@ std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
                                     : sectPr.prepend_child("w:headerReference");
     reference.append_attribute("w:type") = HeaderTypeName(kind);
     reference.append_attribute("r:id") = id.c_str();
+    nearestReferences_[static_cast<std::size_t>(kind) - 1].clear();
     return partName;
 }
 
@@ -156,6 +171,37 @@ const std::vector<std::string>& WordDocument::HeaderFooterParts() {
         }
     }
     return headerFooterParts_.emplace(std::move(parts));
+}
+
+}  // namespace inkveil::engine
+
+namespace inkveil::engine {
+
+const std::vector<ShapeHandle>& WordDocument::HeaderFooterShapes() {
+    if (headerFooterShapes_)
+        return *headerFooterShapes_;
+    std::vector<ShapeHandle> shapes;
+    for (const std::string& part : HeaderFooterParts()) {
+        const auto& found = StoryOf(part).Floating();
+        shapes.insert(shapes.end(), found.begin(), found.end());
+    }
+    return headerFooterShapes_.emplace(std::move(shapes));
+}
+
+void WordDocument::ShapeAdded(const Story& story) {
+    if (story.IsHeaderOrFooter())
+        headerFooterShapes_.reset();
+}
+
+// Shapes are mostly deleted from the last one back: the search starts at the end.
+void WordDocument::ShapeDeleted(const ShapeRecord& shape) {
+    if (!headerFooterShapes_)
+        return;
+    auto& shapes = *headerFooterShapes_;
+    const auto found = std::find_if(shapes.rbegin(), shapes.rend(),
+                                    [&](const ShapeHandle& h) { return h.get() == &shape; });
+    if (found != shapes.rend())
+        shapes.erase(std::next(found).base());
 }
 
 }  // namespace inkveil::engine

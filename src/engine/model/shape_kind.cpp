@@ -29,6 +29,16 @@ Content PictureContent(bool embedded, bool linked) {
     return linked ? Content::LinkedPicture : Content::Other;
 }
 
+// Word made the shape as WordArt: it says so, or its text follows a warp. Word 2010 and later
+// write the warp "textNoShape" (none) into the body properties of every shape with text, text
+// boxes and drawn shapes alike.
+bool IsWordArt(pugi::xml_node bodyProperties) {
+    if (bodyProperties.attribute("fromWordArt").as_bool())
+        return true;
+    const pugi::xml_node warp = bodyProperties.child("a:prstTxWarp");
+    return warp && std::strcmp(warp.attribute("prst").value(), "textNoShape") != 0;
+}
+
 Content DrawingContent(pugi::xml_node frame) {
     const pugi::xml_node data = frame.child("a:graphic").child("a:graphicData");
     const char* uri = data.attribute("uri").value();
@@ -38,7 +48,7 @@ Content DrawingContent(pugi::xml_node frame) {
     }
     if (std::strcmp(uri, ooxml::kNsWps) == 0) {
         const pugi::xml_node shape = data.first_element_by_path("wps:wsp");
-        if (shape.child("wps:bodyPr").child("a:prstTxWarp"))
+        if (IsWordArt(shape.child("wps:bodyPr")))
             return Content::WordArt;
         if (shape.child("wps:txbx"))
             return Content::TextBox;

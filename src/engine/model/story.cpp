@@ -1,5 +1,6 @@
 #include "engine/model/story.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -50,11 +51,14 @@ bool IsUnderstood(std::string_view required) {
 }
 
 pugi::xml_node ChosenBranch(pugi::xml_node alternate, const std::string& prefix) {
-    for (pugi::xml_node choice : alternate.children((prefix + ":Choice").c_str())) {
+    // The range of named children keeps a pointer to the name: it must outlive the loop.
+    const std::string choiceName = prefix + ":Choice";
+    const std::string fallbackName = prefix + ":Fallback";
+    for (pugi::xml_node choice : alternate.children(choiceName.c_str())) {
         if (IsUnderstood(choice.attribute("Requires").value()))
             return choice;
     }
-    return alternate.child((prefix + ":Fallback").c_str());
+    return alternate.child(fallbackName.c_str());
 }
 
 // Markup compatibility is mc: in what Word 2010 and later write, ve: in Word 2007's files.
@@ -211,9 +215,13 @@ void Story::Delete(ShapeRecord& shape) {
             parent.parent().remove_child(parent);
     }
     // The other shapes keep their order: the lists lose this one and need no new search.
-    for (auto* list : {&floating_, &inline_}) {
-        std::erase_if(*list, [&](const ShapeHandle& h) { return h.get() == &shape; });
-    }
+    // Shapes are mostly deleted from the last one back, so the search starts at the end.
+    auto& list = shape.Floating ? floating_ : inline_;
+    const auto found = std::find_if(list.rbegin(), list.rend(),
+                                    [&](const ShapeHandle& h) { return h.get() == &shape; });
+    if (found != list.rend())
+        list.erase(std::next(found).base());
+    document_.ShapeDeleted(shape);
     shape.Alive = false;
     shape.Node = pugi::xml_node();
     shape.Body = pugi::xml_node();
@@ -246,6 +254,7 @@ ShapeHandle Story::Register(pugi::xml_node node, bool floating,
     record->Inserted = std::move(inserted);
     known_[node.internal_object()] = record;
     scanned_ = false;
+    document_.ShapeAdded(*this);
     return record;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/package/part_name.h"
 
@@ -57,40 +58,64 @@ void WordDocument::DropUnreferenced() {
         Relationships& relationships = package_->RelationshipsOf(source);
         const std::set<std::string> used =
             RelationshipIdsIn(package_->Xml(source).Root(), relationships, IdAttributes::Any);
+        std::set<std::string> unused;
         for (const std::string& id : ids) {
             const Relationship* relationship = relationships.ById(id);
             if (relationship == nullptr || used.contains(id))
                 continue;
             if (!relationship->External)
                 candidates.push_back(relationships.TargetPart(*relationship));
-            relationships.Remove(id);
+            unused.insert(id);
         }
+        relationships.Remove(unused);
+    }
+    if (candidates.empty())
+        return;
+
+    // How many internal relationships of other parts lead to each part (by lower-case name),
+    // counted once over every relationships part present; a relationships part that goes
+    // takes its own off the count.
+    std::unordered_map<std::string, std::size_t> referrers;
+    std::set<std::string> counted;  // lower-case sources whose relationships are in the count
+    const auto forEachTarget = [&](const std::string& source, auto&& visit) {
+        const Relationships& relationships = package_->RelationshipsOf(source);
+        const std::string lowerSource = ToLowerAscii(source);
+        for (const Relationship& relationship : relationships.All()) {
+            if (relationship.External)
+                continue;
+            std::string target = relationships.TargetPart(relationship);
+            std::string lowerTarget = ToLowerAscii(target);
+            if (lowerTarget != lowerSource)
+                visit(std::move(target), lowerTarget);
+        }
+    };
+    const auto uncount = [&](const std::string& source, std::vector<std::string>* reached) {
+        if (counted.erase(ToLowerAscii(source)) == 0)
+            return;
+        forEachTarget(source, [&](std::string target, const std::string& lower) {
+            --referrers[lower];
+            if (reached != nullptr)
+                reached->push_back(std::move(target));
+        });
+    };
+    for (const std::string& name : package_->PartNames()) {
+        const auto source = SourceOfRelationshipsPart(name);
+        if (!source || !counted.insert(ToLowerAscii(*source)).second)
+            continue;
+        forEachTarget(*source, [&](std::string, const std::string& lower) { ++referrers[lower]; });
     }
     while (!candidates.empty()) {
         const std::string part = candidates.back();
         candidates.pop_back();
         if (!package_->Has(part))
             continue;
-        bool referenced = false;
-        for (const std::string& name : package_->PartNames()) {
-            const auto source = SourceOfRelationshipsPart(name);
-            if (!source || ToLowerAscii(*source) == ToLowerAscii(part))
-                continue;
-            const Relationships& relationships = package_->RelationshipsOf(*source);
-            for (const Relationship& relationship : relationships.All()) {
-                if (!relationship.External &&
-                    ToLowerAscii(relationships.TargetPart(relationship)) == ToLowerAscii(part)) {
-                    referenced = true;
-                }
-            }
-        }
-        if (referenced)
+        const auto count = referrers.find(ToLowerAscii(part));
+        if (count != referrers.end() && count->second > 0)
             continue;
-        const Relationships& own = package_->RelationshipsOf(part);
-        for (const Relationship& relationship : own.All()) {
-            if (!relationship.External)
-                candidates.push_back(own.TargetPart(relationship));
-        }
+        // The part goes with its relationships part; what only it reached becomes a candidate.
+        uncount(part, &candidates);
+        if (const auto source = SourceOfRelationshipsPart(part))
+            uncount(*source, nullptr);
         package_->Drop(part);
     }
 }

@@ -2,6 +2,7 @@
 // settings, the shapes of every story, and writing it all back.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@
 namespace inkveil::engine {
 
 class Story;
+struct ShapeRecord;
+using ShapeHandle = std::shared_ptr<ShapeRecord>;
 
 // The ids of relationships that attributes in subtree name: only the attributes that refer to
 // relationships, or any attribute at all.
@@ -54,6 +57,9 @@ class WordDocument {
     std::string EnsureHeader(std::size_t section, HeaderKind kind);
     // Every header and footer part a section refers to, in the order of the references.
     const std::vector<std::string>& HeaderFooterParts();
+    // The floating shapes of all those parts, in that order: kept up to date as shapes are
+    // deleted, made again after one is added or a header is made.
+    const std::vector<ShapeHandle>& HeaderFooterShapes();
 
     Story& StoryOf(const std::string& partName);
     Story& MainStory() { return StoryOf(mainPart_); }
@@ -71,13 +77,17 @@ class WordDocument {
 
     void SaveAndClose();
 
+    // What a story reports of its shapes, for the index of the header and footer shapes.
+    void ShapeAdded(const Story& story);
+    void ShapeDeleted(const ShapeRecord& shape);
+
   private:
     WordDocument() = default;
     void ReadSections();
     XmlPart* Settings();
     pugi::xml_node EnsureSectionProperties(std::size_t section);
     // The reference of that kind in force for the section: its own or an earlier section's.
-    pugi::xml_node NearestReference(std::size_t section, HeaderKind kind) const;
+    pugi::xml_node NearestReference(std::size_t section, HeaderKind kind);
     std::vector<std::string> StoryPartNames();
     void ScanIds();
     void DropUnreferenced();
@@ -86,9 +96,12 @@ class WordDocument {
     std::string mainPart_;
     XmlPart* main_ = nullptr;
     std::vector<pugi::xml_node> sections_;  // the sectPr of each; empty for a body without one
+    // For each kind of header, the reference in force for each section; empty until needed.
+    std::array<std::vector<pugi::xml_node>, 3> nearestReferences_;
     std::optional<XmlPart*> settings_;
     std::optional<std::vector<std::string>> headerFooterParts_;  // until a header is made
-    std::map<std::string, std::unique_ptr<Story>> stories_;      // by lower-case part name
+    std::optional<std::vector<ShapeHandle>> headerFooterShapes_;
+    std::map<std::string, std::unique_ptr<Story>> stories_;  // by lower-case part name
     std::optional<unsigned> maxDrawingId_;
     std::optional<unsigned> maxVmlShapeId_;
     std::map<std::string, std::set<std::string>> releasedIds_;

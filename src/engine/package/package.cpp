@@ -135,8 +135,11 @@ void Package::SaveAndClose() {
         }
     }
     std::map<std::string, std::shared_ptr<const std::string>> rewritten;  // by lower name
+    std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> serialized;
     const auto rewrite = [&](const std::string& name, std::string bytes) {
-        rewritten[ToLowerAscii(name)] = std::make_shared<const std::string>(std::move(bytes));
+        auto shared = std::make_shared<const std::string>(std::move(bytes));
+        rewritten[ToLowerAscii(name)] = shared;
+        serialized.emplace_back(name, std::move(shared));
     };
     if (contentTypes_->Changed())
         rewrite(kContentTypesPart, contentTypes_->Serialize());
@@ -147,6 +150,17 @@ void Package::SaveAndClose() {
     for (const auto& [lower, relationships] : rels_) {
         if (relationships->Changed()) {
             rewrite(relationships->PartName(), relationships->Serialize());
+        }
+    }
+    // Nothing is written that could not be read back: every part serialized anew is parsed
+    // again before the original is replaced.
+    for (const auto& [name, bytes] : serialized) {
+        try {
+            XmlPart check(name, *bytes);
+        } catch (const word::AutomationError& error) {
+            throw word::AutomationError("保存前的检查发现修改后的文档部件无法重新读取（" +
+                                        std::string(error.what()) +
+                                        "），文档未保存，原文件未改动。");
         }
     }
     for (const auto& [lower, bytes] : binary_)

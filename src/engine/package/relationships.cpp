@@ -23,14 +23,18 @@ Relationships::Relationships(std::string sourcePart, std::optional<std::string> 
              node.attribute("Target").value(),
              std::strcmp(node.attribute("TargetMode").value(), "External") == 0});
     }
+    Reindex();
+}
+
+void Relationships::Reindex() {
+    byId_.clear();
+    for (std::size_t i = 0; i < relationships_.size(); ++i)
+        byId_.emplace(relationships_[i].Id, i);
 }
 
 const Relationship* Relationships::ById(const std::string& id) const {
-    for (const auto& relationship : relationships_) {
-        if (relationship.Id == id)
-            return &relationship;
-    }
-    return nullptr;
+    const auto found = byId_.find(id);
+    return found == byId_.end() ? nullptr : &relationships_[found->second];
 }
 
 const Relationship* Relationships::FirstOfType(const std::string& type) const {
@@ -64,18 +68,28 @@ std::string Relationships::Add(const std::string& type, const std::string& targe
     node.append_attribute("Type") = type.c_str();
     node.append_attribute("Target") = target.c_str();
     relationships_.push_back({id, type, target, false});
+    byId_.emplace(id, relationships_.size() - 1);
     xml_->MarkChanged();
     return id;
 }
 
 void Relationships::Remove(const std::string& id) {
-    for (pugi::xml_node node : xml_->Root().children("Relationship")) {
-        if (id == node.attribute("Id").value()) {
+    Remove(std::set<std::string>{id});
+}
+
+// The first element of each id goes, and every relationship of that id.
+void Relationships::Remove(const std::set<std::string>& ids) {
+    if (ids.empty() || !xml_)
+        return;
+    std::set<std::string> left = ids;
+    for (pugi::xml_node node = xml_->Root().child("Relationship"); node && !left.empty();) {
+        const pugi::xml_node next = node.next_sibling("Relationship");
+        if (left.erase(node.attribute("Id").value()) != 0)
             xml_->Root().remove_child(node);
-            break;
-        }
+        node = next;
     }
-    std::erase_if(relationships_, [&](const Relationship& r) { return r.Id == id; });
+    std::erase_if(relationships_, [&](const Relationship& r) { return ids.contains(r.Id); });
+    Reindex();
     xml_->MarkChanged();
 }
 

@@ -3,7 +3,9 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/xml/xml_part.h"
@@ -33,6 +35,8 @@ class Relationships {
     // Adds an internal relationship to targetPart and gives its new id.
     std::string Add(const std::string& type, const std::string& targetPart);
     void Remove(const std::string& id);
+    // Removes all of them at once.
+    void Remove(const std::set<std::string>& ids);
 
     bool Changed() const { return xml_ && xml_->Changed(); }
     bool Exists() const { return xml_ != nullptr; }
@@ -42,7 +46,10 @@ class Relationships {
     std::string sourcePart_;
     std::string relsPartName_;
     std::unique_ptr<XmlPart> xml_;
+    void Reindex();
+
     std::vector<Relationship> relationships_;
+    std::unordered_map<std::string, std::size_t> byId_;  // the first of each id
 };
 
 }  // namespace inkveil::engine

@@ -6,6 +6,7 @@
 #include <random>
 #include <system_error>
 
+#include "engine/package/error_text.h"
 #include "engine/package/file_path.h"
 #include "watermark/word.h"
 
@@ -100,7 +101,7 @@ void ReplaceFileSafely(const std::string& target,
             Fail("无法把数据写入磁盘");
         fs::rename(temporary, real, error);
         if (error)
-            Fail("无法替换原文件：" + error.message());
+            Fail("无法替换原文件：" + DescribeSystemError(error));
     } catch (...) {
         fs::remove(temporary, error);
         throw;

@@ -12,6 +12,7 @@
 #include "engine/package/compound_file.h"
 #include "engine/package/file_path.h"
 #include "engine/package/part_name.h"
+#include "engine/package/zip_layout.h"
 #include "watermark/word.h"
 
 namespace inkveil::engine {
@@ -46,7 +47,10 @@ void CheckSignature(const std::string& path) {
         std::equal(head.begin(), head.end(), std::begin(kCompoundFileSignature))) {
         const auto names = CompoundFileEntryNames(path);
         const auto has = [&](const char* name) {
-            return names && std::find(names->begin(), names->end(), name) != names->end();
+            // Stream names compare without regard to case, as the compound file format has it.
+            return names && std::any_of(names->begin(), names->end(), [&](const std::string& n) {
+                       return ToLowerAscii(n) == ToLowerAscii(name);
+                   });
         };
         if (has("EncryptionInfo")) {
             Fail("文档已加密（设置了打开密码），不提供密码无法打开。");
@@ -120,8 +124,15 @@ ZipArchive::~ZipArchive() {
 std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
     CheckIsReadableFile(path);
     CheckSignature(path);
+    // The archive's own records are checked here; libzip's strict mode would refuse what Word
+    // writes (other times in the local headers, stray bytes after the end record).
+    const ZipLayout layout = ReadZipLayout(path, kMaxEntries);
+    if (layout.TooManyEntries)
+        Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
+    if (!layout.Fault.empty())
+        Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致：" + layout.Fault + "）。");
     int code = 0;
-    zip* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (archive == nullptr) {
         if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_CRC) {
             Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致）。");
@@ -135,9 +146,13 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
     if (count < 0 || static_cast<std::uint64_t>(count) > kMaxEntries) {
         Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
     }
+    if (static_cast<std::uint64_t>(count) != layout.Entries.size())
+        Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致）。");
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         result->names_.emplace_back(name != nullptr ? name : "");
+        if (result->names_.back() != layout.Entries[static_cast<std::size_t>(i)].Name)
+            Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致）。");
         result->byLowerName_.emplace(ToLowerAscii(result->names_.back()),
                                      static_cast<std::size_t>(i));
         // Copied as stored, an encrypted entry would lose what makes it readable.

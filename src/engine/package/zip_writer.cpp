@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/package/error_text.h"
 #include "engine/package/zip_output_file.h"
 #include "watermark/word.h"
 
@@ -19,7 +20,7 @@ namespace {
 constexpr int kCompressionLevel = 1;
 
 [[noreturn]] void FailWriting(zip_t* out, const std::string& what) {
-    const std::string reason = zip_strerror(out);
+    const std::string reason = DescribeZipError(zip_get_error(out));
     zip_discard(out);
     throw word::AutomationError("保存文档失败（" + what + "：" + reason + "），原文件未改动。");
 }
@@ -51,10 +52,19 @@ class Compressor {
 // A new entry's bytes already deflated, with what the zip library needs to store them as they
 // are: the inflated size and checksum.
 struct DeflatedEntry {
+    DeflatedEntry(std::string packed, zip_uint64_t size, zip_uint32_t crc)
+        : Packed(std::move(packed)), Size(size), Crc(crc) {
+        zip_error_init(&Error);
+    }
+    ~DeflatedEntry() { zip_error_fini(&Error); }
+    DeflatedEntry(const DeflatedEntry&) = delete;
+    DeflatedEntry& operator=(const DeflatedEntry&) = delete;
+
     std::string Packed;
     zip_uint64_t Size = 0;
     zip_uint32_t Crc = 0;
     zip_uint64_t Offset = 0;  // how much of Packed has been read
+    zip_error_t Error;        // what ZIP_SOURCE_ERROR reports
 };
 
 zip_int64_t ReadDeflated(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
@@ -73,7 +83,7 @@ zip_int64_t ReadDeflated(void* state, void* data, zip_uint64_t length, zip_sourc
         case ZIP_SOURCE_CLOSE:
             return 0;
         case ZIP_SOURCE_STAT: {
-            auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, nullptr);
+            auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &entry->Error);
             if (stat == nullptr)
                 return -1;
             zip_stat_init(stat);
@@ -87,7 +97,7 @@ zip_int64_t ReadDeflated(void* state, void* data, zip_uint64_t length, zip_sourc
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(nullptr, data, length);
+            return zip_error_to_data(&entry->Error, data, length);
         case ZIP_SOURCE_FREE:
             delete entry;
             return 0;
@@ -96,6 +106,7 @@ zip_int64_t ReadDeflated(void* state, void* data, zip_uint64_t length, zip_sourc
                                                   ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                   ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
         default:
+            zip_error_set(&entry->Error, ZIP_ER_INVAL, 0);
             return -1;
     }
 }
@@ -107,9 +118,9 @@ zip_source_t* NewEntry(zip_t* out, const std::string& bytes, Compressor& compres
         method = ZIP_CM_STORE;
         return zip_source_buffer(out, bytes.data(), bytes.size(), 0);
     }
-    auto* entry = new DeflatedEntry{
+    auto* entry = new DeflatedEntry(
         std::move(packed), bytes.size(),
-        static_cast<zip_uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size())), 0};
+        static_cast<zip_uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size())));
     zip_source_t* source = zip_source_function(out, ReadDeflated, entry);
     if (source == nullptr)
         delete entry;

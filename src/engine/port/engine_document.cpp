@@ -137,8 +137,13 @@ class EngineDocument : public word::Document {
         std::erase(application_->Documents, document_);
         if (application_->Selection.Document == document_)
             application_->Selection = {};
-        if (saveChanges)
-            closing->SaveAndClose();
+        if (saveChanges) {
+            try {
+                closing->SaveAndClose();
+            } catch (...) {
+                RethrowAsAutomation();
+            }
+        }
     }
 
   private:
@@ -152,7 +157,11 @@ class EngineDocuments : public word::Documents {
     // An encrypted document is refused when it is opened; a password is never needed else.
     std::unique_ptr<word::Document> Open(const std::string& fileName, const std::string&) override {
         auto document = std::make_shared<DocumentState>();
-        document->Model = WordDocument::Open(fileName);
+        try {
+            document->Model = WordDocument::Open(fileName);
+        } catch (...) {
+            RethrowAsAutomation();
+        }
         application_->Documents.push_back(document);
         return MakeDocument(application_, document);
     }

@@ -30,7 +30,7 @@ class StoryShapes : public word::Shapes {
 
     int Count() override { return static_cast<int>(All().size()); }
     std::unique_ptr<word::Shape> Item(int index) override {
-        const std::vector<ShapeHandle> shapes = All();
+        const std::vector<ShapeHandle>& shapes = All();
         return MakeShape(application_, document_, shapes[ItemIndex(index, shapes.size())]);
     }
 
@@ -73,7 +73,7 @@ class StoryShapes : public word::Shapes {
     }
 
   protected:
-    virtual std::vector<ShapeHandle> All() = 0;
+    virtual const std::vector<ShapeHandle>& All() = 0;
     virtual Story& TargetStory() = 0;
     WordDocument& Document() { return document_->Document(); }
 
@@ -87,7 +87,7 @@ class BodyShapes : public StoryShapes {
     using StoryShapes::StoryShapes;
 
   protected:
-    std::vector<ShapeHandle> All() override { return Document().MainStory().Floating(); }
+    const std::vector<ShapeHandle>& All() override { return Document().MainStory().Floating(); }
     Story& TargetStory() override { return Document().MainStory(); }
 };
 
@@ -102,14 +102,7 @@ class HeaderShapes : public StoryShapes {
           kind_(kind) {}
 
   protected:
-    std::vector<ShapeHandle> All() override {
-        std::vector<ShapeHandle> shapes;
-        for (const std::string& part : Document().HeaderFooterParts()) {
-            const auto& found = Document().StoryOf(part).Floating();
-            shapes.insert(shapes.end(), found.begin(), found.end());
-        }
-        return shapes;
-    }
+    const std::vector<ShapeHandle>& All() override { return Document().HeaderFooterShapes(); }
     Story& TargetStory() override {
         return Document().StoryOf(Document().EnsureHeader(section_, kind_));
     }

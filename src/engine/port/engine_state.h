@@ -51,6 +51,10 @@ using ApplicationPtr = std::shared_ptr<ApplicationState>;
 
 [[noreturn]] void ThrowAutomation(const std::string& description);
 
+// Rethrows what the standard library throws (out of memory, a file call) as the engine's own
+// error with a description in words for the user; its own texts are English.
+[[noreturn]] void RethrowAsAutomation();
+
 // A shape that is still in its document; throws when it was deleted.
 ShapeRecord& LiveShape(const ShapeHandle& shape);
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "watermark/word.h"
 
@@ -10,6 +11,33 @@ namespace {
 
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata |
                                    pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+
+// The end of a document type declaration starting at "<!DOCTYPE": its internal subset may hold
+// declarations, comments and quoted literals with ">" in them.
+std::size_t DoctypeEnd(const std::string& bytes, std::size_t at) {
+    int depth = 0;
+    for (std::size_t i = at + 9; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '"' || c == '\'') {
+            i = bytes.find(c, i + 1);
+        } else if (bytes.compare(i, 4, "<!--") == 0) {
+            i = bytes.find("-->", i + 4);
+            i = i == std::string::npos ? i : i + 2;
+        } else if (bytes.compare(i, 2, "<?") == 0) {
+            i = bytes.find("?>", i + 2);
+            i = i == std::string::npos ? i : i + 1;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']') {
+            --depth;
+        } else if (c == '>' && depth <= 0) {
+            return i + 1;
+        }
+        if (i == std::string::npos)
+            break;
+    }
+    return std::string::npos;
+}
 
 // The length of everything before the root element's "<".
 std::size_t PrologLength(const std::string& bytes) {
@@ -25,6 +53,11 @@ std::size_t PrologLength(const std::string& bytes) {
             if (end == std::string::npos)
                 return bytes.size();
             at = end + 3;
+        } else if (bytes.compare(at, 9, "<!DOCTYPE") == 0) {
+            const auto end = DoctypeEnd(bytes, at);
+            if (end == std::string::npos)
+                return bytes.size();
+            at = end;
         } else if (bytes.compare(at, 2, "<?") == 0 || bytes.compare(at, 2, "<!") == 0) {
             const auto end = bytes.find('>', at + 2);
             if (end == std::string::npos)
@@ -53,6 +86,66 @@ bool IsUtf8(const std::string& bytes, const std::string& prolog) {
     return encoding == "utf-8" || encoding == "utf8";
 }
 
+// An entity reference other than the five of XML itself and character references: one that a
+// document type declaration defines (or leaves undefined). The parser would keep it as text
+// and the part would be written back with "&amp;" in its place.
+bool UsesDeclaredEntities(const std::string& bytes, std::size_t from) {
+    static constexpr std::string_view kPredefined[] = {"lt;", "gt;", "amp;", "apos;", "quot;"};
+    // Comments, CDATA sections and processing instructions hold "&" as it is.
+    static constexpr std::string_view kVerbatim[][2] = {
+        {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    for (auto at = bytes.find_first_of("&<", from); at != std::string::npos;
+         at = bytes.find_first_of("&<", at + 1)) {
+        if (bytes[at] == '<') {
+            for (const auto& [open, close] : kVerbatim) {
+                if (bytes.compare(at, open.size(), open) == 0) {
+                    at = bytes.find(close, at + open.size());
+                    if (at == std::string::npos)
+                        return false;
+                    break;
+                }
+            }
+            continue;
+        }
+        const std::string_view rest = std::string_view(bytes).substr(at + 1, 5);
+        if (!rest.empty() && rest[0] == '#')
+            continue;
+        bool predefined = false;
+        for (std::string_view name : kPredefined)
+            predefined = predefined || rest.substr(0, name.size()) == name;
+        if (!predefined)
+            return true;
+    }
+    return false;
+}
+
+// What went wrong, in words for the user.
+std::string ParseFault(pugi::xml_parse_status status) {
+    switch (status) {
+        case pugi::status_out_of_memory:
+            return "内存不足";
+        case pugi::status_unrecognized_tag:
+        case pugi::status_bad_start_element:
+        case pugi::status_bad_end_element:
+            return "标记写法错误";
+        case pugi::status_bad_pi:
+        case pugi::status_bad_comment:
+        case pugi::status_bad_cdata:
+        case pugi::status_bad_doctype:
+            return "处理指令、注释、CDATA 段或文档类型声明写法错误";
+        case pugi::status_bad_pcdata:
+            return "文本内容写法错误";
+        case pugi::status_bad_attribute:
+            return "属性写法错误";
+        case pugi::status_end_element_mismatch:
+            return "结束标记与开始标记不配对";
+        case pugi::status_no_document_element:
+            return "没有根元素";
+        default:
+            return "内容不是 XML";
+    }
+}
+
 class StringWriter : public pugi::xml_writer {
   public:
     explicit StringWriter(std::string& out) : out_(out) {}
@@ -73,12 +166,18 @@ XmlPart::XmlPart(std::string partName, std::string bytes)
         throw word::AutomationError("文档部件 /" + name_ +
                                     " 不是 UTF-8 编码的 XML，内置引擎无法安全处理。");
     }
+    if (UsesDeclaredEntities(buffer_, prolog_.size())) {
+        throw word::AutomationError(
+            "文档部件 /" + name_ +
+            " 引用了文档类型定义（DOCTYPE）中的实体，内置引擎无法安全处理。");
+    }
     const auto result = document_.load_buffer_inplace(buffer_.data(), buffer_.size(), kParseOptions,
                                                       pugi::encoding_utf8);
     if (!result || !document_.document_element()) {
+        const auto status = result ? pugi::status_no_document_element : result.status;
         throw word::AutomationError("文档部件 /" + name_ + " 不是格式正确的 XML（第 " +
-                                    std::to_string(result.offset) + " 字节附近：" +
-                                    result.description() + "），文档可能已损坏。");
+                                    std::to_string(result.offset) + " 字节附近" +
+                                    ParseFault(status) + "），文档可能已损坏。");
     }
 }
 

@@ -1,0 +1,34 @@
+// The layout of a zip archive as its own records give it: the central directory and, for every
+// entry, its local header. The zip library is opened without its strict consistency mode (which
+// refuses what Word writes: local headers with other times than the central directory, a few
+// stray bytes after the end record); what matters for reading and copying the entries is
+// checked here instead.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace inkveil::engine {
+
+struct ZipEntryLayout {
+    std::string Name;
+    std::uint64_t HeaderOffset = 0;  // the local header
+    std::uint64_t DataOffset = 0;    // the stored bytes, after the local header
+    std::uint64_t PackedSize = 0;
+};
+
+// The entries in central directory order, after checking that every local header is where
+// the central directory says, names the same entry with the same method, flags, checksum and
+// sizes, that no two entries share a name and that the stored bytes of no entry overlap
+// another's or the central directory. The description of the first fault otherwise.
+struct ZipLayout {
+    std::vector<ZipEntryLayout> Entries;
+    std::string Fault;            // empty when the archive is consistent
+    bool TooManyEntries = false;  // more than the bound: not read further
+};
+
+ZipLayout ReadZipLayout(const std::string& path, std::uint64_t maxEntries);
+
+}  // namespace inkveil::engine
