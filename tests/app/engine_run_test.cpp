@@ -81,9 +81,10 @@ TEST_F(EngineRunTest, TextWatermarkGoesIntoEveryDocumentAndAFailureIsLogged) {
     QFile log(Control<QLineEdit>("txtLog").text());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines =
-        QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QString::fromLocal8Bit(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.first().contains(QStringLiteral("处理") + broken + QStringLiteral("处错：")))
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("处理") + QDir::toNativeSeparators(broken) +
+                                       QStringLiteral("处错：")))
         << lines.first().toStdString();
 }
 

@@ -1,5 +1,6 @@
 // The start-up checks: the word processor probe, its refusal, one copy at a time and the info
 // page.
+#include <QDir>
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -192,7 +193,13 @@ TEST(SingleInstance, LockOfACopyThatNoLongerRunsDoesNotBlock) {
         // (no system hands out this process number).
         QFile file(lock);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("2147483646\ninkveil-gui\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        // The machine as Qt names it in lock files: on Windows the computer name.
+#ifdef Q_OS_WIN
+        const QByteArray machine = qgetenv("COMPUTERNAME");
+#else
+        const QByteArray machine = QSysInfo::machineHostName().toUtf8();
+#endif
+        file.write("2147483646\ninkveil-gui\n" + machine + "\n");
     }
     SingleInstance next(lock);
     EXPECT_TRUE(next.IsOnlyCopy());
@@ -209,6 +216,9 @@ TEST(SingleInstance, SecondCopyOfTheProgramEndsSilentlyAndAKilledCopyBlocksNothi
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // Windows keeps the lock in the temporary folder.
+    environment.insert(QStringLiteral("TEMP"), QDir::toNativeSeparators(runtime.path()));
+    environment.insert(QStringLiteral("TMP"), QDir::toNativeSeparators(runtime.path()));
     QProcess copy;
     copy.setProgram(QStringLiteral(INKVEIL_GUI_EXECUTABLE));
     copy.setProcessEnvironment(environment);
