@@ -5,8 +5,10 @@
 
 namespace inkveil::app {
 
-// applicationFolder + separator + "Inkveil.log"; where that folder cannot be written to (a
-// system-wide installation), the same name in the per-user data folder, which is created.
-QString DefaultLogPath(const QString& applicationFolder);
+// The per-user data folder of Inkveil.
+QString DefaultDataFolder();
+
+// "Inkveil.log" in dataFolder (empty: DefaultDataFolder()), which is created when missing.
+QString DefaultLogPath(const QString& dataFolder = {});
 
 }  // namespace inkveil::app

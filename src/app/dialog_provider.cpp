@@ -1,11 +1,14 @@
 #include "app/dialog_provider.h"
 
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 #include "app/application_title.h"
 #include "filelist/widgets/file_list_dialogs.h"
+#include "platform/process.h"
 
 namespace inkveil::app {
 
@@ -48,6 +51,16 @@ QString QtDialogProvider::ChooseFile(QWidget* parent, const FileChoice& choice) 
         return {};
     }
     return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace inkveil::app
+
+namespace inkveil::app {
+
+// The desktop's handler first; where there is none, the system's text viewer.
+bool QtDialogProvider::OpenFile(QWidget*, const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path)) ||
+           platform::OpenInTextViewer(path.toStdString());
 }
 
 }  // namespace inkveil::app

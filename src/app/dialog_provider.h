@@ -30,6 +30,8 @@ class DialogProvider {
     virtual std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) = 0;
     // The chosen file's path, or empty text when the dialog was cancelled.
     virtual QString ChooseFile(QWidget* parent, const FileChoice& choice) = 0;
+    // Shows the file with the desktop's default program for it; false when none could start.
+    virtual bool OpenFile(QWidget* parent, const QString& path) = 0;
 };
 
 // The system's own dialogs.
@@ -39,6 +41,7 @@ class QtDialogProvider : public DialogProvider {
     bool Ask(QWidget* parent, const QString& text) override;
     std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;
     QString ChooseFile(QWidget* parent, const FileChoice& choice) override;
+    bool OpenFile(QWidget* parent, const QString& path) override;
 };
 
 }  // namespace inkveil::app

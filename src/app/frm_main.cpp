@@ -10,11 +10,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QToolButton>
+#include <utility>
 
+#include "app/batch_runner.h"
 #include "app/info_panel.h"
 #include "app/link_label.h"
 #include "app/twips.h"
@@ -24,7 +27,7 @@
 
 namespace inkveil::app {
 
-namespace {
+namespace {}  // namespace
 
 std::uint32_t ToColorValue(const QColor& color) {
     return static_cast<std::uint32_t>(color.red()) |
@@ -32,9 +35,22 @@ std::uint32_t ToColorValue(const QColor& color) {
            static_cast<std::uint32_t>(color.blue()) << 16;
 }
 
+QColor FromColorValue(std::uint32_t value) {
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+
+namespace {
+
 std::string Text(const QLineEdit& field) {
     return field.text().toStdString();
 }
+
+const QString kStartCaption = QStringLiteral("批量设置");
+const QString kStopCaption = QStringLiteral("停止");
+const QString kStopping = QStringLiteral("正在停止：等待处理中的文档完成……");
+const QString kAskStopAndClose =
+    QStringLiteral("正在处理文档。是否在处理中的文档完成后停止，并退出？\n其余文档不会被改动。");
 
 }  // namespace
 
@@ -49,6 +65,7 @@ frmMain::frmMain(word::ApplicationFactory& factory, DialogProvider& dialogs, Win
         options_.ApplicationFolder = QCoreApplication::applicationDirPath();
     }
     CreateControls();
+    runner_ = new BatchRunner(this);
     fileListCommands_ =
         new FileListCommands(documents_, *ListView2, *lblInput, *lblProcessing, *this);
     ConnectHandlers();
@@ -86,6 +103,9 @@ void frmMain::ConnectHandlers() {
     connect(Check1, &QCheckBox::clicked, Check1, [this] { Check1->setChecked(true); });
     connect(CmdDo, &QPushButton::clicked, this, &frmMain::CmdDo_Click);
     connect(CmdExit, &QPushButton::clicked, this, &frmMain::close);
+    connect(runner_, &BatchRunner::EntryStarted, this, &frmMain::OnEntryStarted);
+    connect(runner_, &BatchRunner::EntryFinished, this, &frmMain::OnEntryFinished);
+    connect(runner_, &BatchRunner::Finished, this, &frmMain::OnRunFinished);
 }
 
 void frmMain::FuncGroup() {
@@ -93,13 +113,20 @@ void frmMain::FuncGroup() {
     const bool picture = OptPicWatermark->isChecked();
     const bool removal = OptNoWatermark->isChecked();
     const bool deletion = optDeletePic->isChecked();
+    const auto caption = [this](const char* name) {
+        return findChild<QWidget*>(QString::fromLatin1(name));
+    };
     CmdDo->setEnabled(text || picture || removal || deletion);
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{CmbText, CmbFont, CmbSize, Command2, Frame7, OptTxtStyleR,
-                                         OptTxtStyleH, ChkTransparent}) {
+    // Each operation's settings and their captions follow it, so that nothing looks settable
+    // that the chosen operation does not use.
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             CmbText, CmbFont, CmbSize, Command2, Frame7, OptTxtStyleR, OptTxtStyleH,
+             ChkTransparent, caption("Label3"), caption("Label4"), caption("Label5"),
+             caption("Label6"), caption("Label7")}) {
         control->setEnabled(text);
     }
-    for (QWidget* control : std::initializer_list<QWidget*>{CmbScale, Label1, Check2}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             CmbScale, Label1, Check2, txtPic, txtPercent, lblPercent, caption("Label2")}) {
         control->setEnabled(picture);
     }
     ChkClearTextEffect->setEnabled(removal);
@@ -143,20 +170,24 @@ void frmMain::Command2_Click() {
 
 void frmMain::ChoosePicture() {
     const QString chosen = dialogs_.ChooseFile(
-        this, {QStringLiteral("水印图像"), options_.ApplicationFolder, QString(),
+        this, {QStringLiteral("水印图像"),
+               pictureFolder_.isEmpty() ? options_.ApplicationFolder : pictureFolder_, QString(),
                QStringLiteral("图像文件|*.jpg;*.bmp;*.jpeg;*.png;*.wmf;*.emf;*.gif;*.tif"), true});
     if (!chosen.trimmed().isEmpty() && QFileInfo(chosen).isFile()) {
         txtPic->setText(QDir::toNativeSeparators(chosen));
+        pictureFolder_ = QDir::toNativeSeparators(QFileInfo(chosen).path());
     }
 }
 
 void frmMain::ChooseLogFile() {
     // A cancelled dialog gives no name and leaves the log where it was.
     const QString chosen = dialogs_.ChooseFile(
-        this, {QStringLiteral("处理日志"), options_.ApplicationFolder,
-               QStringLiteral("Zephrel.log"), QStringLiteral("处理日志(*.log)|*.log"), false});
+        this,
+        {QStringLiteral("处理日志"), logFolder_.isEmpty() ? options_.ApplicationFolder : logFolder_,
+         QStringLiteral("Zephrel.log"), QStringLiteral("处理日志(*.log)|*.log"), false});
     if (!chosen.trimmed().isEmpty()) {
         txtLog->setText(QDir::toNativeSeparators(chosen));
+        logFolder_ = QDir::toNativeSeparators(QFileInfo(chosen).path());
     }
 }
 
@@ -192,9 +223,114 @@ JobRequest frmMain::ReadJobRequest() const {
     return request;
 }
 
+bool frmMain::IsRunning() const {
+    return runner_->IsRunning();
+}
+
 void frmMain::CmdDo_Click() {
-    RunBatch(ReadJobRequest(), documents_.Entries(), *this, factory_,
-             BatchOptions{.IsKingsoft = isKingsoft_}, log_);
+    if (IsRunning()) {
+        StopRun();
+    } else {
+        StartRun();
+    }
+}
+
+void frmMain::StartRun() {
+    const auto settings = CheckJob(ReadJobRequest(), documents_.Count(), *this);
+    if (!settings) {
+        return;
+    }
+    // Failures must not be lost: a log that cannot be written is refused before anything starts.
+    if (const auto problem = LogPathProblem(settings->LogPath)) {
+        ShowMessage("无法写入日志文件“" + settings->LogPath + "”：" + *problem);
+        txtLog->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    runLogPath_ = settings->LogPath;
+    runTotal_ = static_cast<qsizetype>(documents_.Count());
+    runDone_ = 0;
+    closeAfterRun_ = false;
+    prgRun->setRange(0, static_cast<int>(runTotal_));
+    prgRun->setValue(0);
+    SetRunning(true);
+    // A word processor instance per document works one document at a time.
+    runner_->Start(*settings, documents_.Entries(), factory_, isKingsoft_ ? 1 : options_.Jobs,
+                   isKingsoft_);
+}
+
+void frmMain::StopRun() {
+    runner_->RequestStop();
+    CmdDo->setEnabled(false);
+    lblProcessing->setText(kStopping);
+}
+
+// During a run only the stop button and the exit button take input; afterwards every control
+// is again as the chosen operation wants it.
+void frmMain::SetRunning(bool running) {
+    for (QAbstractButton* button : CmdFileOp->buttons()) {
+        button->setEnabled(!running);
+    }
+    ListView2->SetLocked(running);
+    findChild<QWidget*>(QStringLiteral("Frame2"))->setEnabled(!running);
+    findChild<QWidget*>(QStringLiteral("Frame5"))->setEnabled(!running);
+    CmdDo->setText(running ? kStopCaption : kStartCaption);
+    if (running) {
+        CmdDo->setEnabled(true);
+    } else {
+        FuncGroup();
+    }
+}
+
+void frmMain::TakeHandedOverFiles(const QStringList& paths) {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    if (IsRunning()) {
+        handedOver_ += paths;
+        return;
+    }
+    if (!paths.isEmpty()) {
+        ListView2->AddPaths(paths);
+    }
+}
+
+void frmMain::OnEntryStarted(qsizetype index, const QString& entry) {
+    if (runner_->StopRequested()) {
+        return;
+    }
+    lblProcessing->setText(
+        QString::fromStdString(ProgressCaption(static_cast<std::size_t>(index) + 1)) +
+        QStringLiteral("：") + QFileInfo(entry).fileName());
+}
+
+void frmMain::OnEntryFinished(qsizetype, bool) {
+    prgRun->setValue(static_cast<int>(++runDone_));
+}
+
+void frmMain::OnRunFinished(qsizetype taken, qsizetype failed, const QString& noInstance) {
+    SetRunning(false);
+    if (!handedOver_.isEmpty()) {
+        ListView2->AddPaths(std::exchange(handedOver_, {}));
+    }
+    if (closeAfterRun_) {
+        close();
+        return;
+    }
+    if (!noInstance.isEmpty()) {
+        lblProcessing->clear();
+        ShowMessage(kNoInstanceText + noInstance.toStdString());
+        return;
+    }
+    const std::string message =
+        RunEndMessage(static_cast<std::size_t>(runTotal_), static_cast<std::size_t>(taken),
+                      static_cast<std::size_t>(failed));
+    lblProcessing->setText(QString::fromStdString(message.substr(0, message.find('\n'))));
+    ShowMessage(message);
+    if (failed > 0 && AskQuestion(kOfferLogText)) {
+        OpenLog(runLogPath_);
+    }
 }
 
 void frmMain::ShowMessage(const std::string& text) {
@@ -256,10 +392,22 @@ void frmMain::ShowProgress(const std::string& caption) {
 }
 
 void frmMain::OpenLog(const std::string& logPath) {
-    platform::OpenInTextViewer(logPath);
+    const QString path = QString::fromStdString(logPath);
+    if (!dialogs_.OpenFile(this, path)) {
+        ShowMessage("无法打开日志文件，请自行查看：\n" + logPath);
+    }
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+    if (IsRunning()) {
+        // The documents under way finish; the window closes when the run has ended.
+        event->ignore();
+        if (!closeAfterRun_ && dialogs_.Ask(this, kAskStopAndClose)) {
+            closeAfterRun_ = true;
+            StopRun();
+        }
+        return;
+    }
     StoreSettings();
     event->accept();
 }

@@ -2,7 +2,9 @@
 // the start and exit buttons and the info panel.
 #pragma once
 
+#include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -22,6 +24,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSettings;
@@ -34,13 +37,22 @@ class FileListCommands;
 
 namespace inkveil::app {
 
+class BatchRunner;
 class InfoPanel;
 class LinkLabel;
+
+// A colour value (red in the lowest byte) and the colour it stands for.
+std::uint32_t ToColorValue(const QColor& color);
+QColor FromColorValue(std::uint32_t value);
 
 struct WindowOptions {
     QString ApplicationFolder;  // empty: the folder of the executable
     QString SettingsFile;       // empty: the per-user settings store; else an INI file
     QString InfoPageBase;       // empty: the build's setting
+    QString DataFolder;         // empty: the per-user data folder; holds the default log
+    // How many documents a run works on at once: more than one only for an engine whose
+    // instances can work side by side; a word processor takes one at a time.
+    unsigned Jobs = 1;
 };
 
 class frmMain : public QWidget, public BatchView {
@@ -62,6 +74,13 @@ class frmMain : public QWidget, public BatchView {
 
     // Enables the settings of the chosen operation and disables the others'.
     void FuncGroup();
+
+    // Whether a run is under way (on its worker thread).
+    bool IsRunning() const;
+
+    // Files and folders named to a later start of the program: added to the list as a drop
+    // adds them (after the run, when one is under way), and the window comes to the front.
+    void TakeHandedOverFiles(const QStringList& paths);
 
     // BatchView
     void ShowMessage(const std::string& text) override;
@@ -94,6 +113,12 @@ class frmMain : public QWidget, public BatchView {
     void CmbScale_Click();
     void optDeletePic_Click();
     void CmdDo_Click();
+    void StartRun();
+    void StopRun();
+    void SetRunning(bool running);
+    void OnEntryStarted(qsizetype index, const QString& entry);
+    void OnEntryFinished(qsizetype index, bool failed);
+    void OnRunFinished(qsizetype taken, qsizetype failed, const QString& noInstance);
     void LayOutOnResize();
     void FillFontList();
     QUrl InfoPageUrl(char pageDigit) const;
@@ -103,6 +128,8 @@ class frmMain : public QWidget, public BatchView {
     void StoreSettings();
     void RestoreScale();
     void RestoreOperation();
+    void RestoreRemembered();
+    void ChooseFont(const QString& name, int index);
 
     word::ApplicationFactory& factory_;
     DialogProvider& dialogs_;
@@ -112,7 +139,15 @@ class frmMain : public QWidget, public BatchView {
     bool isKingsoft_ = false;
     bool docxSupported_ = false;
     bool waiting_ = false;
-    std::uint32_t textColor_ = kButtonFaceColor;
+    std::uint32_t textColor_ = kDefaultTextColor;
+    BatchRunner* runner_ = nullptr;
+    std::string runLogPath_;
+    qsizetype runTotal_ = 0;
+    qsizetype runDone_ = 0;
+    bool closeAfterRun_ = false;
+    QStringList handedOver_;  // arrived during a run
+    QString pictureFolder_;   // where the picture chooser opens; empty: the program's folder
+    QString logFolder_;       // where the log chooser opens; empty: the program's folder
 
     DocumentListView* ListView2 = nullptr;
     FileListCommands* fileListCommands_ = nullptr;
@@ -150,6 +185,7 @@ class frmMain : public QWidget, public BatchView {
 
     QLabel* lblInput = nullptr;
     QLabel* lblProcessing = nullptr;
+    QProgressBar* prgRun = nullptr;
     QPushButton* CmdDo = nullptr;
     QPushButton* CmdExit = nullptr;
 

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -173,7 +174,7 @@ void frmMain::CreateTextSettings(QGroupBox& frame) {
     Picture1->setFrameShape(QFrame::Panel);
     Picture1->setFrameShadow(QFrame::Sunken);
     Picture1->setAutoFillBackground(true);
-    SetSwatchColor(palette().color(QPalette::Button));
+    SetSwatchColor(FromColorValue(textColor_));
     Command2 = Place<QToolButton>(*Picture1, "Command2", At(1320, 0, 255, 255));
     Command2->setText(QStringLiteral("▼"));
     Command2->setArrowType(Qt::DownArrow);
@@ -233,6 +234,10 @@ void frmMain::CreateProgressAndCommandFrames() {
         Place<QGroupBox>(*this, "Frame4", At(60, 7200, 10155, 615), QStringLiteral("进  度"));
     lblInput = Place<QLabel>(*progress, "lblInput", At(180, 240, 3855, 315), QString());
     lblProcessing = Place<QLabel>(*progress, "lblProcessing", At(4140, 240, 3855, 315), QString());
+    prgRun = Place<QProgressBar>(*progress, "prgRun", At(8100, 240, 1935, 300));
+    prgRun->setFormat(QStringLiteral("%v/%m"));
+    prgRun->setRange(0, 1);
+    prgRun->setValue(0);
     auto* commands = Place<QGroupBox>(*this, "Frame3", At(60, 7860, 10155, 555), QString());
     CmdDo = Place<QPushButton>(*commands, "CmdDo", At(4620, 120, 1575, 375),
                                QStringLiteral("批量设置"));

@@ -2,6 +2,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
@@ -40,7 +41,7 @@ bool frmMain::StartUp() {
     lblInput->setText(QString::fromUtf8(kInitialCountText));
     txtPic->clear();
     FillFontList();
-    txtLog->setText(DefaultLogPath(options_.ApplicationFolder));
+    txtLog->setText(DefaultLogPath(options_.DataFolder));
     CmdDo->setEnabled(false);
     CmbText->setCurrentIndex(0);
     CmbSize->setCurrentIndex(0);
@@ -68,8 +69,17 @@ bool frmMain::StartUp() {
         // Released all the same.
     }
     probe.reset();
+    RestoreRemembered();
     RestoreOperation();
+    FuncGroup();
     return true;
+}
+
+// A family offered by several foundries is listed by Qt as "Name [foundry]"; documents know
+// only the name.
+static QString FamilyName(const QString& listed) {
+    const qsizetype bracket = listed.lastIndexOf(QStringLiteral(" ["));
+    return bracket > 0 && listed.endsWith(u']') ? listed.left(bracket) : listed;
 }
 
 // The window's font is chosen by its name or, where a stand-in draws it, by the stand-in's.
@@ -78,8 +88,9 @@ void frmMain::FillFontList() {
     const QString drawnWith = QFontInfo(font()).family();
     int chosen = -1;
     QSet<QString> listed;
-    for (const QString& family : QFontDatabase::families()) {
-        if (QFontDatabase::isPrivateFamily(family) || listed.contains(family)) {
+    for (const QString& qualified : QFontDatabase::families()) {
+        const QString family = FamilyName(qualified);
+        if (QFontDatabase::isPrivateFamily(qualified) || listed.contains(family)) {
             continue;
         }
         listed.insert(family);
@@ -125,12 +136,65 @@ void frmMain::StoreSettings() {
             saved.Write(settings_keys::kWatermarkText, CmbText->currentText());
         }
         saved.Write(settings_keys::kFontIndex, CmbFont->currentIndex());
+        saved.Write(settings_keys::kFontName, CmbFont->currentText());
     } else if (optDeletePic->isChecked()) {
         saved.Write(settings_keys::kOperation, kCodeDeletePictures);
         saved.Write(settings_keys::kDeleteWidth, txtWidth->text());
         saved.Write(settings_keys::kDeleteHeight, txtHeight->text());
     }
     saved.Write(settings_keys::kScaleIndex, CmbScale->currentIndex());
+
+    saved.Write(settings_keys::kScalePercent, txtPercent->text());
+    saved.Write(settings_keys::kTextColor, static_cast<int>(textColor_));
+    saved.Write(settings_keys::kSizeIndex, CmbSize->currentIndex());
+    saved.Write(settings_keys::kLayout, OptTxtStyleH->isChecked() ? 0 : 1);
+    saved.Write(settings_keys::kPicturePath, txtPic->text());
+    saved.Write(settings_keys::kLogPath, txtLog->text());
+    saved.Write(settings_keys::kPictureFolder, pictureFolder_);
+    saved.Write(settings_keys::kLogFolder, logFolder_);
+    saved.Write(settings_keys::kFilesFolder, fileListCommands_->Folders().Files);
+    saved.Write(settings_keys::kAddFolderFolder, fileListCommands_->Folders().Folder);
+}
+
+// What is kept whatever the operation; a value that cannot be used leaves the control as it is.
+void frmMain::RestoreRemembered() {
+    const auto store = OpenSettings();
+    const SavedControls saved(*store);
+    txtPercent->setText(saved.Text(settings_keys::kScalePercent, txtPercent->text()));
+    if (const auto color = saved.Number(settings_keys::kTextColor);
+        color && *color >= 0 && *color <= 0xFFFFFF) {
+        textColor_ = static_cast<std::uint32_t>(*color);
+        SetSwatchColor(FromColorValue(textColor_));
+    }
+    if (const auto size = saved.Number(settings_keys::kSizeIndex);
+        size && *size >= 0 && *size < CmbSize->count()) {
+        CmbSize->setCurrentIndex(*size);
+    }
+    if (const auto layout = saved.Number(settings_keys::kLayout); layout == 0 || layout == 1) {
+        (*layout == 0 ? OptTxtStyleH : OptTxtStyleR)->setChecked(true);
+    }
+    const QString picture = saved.Text(settings_keys::kPicturePath, QString());
+    if (QFileInfo(picture).isFile()) {
+        txtPic->setText(picture);
+    }
+    const QString log = saved.Text(settings_keys::kLogPath, QString());
+    if (!log.trimmed().isEmpty()) {
+        txtLog->setText(log);
+    }
+    pictureFolder_ = saved.Text(settings_keys::kPictureFolder, QString());
+    logFolder_ = saved.Text(settings_keys::kLogFolder, QString());
+    fileListCommands_->Folders() = {saved.Text(settings_keys::kFilesFolder, QString()),
+                                    saved.Text(settings_keys::kAddFolderFolder, QString())};
+}
+
+// The name wins where it is still installed; else the stored position, as it always was.
+void frmMain::ChooseFont(const QString& name, int index) {
+    const int named = name.isEmpty() ? -1 : CmbFont->findText(name, Qt::MatchExactly);
+    if (named >= 0) {
+        CmbFont->setCurrentIndex(named);
+    } else if (name.isEmpty() && index >= 0 && index < CmbFont->count()) {
+        CmbFont->setCurrentIndex(index);
+    }
 }
 
 void frmMain::RestoreScale() {
@@ -163,10 +227,8 @@ void frmMain::RestoreOperation() {
             OptTxtWatermark->setChecked(true);
             CmbText->setCurrentText(
                 saved.Text(settings_keys::kWatermarkText, CmbText->itemText(0)));
-            const int font = saved.Number(settings_keys::kFontIndex).value_or(-1);
-            if (font >= 0 && font < CmbFont->count()) {
-                CmbFont->setCurrentIndex(font);
-            }
+            ChooseFont(saved.Text(settings_keys::kFontName, QString()),
+                       saved.Number(settings_keys::kFontIndex).value_or(-1));
             break;
         }
         default:

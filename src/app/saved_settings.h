@@ -15,6 +15,20 @@ inline const QString kFontIndex = QStringLiteral("CmbFont");
 inline const QString kDeleteWidth = QStringLiteral("txtWidth");
 inline const QString kDeleteHeight = QStringLiteral("txtHeight");
 inline const QString kScaleIndex = QStringLiteral("CmbScale");
+// Kept beside those: the font by its name (which wins over "CmbFont"), the custom percent, the
+// colour (decimal, red in the lowest byte), the size index, the layout (0 horizontal,
+// 1 diagonal), the picture path, the log path and the folder each dialog last opened in.
+inline const QString kFontName = QStringLiteral("CmbFontName");
+inline const QString kScalePercent = QStringLiteral("txtPercent");
+inline const QString kTextColor = QStringLiteral("TextColor");
+inline const QString kSizeIndex = QStringLiteral("CmbSize");
+inline const QString kLayout = QStringLiteral("TxtStyle");
+inline const QString kPicturePath = QStringLiteral("txtPic");
+inline const QString kLogPath = QStringLiteral("txtLog");
+inline const QString kPictureFolder = QStringLiteral("FolderPicture");
+inline const QString kLogFolder = QStringLiteral("FolderLog");
+inline const QString kFilesFolder = QStringLiteral("FolderFiles");
+inline const QString kAddFolderFolder = QStringLiteral("FolderAddFolder");
 }  // namespace settings_keys
 
 // The operation codes of "CMD".

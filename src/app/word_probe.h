@@ -4,11 +4,12 @@
 #include <functional>
 #include <string>
 
+#include "inkveil/version.h"
 #include "watermark/word.h"
 
 namespace inkveil::app {
 
-inline constexpr const char* kVersionText = "2.32";
+inline constexpr const char* kVersionText = kVersion;
 
 // The Windows Installer product key of the file-format compatibility pack (Simplified Chinese)
 // that lets a Word older than 12 open .docx files.

@@ -45,6 +45,18 @@ class InstanceSource {
 std::optional<std::string> ProcessEntry(const std::string& entryText, const JobSettings& settings,
                                         InstanceSource& instances);
 
+inline constexpr const char* kFinishedText = "处理完毕！";
+inline constexpr const char* kOfferLogText =
+    "日志文件记录了处理过程中发生的异常，\r\n是否查看日志文件？";
+inline constexpr const char* kNoInstanceText = "无法启动文字处理程序：";
+
+// "正在处理第N个文件", N counted from 1.
+std::string ProgressCaption(std::size_t number);
+
+// The message at the end of a run: "处理完毕！" with the counts, and for a run that was stopped
+// how many entries were left untouched. taken entries were worked on, failed of them failed.
+std::string RunEndMessage(std::size_t total, std::size_t taken, std::size_t failed);
+
 struct BatchOptions {
     bool IsKingsoft = false;  // a fresh instance for every document
 };

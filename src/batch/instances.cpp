@@ -28,6 +28,20 @@ void QuitQuietly(std::unique_ptr<word::Application>& application) {
     application.reset();
 }
 
+PrimedFactory::PrimedFactory(word::ApplicationFactory& factory)
+    : factory_(factory), first_(factory.Create(word::kWordProgId)) {}
+
+PrimedFactory::~PrimedFactory() {
+    QuitQuietly(first_);
+}
+
+std::unique_ptr<word::Application> PrimedFactory::Create(const std::string& progId) {
+    if (first_ && progId == word::kWordProgId) {
+        return std::move(first_);
+    }
+    return factory_.Create(progId);
+}
+
 SharedInstance::SharedInstance(word::Application& application) : application_(application) {}
 
 word::Application& SharedInstance::ForNextDocument() {

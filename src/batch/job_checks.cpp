@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 
 #include "batch/batch_run.h"
@@ -9,6 +10,16 @@ namespace {
 
 bool IsBlank(const std::string& text) {
     return text.find_first_not_of(' ') == std::string::npos;
+}
+
+// The custom scale as the picture watermark takes it: rounded to a whole number of percent.
+bool PercentInRange(const std::string& text) {
+    const auto value = ParseDecimal(text);
+    if (!value) {
+        return false;
+    }
+    const double whole = std::nearbyint(*value);
+    return whole >= kMinScalePercent && whole <= kMaxScalePercent;
 }
 
 bool Refuse(BatchView& view, const char* message) {
@@ -52,6 +63,12 @@ bool SettingsComplete(const JobRequest& request, std::size_t entryCount, BatchVi
     if (s.Operation == Operation::PictureWatermark && request.ScaleText == kScaleCustomText &&
         s.ScalePercent.empty()) {
         Refuse(view, "请输入缩放百分比！");
+        view.FocusField(ViewField::txtPercent);
+        return false;
+    }
+    if (s.Operation == Operation::PictureWatermark && request.ScaleText == kScaleCustomText &&
+        !PercentInRange(s.ScalePercent)) {
+        Refuse(view, "缩放百分比须在 1 到 10000 之间！");
         view.FocusField(ViewField::txtPercent);
         return false;
     }

@@ -11,6 +11,11 @@ namespace inkveil {
 
 namespace {
 
+std::filesystem::path FromUtf8(const std::string& text) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
 std::tm LocalTime(std::time_t time) {
     std::tm local{};
 #ifdef _WIN32
@@ -35,13 +40,41 @@ std::string FormatLogLine(std::chrono::system_clock::time_point when, const std:
     return stamp + "\t处理" + entry + "处错：" + description;
 }
 
+std::optional<std::string> LogPathProblem(const std::string& logPath) {
+    namespace fs = std::filesystem;
+    try {
+        const fs::path path = fs::absolute(FromUtf8(logPath));
+        std::error_code error;
+        if (fs::is_directory(path, error)) {
+            return "这是一个文件夹，不是文件";
+        }
+        const fs::path folder = path.parent_path();
+        if (!fs::is_directory(folder, error)) {
+            return "文件夹不存在";
+        }
+        const bool existed = fs::exists(path, error);
+        {
+            std::ofstream file(path, std::ios::binary | std::ios::app);
+            if (!file) {
+                return existed ? "无法写入该文件（没有权限，或被其他程序占用）"
+                               : "无法在该文件夹中建立文件（没有权限）";
+            }
+        }
+        if (!existed) {
+            fs::remove(path, error);
+        }
+        return std::nullopt;
+    } catch (const std::exception&) {
+        return "路径无效";
+    }
+}
+
 ProcessingLog::ProcessingLog(Clock clock) : clock_(std::move(clock)) {}
 
 void ProcessingLog::WriteLog(const std::string& logPath, const std::string& entry,
                              const std::string& description) const {
     try {
-        const std::filesystem::path path(
-            std::u8string(reinterpret_cast<const char8_t*>(logPath.data()), logPath.size()));
+        const std::filesystem::path path = FromUtf8(logPath);
         std::ofstream file(path, std::ios::binary | std::ios::app);
         if (!file) {
             return;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace inkveil {
@@ -12,6 +13,10 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 // The line written for one failed document, without its line end.
 std::string FormatLogLine(std::chrono::system_clock::time_point when, const std::string& entry,
                           const std::string& description);
+
+// Why no line could be appended to the file at logPath, or nothing when one can. A missing file
+// is created and removed again to find out, so that a run without failures still leaves none.
+std::optional<std::string> LogPathProblem(const std::string& logPath);
 
 class ProcessingLog {
   public:

@@ -7,15 +7,25 @@ namespace inkveil {
 
 namespace {
 
-constexpr const char* kFinished = "处理完毕！";
-constexpr const char* kOfferLog = "日志文件记录了处理过程中发生的异常，\r\n是否查看日志文件？";
-constexpr const char* kNoInstance = "无法启动文字处理程序：";
+constexpr const char* kFinished = kFinishedText;
+constexpr const char* kOfferLog = kOfferLogText;
+constexpr const char* kNoInstance = kNoInstanceText;
+
+}  // namespace
 
 std::string ProgressCaption(std::size_t number) {
     return "正在处理第" + std::to_string(number) + "个文件";
 }
 
-}  // namespace
+std::string RunEndMessage(std::size_t total, std::size_t taken, std::size_t failed) {
+    std::string message = taken < total ? "已停止！" : kFinished;
+    message +=
+        "\n成功 " + std::to_string(taken - failed) + " 个，失败 " + std::to_string(failed) + " 个";
+    if (taken < total) {
+        message += "，其余 " + std::to_string(total - taken) + " 个未处理";
+    }
+    return message;
+}
 
 void RunBatch(const JobRequest& request, std::span<const std::string> entries, BatchView& view,
               word::ApplicationFactory& factory, const BatchOptions& options,

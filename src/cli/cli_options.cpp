@@ -178,6 +178,7 @@ std::map<std::string, OptionSpec> OperationOptions(inkveil::Operation operation)
                  {false, Switch([](ParseState& s) { s.options.SemiTransparent = false; })}},
                 {"--horizontal",
                  {false, Switch([](ParseState& s) { s.options.Horizontal = true; })}},
+                {"--replace", {false, Switch([](ParseState& s) { s.options.Replace = true; })}},
             };
         case inkveil::Operation::PictureWatermark:
             return {
@@ -185,6 +186,7 @@ std::map<std::string, OptionSpec> OperationOptions(inkveil::Operation operation)
                  {true,
                   [](ParseState& s, const std::string& v) { return ParseScale(v, s.options); }}},
                 {"--no-washout", {false, Switch([](ParseState& s) { s.options.Washout = false; })}},
+                {"--replace", {false, Switch([](ParseState& s) { s.options.Replace = true; })}},
             };
         case inkveil::Operation::NoWatermark:
             return {
@@ -192,6 +194,8 @@ std::map<std::string, OptionSpec> OperationOptions(inkveil::Operation operation)
                  {false, Switch([](ParseState& s) { s.options.ClearPictures = true; })}},
                 {"--wordart",
                  {false, Switch([](ParseState& s) { s.options.ClearTextEffects = true; })}},
+                {"--all-header-shapes",
+                 {false, Switch([](ParseState& s) { s.options.AllHeaderShapes = true; })}},
             };
         default:
             return {};
@@ -357,10 +361,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 std::string HelpText() {
     return R"(用法：
   inkveil text 文字 [--font 字体] [--size page|half|quarter] [--color RRGGBB]
-               [--opaque] [--horizontal] [通用选项] 路径...
+               [--opaque] [--horizontal] [--replace] [通用选项] 路径...
   inkveil picture 图片 [--scale auto|page|500%|200%|150%|100%|50%|N%] [--no-washout]
-               [通用选项] 路径...
-  inkveil remove [--pictures] [--wordart] [通用选项] 路径...
+               [--replace] [通用选项] 路径...
+  inkveil remove [--pictures] [--wordart] [--all-header-shapes] [通用选项] 路径...
   inkveil delete-pictures 宽度厘米 高度厘米 [通用选项] 路径...
 
 对一批 Word 文档（.doc、.docx）执行一种水印操作，结果直接保存在原文档中
@@ -369,7 +373,7 @@ std::string HelpText() {
 命令：
   text             添加文字水印（默认字体“宋体”、颜色 C0C0C0、整页大小、斜式、半透明）
   picture          添加图片水印（默认自动缩放、冲蚀）
-  remove           清除原有水印和页面填充效果
+  remove           清除原有水印和页面填充效果（保留页眉页脚中的标志、文本框和页码）
   delete-pictures  删除正文中宽度和高度等于给定厘米数的图片
 
 文字水印选项：
@@ -378,14 +382,17 @@ std::string HelpText() {
   --color RRGGBB     水印颜色，十六进制红绿蓝
   --opaque           不透明（默认半透明）
   --horizontal       水平版式（默认斜式）
+  --replace          替换原有水印：先清除要加水印的页眉中原有的水印
 
 图片水印选项：
   --scale 缩放       auto 自动，page 页面大小，500%、200%、150%、100%、50%，或自定义 N%
   --no-washout       不冲蚀
+  --replace          替换原有水印：先清除要加水印的页眉中原有的水印
 
 清除水印选项：
   --pictures         同时清除文档所有插入图片
   --wordart          同时清除文档所有艺术字效果
+  --all-header-shapes  清除页眉页脚所有图形（不只是水印）
 
 通用选项：
   -r, --recursive    文件夹参数包括其子文件夹

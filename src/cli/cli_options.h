@@ -19,7 +19,7 @@ struct CliOptions {
     std::string WatermarkText;
     std::string FontName = "宋体";
     int SizeMode = 0;
-    std::uint32_t TextColor = 0xC0C0C0;  // red in the lowest byte
+    std::uint32_t TextColor = kDefaultTextColor;  // red in the lowest byte
     bool SemiTransparent = true;
     bool Horizontal = false;
 
@@ -29,9 +29,13 @@ struct CliOptions {
     std::string ScalePercent;  // only with the custom scale
     bool Washout = true;
 
+    // Both watermarks.
+    bool Replace = false;
+
     // Removal.
     bool ClearPictures = false;
     bool ClearTextEffects = false;
+    bool AllHeaderShapes = false;
 
     // Deletion by size, as given.
     std::string DeleteWidthText;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "batch/batch_run.h"
+#include "batch/parallel_run.h"
 #include "cli/cli_options.h"
 #include "cli/console_view.h"
 #include "cli/document_collection.h"
@@ -12,9 +13,9 @@
 #include "cli/interrupt_requests.h"
 #include "cli/job_request_mapping.h"
 #include "cli/output_mirror.h"
-#include "cli/parallel_run.h"
 #include "cli/run_report.h"
 #include "cli/utf8_path.h"
+#include "inkveil/version.h"
 #include "platform/paths.h"
 
 namespace inkveil::cli {
@@ -85,7 +86,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitSuccess;
     }
     if (std::holds_alternative<ShowVersion>(parsed)) {
-        out << "inkveil " << INKVEIL_VERSION << '\n';
+        out << "inkveil " << kVersion << '\n';
         return kExitSuccess;
     }
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {

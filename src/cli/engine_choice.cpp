@@ -13,24 +13,19 @@ namespace inkveil::cli {
 
 namespace {
 
-// Hands out an instance made beforehand, then makes the others; an instance nobody took is quit.
-class PrimedFactory : public word::ApplicationFactory {
+// The primed factory together with the factory it draws on.
+class OwningPrimedFactory : public word::ApplicationFactory {
   public:
-    PrimedFactory(std::unique_ptr<word::ApplicationFactory> factory,
-                  std::unique_ptr<word::Application> first)
-        : factory_(std::move(factory)), first_(std::move(first)) {}
-    ~PrimedFactory() override { QuitQuietly(first_); }
+    explicit OwningPrimedFactory(std::unique_ptr<word::ApplicationFactory> factory)
+        : factory_(std::move(factory)), primed_(*factory_) {}
 
     std::unique_ptr<word::Application> Create(const std::string& progId) override {
-        if (first_ && progId == word::kWordProgId) {
-            return std::move(first_);
-        }
-        return factory_->Create(progId);
+        return primed_.Create(progId);
     }
 
   private:
     std::unique_ptr<word::ApplicationFactory> factory_;
-    std::unique_ptr<word::Application> first_;
+    PrimedFactory primed_;  // after factory_, so that it is gone first
 };
 
 }  // namespace
@@ -57,8 +52,7 @@ std::variant<std::unique_ptr<word::ApplicationFactory>, EngineUnavailable> MakeE
 std::variant<std::unique_ptr<word::ApplicationFactory>, EngineUnavailable> WithFirstInstance(
     std::unique_ptr<word::ApplicationFactory> factory) {
     try {
-        auto first = factory->Create(word::kWordProgId);
-        return std::make_unique<PrimedFactory>(std::move(factory), std::move(first));
+        return std::make_unique<OwningPrimedFactory>(std::move(factory));
     } catch (const std::exception& failure) {
         return EngineUnavailable{"无法启动文字处理程序：" + std::string(failure.what())};
     }

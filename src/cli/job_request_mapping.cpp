@@ -18,6 +18,8 @@ JobRequest MakeJobRequest(const CliOptions& options, const std::string& logPath)
     settings.Washout = options.Washout;
     settings.ClearPictures = options.ClearPictures;
     settings.ClearTextEffects = options.ClearTextEffects;
+    settings.ClearAllHeaderShapes = options.AllHeaderShapes;
+    settings.ReplaceWatermarks = options.Replace;
     settings.LogEnabled = true;
     settings.LogPath = logPath;
     request.ScaleText = ScaleTexts().at(static_cast<std::size_t>(options.ScaleChoice));

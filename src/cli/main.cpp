@@ -30,9 +30,9 @@ int wmain(int argc, wchar_t** argv) {
 #endif
 
 int main(int argc, char** argv) {
-    // The zip library converts every entry's time through the C library's time zone, which,
-    // unless TZ names the zone, looks at the zone file again on each call under a process-wide
-    // lock; naming the system's zone once keeps parallel workers from queueing there.
+    // Each save converts the time of its new entries once through the C library's time zone,
+    // which, unless TZ names the zone, looks at the zone file again on each call under a
+    // process-wide lock; naming the system's zone once keeps that call short.
     if (std::getenv("TZ") == nullptr) {
         setenv("TZ", ":/etc/localtime", 0);
     }

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/parallel_run.h"
+#include "batch/parallel_run.h"
 
 namespace inkveil::cli {
 

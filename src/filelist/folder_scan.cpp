@@ -1,10 +1,12 @@
 #include "filelist/folder_scan.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "filelist/natural_order.h"
 #include "platform/file_attributes.h"
 #include "platform/folder_listing.h"
 #include "platform/paths.h"
@@ -24,6 +26,19 @@ bool IsListedDocument(const std::string& name, bool docxSupported) {
     return IsDocumentName(name, docxSupported) && !IsOwnerFile(name);
 }
 
+// The entries of a folder, sorted by name as Explorer shows them.
+std::vector<FolderEntry> SortedListing(const std::string& prefix) {
+    std::vector<FolderEntry> entries;
+    platform::ListFolder(prefix, [&](const FolderEntry& entry) {
+        entries.push_back(entry);
+        return true;
+    });
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return NaturalLess(a.Name, b.Name);
+    });
+    return entries;
+}
+
 }  // namespace
 
 std::string WithTrailingSeparator(const std::string& folder) {
@@ -38,14 +53,13 @@ void AddFolderFlat(DocumentList& list, const std::string& folder, bool docxSuppo
         return;
     }
     const std::string prefix = WithTrailingSeparator(folder);
-    platform::ListFolder(prefix, [&](const FolderEntry& entry) {
+    for (const FolderEntry& entry : SortedListing(prefix)) {
         if (entry.Attributes != platform::kInvalidAttributes &&
             !Has(entry.Attributes, platform::kAttrDirectory) &&
             IsListedDocument(entry.Name, docxSupported)) {
             list.Add(prefix + entry.Name);
         }
-        return true;
-    });
+    }
 }
 
 void ScanFolder(DocumentList& list, const std::string& folder, bool docxSupported) {
@@ -66,18 +80,17 @@ void ScanFolder(DocumentList& list, const std::string& folder, bool docxSupporte
             }
         }
         subfolders.clear();
-        platform::ListFolder(prefix, [&](const FolderEntry& entry) {
+        for (const FolderEntry& entry : SortedListing(prefix)) {
             if (entry.Attributes == platform::kInvalidAttributes ||
                 Has(entry.Attributes, platform::kAttrSystem)) {
-                return true;
+                continue;
             }
             if (Has(entry.Attributes, platform::kAttrDirectory)) {
                 subfolders.push_back(prefix + entry.Name);
             } else if (IsListedDocument(entry.Name, docxSupported)) {
                 list.Add(prefix + entry.Name);
             }
-            return true;
-        });
+        }
         pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
                        std::make_move_iterator(subfolders.rend()));
     }

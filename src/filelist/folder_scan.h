@@ -14,13 +14,13 @@ namespace inkveil {
 std::string WithTrailingSeparator(const std::string& folder);
 
 // Adds the documents lying directly in folder, hidden and system files included, owner files
-// ("~$...") excluded, in the order the file system lists them.
+// ("~$...") excluded, sorted by name as Explorer lists them (NaturalLess).
 void AddFolderFlat(DocumentList& list, const std::string& folder, bool docxSupported);
 
 // Adds the documents of folder and of every folder below it: a folder's own documents first,
-// then its subfolders in listing order, each one completely. Hidden entries are taken, system
-// entries (files and folders) are not. A folder reached a second time, through a link that
-// leads back into the tree or to a folder walked already, is not walked again.
+// then its subfolders, each one completely; names sorted as in the flat listing. Hidden entries are
+// taken, system entries (files and folders) are not. A folder reached a second time, through a link
+// that leads back into the tree or to a folder walked already, is not walked again.
 void ScanFolder(DocumentList& list, const std::string& folder, bool docxSupported);
 
 }  // namespace inkveil

@@ -1,11 +1,59 @@
+#include <array>
+
 #include "watermark/document_pass.h"
 
 namespace inkveil {
+
+namespace {
+
+// The headers a section can show, in the order they are given their watermark: the first
+// page's (with a distinct first page), the even pages' (with distinct odd and even pages)
+// and the primary one, which every section has.
+constexpr std::array<int, 3> kHeaderKinds = {
+    word::wdHeaderFooterFirstPage, word::wdHeaderFooterEvenPages, word::wdHeaderFooterPrimary};
+
+// Whether the header of each kind that the current section shows already has the job's
+// watermark: a header linked to the previous section's is that same header.
+class HeadersDone {
+  public:
+    bool& operator[](int kind) { return done_.at(static_cast<std::size_t>(kind - 1)); }
+
+  private:
+    std::array<bool, 3> done_{};
+};
+
+void WatermarkShownHeaders(word::Section& section, int index, const SectionMetrics& metrics,
+                           const JobSettings& settings, HeadersDone& done) {
+    const auto headers = section.Headers();
+    for (const int kind : kHeaderKinds) {
+        const auto header = headers->Item(kind);
+        if (index == 1 || !header->LinkToPrevious()) {
+            done[kind] = false;  // a header of the section's own
+        }
+        // A header that is not shown is left alone, even when a later section shows it: that
+        // section sizes its watermark.
+        if (done[kind] || !header->Exists()) {
+            continue;
+        }
+        if (settings.ReplaceWatermarks) {
+            RemoveHeaderWatermarks(*header);
+        }
+        if (settings.Operation == Operation::TextWatermark) {
+            InsertTextWatermark(*header, metrics, settings);
+        } else {
+            InsertPictureWatermark(*header, metrics, settings);
+        }
+        done[kind] = true;
+    }
+}
+
+}  // namespace
 
 void ApplyOperation(word::Application& application, word::Document& document,
                     const JobSettings& settings) {
     const auto sections = document.Sections();
     const int count = sections->Count();
+    HeadersDone done;
     for (int i = 1; i <= count; ++i) {
         const auto section = sections->Item(i);
         const SectionMetrics metrics = MeasureSection(*section->PageSetup());
@@ -22,10 +70,8 @@ void ApplyOperation(word::Application& application, word::Document& document,
                 DeletePicturesBySize(document, settings);
                 break;
             case Operation::TextWatermark:
-                InsertTextWatermark(*selection, metrics, settings);
-                break;
             case Operation::PictureWatermark:
-                InsertPictureWatermark(*section, *selection, metrics, settings);
+                WatermarkShownHeaders(*section, i, metrics, settings, done);
                 break;
             case Operation::None:
                 break;

@@ -25,6 +25,12 @@ inline constexpr int kScaleAuto = 0;
 inline constexpr int kScalePageSize = 1;
 inline constexpr int kScaleCustom = 7;
 inline constexpr const char* kScaleCustomText = "自定义";
+// The custom scale a run accepts, in percent.
+inline constexpr int kMinScalePercent = 1;
+inline constexpr int kMaxScalePercent = 10000;
+
+// The watermark colour until the user picks one: silver.
+inline constexpr std::uint32_t kDefaultTextColor = 0xC0C0C0u;
 
 struct JobSettings {
     inkveil::Operation Operation = inkveil::Operation::None;
@@ -32,8 +38,8 @@ struct JobSettings {
     // Text watermark.
     std::string WatermarkText = "公司绝密";
     std::string FontName = "宋体";
-    int SizeMode = 0;                            // 0 whole page, 1 half, 2 quarter
-    std::uint32_t TextColor = kButtonFaceColor;  // red in the lowest byte
+    int SizeMode = 0;                             // 0 whole page, 1 half, 2 quarter
+    std::uint32_t TextColor = kDefaultTextColor;  // red in the lowest byte
     bool SemiTransparent = true;
     inkveil::Layout Layout = inkveil::Layout::Diagonal;
 
@@ -43,9 +49,14 @@ struct JobSettings {
     std::string ScalePercent;      // text; converted to a whole number when used
     bool Washout = true;
 
+    // Both watermarks: take away the watermarks of each header that receives the new one.
+    bool ReplaceWatermarks = false;
+
     // Removal.
     bool ClearPictures = false;
     bool ClearTextEffects = false;
+    // Every shape of the headers and footers goes, not only the watermarks.
+    bool ClearAllHeaderShapes = false;
 
     // Deletion by size, in centimetres.
     float DeleteWidthCm = 0.0f;

@@ -67,18 +67,12 @@ void FormatPicture(word::Shape& range, const SectionMetrics& metrics, const JobS
 
 }  // namespace
 
-void InsertPictureWatermark(word::Section& section, word::Selection& selection,
-                            const SectionMetrics& metrics, const JobSettings& settings) {
-    const auto headers = section.Headers();
-    const int count = headers->Count();
-    for (int i = 1; i <= count; ++i) {
-        const auto header = headers->Item(i);
-        if (!header->Exists()) {
-            continue;
-        }
-        header->Shapes()->AddPicture(settings.PicturePath, false, true)->Select();
-        FormatPicture(*selection.ShapeRange(), metrics, settings);
-    }
+void InsertPictureWatermark(word::HeaderFooter& header, const SectionMetrics& metrics,
+                            const JobSettings& settings) {
+    const auto anchor = header.Range();
+    const auto shape = header.Shapes()->AddPicture(settings.PicturePath, false, true, anchor.get());
+    shape->SetName(NewWatermarkName(kPictureWatermarkName));
+    FormatPicture(*shape, metrics, settings);
 }
 
 }  // namespace inkveil

@@ -15,6 +15,10 @@ SectionMetrics MeasureSection(word::PageSetup& pageSetup) {
     SectionMetrics metrics;
     metrics.PageHeight = pageHeight;
     metrics.PageWidth = pageWidth;
+    metrics.TopMargin = top;
+    metrics.BottomMargin = bottom;
+    metrics.LeftMargin = left;
+    metrics.RightMargin = right;
     // A free height of exactly 0 stays 0; a free width of 0 falls back to the page width.
     metrics.FreeHeight = pageHeight - bottom - top - header - footer;
     if (metrics.FreeHeight < 0) {

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 
 #include "watermark/document_pass.h"
@@ -22,16 +25,52 @@ double SizeDivisor(int sizeMode) {
 
 }  // namespace
 
-void InsertTextWatermark(word::Selection& selection, const SectionMetrics& metrics,
-                         const JobSettings& settings) {
-    const double divisor = SizeDivisor(settings.SizeMode);
-    const double targetHeight = metrics.PageHeight / divisor;
-    const double targetWidth = metrics.PageWidth / divisor;
+WatermarkSize TextWatermarkSize(double naturalWidth, double naturalHeight, double rotation,
+                                const SectionMetrics& metrics, int sizeMode) {
+    const double aspect =
+        naturalWidth > 0 && naturalHeight > 0 ? naturalWidth / naturalHeight : 1.0;
+    const double radians = rotation * std::numbers::pi / 180.0;
+    const double c = std::abs(std::cos(radians));
+    const double s = std::abs(std::sin(radians));
+    // The rotated box of a watermark one point wide.
+    const double boxWidth = c + s / aspect;
+    const double boxHeight = s + c / aspect;
 
-    const auto shape = selection.HeaderFooter()->Shapes()->AddTextEffect(
-        word::msoTextEffect1, settings.WatermarkText, settings.FontName, 1.0f, false, false, 0.0f,
-        0.0f);
-    shape->Select();
+    const double pageWidth = metrics.PageWidth;
+    const double pageHeight = metrics.PageHeight;
+    double marginWidth = pageWidth - metrics.LeftMargin - metrics.RightMargin;
+    double marginHeight = pageHeight - metrics.TopMargin - metrics.BottomMargin;
+    double centreX = metrics.LeftMargin + marginWidth / 2;
+    double centreY = metrics.TopMargin + marginHeight / 2;
+    if (marginWidth <= 0) {
+        marginWidth = pageWidth;
+        centreX = pageWidth / 2;
+    }
+    if (marginHeight <= 0) {
+        marginHeight = pageHeight;
+        centreY = pageHeight / 2;
+    }
+
+    double width = 0;
+    if (sizeMode == 1 || sizeMode == 2) {
+        width = pageWidth / SizeDivisor(sizeMode);
+    } else {
+        width = std::min(marginWidth / boxWidth, marginHeight / boxHeight);
+    }
+    // Centred on the margins, the rotated box must stay on the paper.
+    const double roomX = std::max(0.0, std::min(centreX, pageWidth - centreX));
+    const double roomY = std::max(0.0, std::min(centreY, pageHeight - centreY));
+    width = std::min({width, 2 * roomX / boxWidth, 2 * roomY / boxHeight});
+    return {width, width / aspect};
+}
+
+void InsertTextWatermark(word::HeaderFooter& header, const SectionMetrics& metrics,
+                         const JobSettings& settings) {
+    const auto anchor = header.Range();
+    const auto shape = header.Shapes()->AddTextEffect(word::msoTextEffect1, settings.WatermarkText,
+                                                      settings.FontName, 1.0f, false, false, 0.0f,
+                                                      0.0f, anchor.get());
+    shape->SetName(NewWatermarkName(kTextWatermarkName));
     shape->TextEffect()->SetNormalizedHeight(false);
     shape->Line()->SetVisible(false);
 
@@ -45,22 +84,28 @@ void InsertTextWatermark(word::Selection& selection, const SectionMetrics& metri
     fill->ForeColor()->SetRGB(r + 256 * g + 65536 * b);
     fill->SetTransparency(settings.SemiTransparent ? 0.5f : 0.0f);
 
-    shape->SetRotation(settings.Layout == Layout::Horizontal ? kRotationHorizontal
-                                                             : kRotationDiagonal);
+    const float rotation =
+        settings.Layout == Layout::Horizontal ? kRotationHorizontal : kRotationDiagonal;
+    shape->SetRotation(rotation);
     // With the aspect ratio locked, the width set last decides the final size.
     shape->SetLockAspectRatio(true);
-    shape->SetHeight(static_cast<float>(targetHeight));
-    shape->SetWidth(static_cast<float>(targetWidth));
+    const double naturalWidth = shape->Width();
+    const double naturalHeight = shape->Height();
+    const WatermarkSize size =
+        TextWatermarkSize(naturalWidth, naturalHeight, rotation, metrics, settings.SizeMode);
+    shape->SetHeight(static_cast<float>(size.Height));
+    shape->SetWidth(static_cast<float>(size.Width));
 
-    const auto range = selection.ShapeRange();
-    const auto wrap = range->WrapFormat();
+    const auto wrap = shape->WrapFormat();
     wrap->SetAllowOverlap(true);
     wrap->SetSide(word::wdWrapLargest);
     wrap->SetType(word::wdWrapNone);
-    range->SetRelativeHorizontalPosition(word::wdRelativeHorizontalPositionMargin);
-    range->SetRelativeVerticalPosition(word::wdRelativeVerticalPositionMargin);
-    range->SetLeft(word::wdShapeCenter);
-    range->SetTop(word::wdShapeCenter);
+    shape->SetRelativeHorizontalPosition(word::wdRelativeHorizontalPositionMargin);
+    shape->SetRelativeVerticalPosition(word::wdRelativeVerticalPositionMargin);
+    shape->SetLeft(word::wdShapeCenter);
+    shape->SetTop(word::wdShapeCenter);
+    // Behind the text, as Word's own watermark.
+    shape->ZOrder(word::msoSendBehindText);
 }
 
 }  // namespace inkveil

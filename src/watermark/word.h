@@ -27,7 +27,13 @@ inline constexpr int msoPicture = 13;
 inline constexpr int msoTextEffect = 15;
 inline constexpr int wdInlineShapePicture = 3;
 inline constexpr int wdWrapLargest = 3;
-inline constexpr int wdWrapNone = 3;
+inline constexpr int wdWrapNone = 3;  // in front of the text (wdWrapFront)
+inline constexpr int wdWrapBehind = 5;
+inline constexpr int msoAutoShape = 1;
+inline constexpr int msoGroup = 6;
+inline constexpr int msoLine = 9;
+inline constexpr int msoLinkedPicture = 11;
+inline constexpr int msoTextBox = 17;
 inline constexpr int wdRelativeHorizontalPositionMargin = 0;
 inline constexpr int wdRelativeVerticalPositionMargin = 0;
 inline constexpr float wdShapeCenter = -999995.0f;
@@ -72,6 +78,7 @@ class WrapFormat {
     virtual ~WrapFormat() = default;
     virtual void SetAllowOverlap(bool allow) = 0;
     virtual void SetSide(int side) = 0;
+    virtual int Type() = 0;
     virtual void SetType(int type) = 0;
 };
 
@@ -88,6 +95,8 @@ class Shape {
   public:
     virtual ~Shape() = default;
     virtual int Type() = 0;
+    virtual std::string Name() = 0;
+    virtual void SetName(const std::string& name) = 0;
     virtual float Width() = 0;
     virtual void SetWidth(float width) = 0;
     virtual float Height() = 0;
@@ -110,19 +119,30 @@ class Shape {
     virtual void ZOrder(int zOrderCommand) = 0;
 };
 
+class Range;
+
+// The shapes anchored in a range (Range.ShapeRange).
+class ShapeRange {
+  public:
+    virtual ~ShapeRange() = default;
+    virtual int Count() = 0;
+    virtual std::unique_ptr<Shape> Item(int index) = 0;
+};
+
 class Shapes {
   public:
     virtual ~Shapes() = default;
     virtual int Count() = 0;
     virtual std::unique_ptr<Shape> Item(int index) = 0;
-    // No anchor is ever passed.
+    // The new shape is anchored in anchor (a header's range) when one is given, else where
+    // the word processor chooses.
     virtual std::unique_ptr<Shape> AddTextEffect(int presetTextEffect, const std::string& text,
                                                  const std::string& fontName, float fontSize,
                                                  bool fontBold, bool fontItalic, float left,
-                                                 float top) = 0;
-    // No left, top, width, height or anchor is ever passed.
+                                                 float top, Range* anchor = nullptr) = 0;
+    // No left, top, width or height is ever passed.
     virtual std::unique_ptr<Shape> AddPicture(const std::string& fileName, bool linkToFile,
-                                              bool saveWithDocument) = 0;
+                                              bool saveWithDocument, Range* anchor = nullptr) = 0;
 };
 
 class InlineShape {
@@ -145,7 +165,13 @@ class HeaderFooter {
   public:
     virtual ~HeaderFooter() = default;
     virtual bool Exists() = 0;
+    // True when the section shows the previous section's header of this kind (always false
+    // for the first section).
+    virtual bool LinkToPrevious() = 0;
+    // The shapes of every header and footer of the document, as in Word.
     virtual std::unique_ptr<word::Shapes> Shapes() = 0;
+    // The header's own text, and through it the shapes anchored in it.
+    virtual std::unique_ptr<word::Range> Range() = 0;
 };
 
 // A section's headers, enumerated as primary, first page, even pages.
@@ -173,6 +199,7 @@ class Range {
   public:
     virtual ~Range() = default;
     virtual void Select() = 0;
+    virtual std::unique_ptr<word::ShapeRange> ShapeRange() = 0;
 };
 
 class Section {

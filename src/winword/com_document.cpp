@@ -13,12 +13,29 @@ namespace {
 constexpr int wdSaveChanges = -1;
 constexpr int wdDoNotSaveChanges = 0;
 
+class ComRange final : public word::Range {
+  public:
+    explicit ComRange(Dispatch range) : range_(std::move(range)) {}
+    void Select() override { range_.Call(L"Select"); }
+    std::unique_ptr<word::ShapeRange> ShapeRange() override {
+        return MakeShapeRange(range_.GetObjectOf(L"ShapeRange"));
+    }
+    IDispatch* Object() const { return range_.Raw(); }
+
+  private:
+    Dispatch range_;
+};
+
 class ComHeaderFooter final : public word::HeaderFooter {
   public:
     explicit ComHeaderFooter(Dispatch headerFooter) : headerFooter_(std::move(headerFooter)) {}
     bool Exists() override { return headerFooter_.GetBool(L"Exists"); }
+    bool LinkToPrevious() override { return headerFooter_.GetBool(L"LinkToPrevious"); }
     std::unique_ptr<word::Shapes> Shapes() override {
         return MakeShapes(headerFooter_.GetObjectOf(L"Shapes"));
+    }
+    std::unique_ptr<word::Range> Range() override {
+        return std::make_unique<ComRange>(headerFooter_.GetObjectOf(L"Range"));
     }
 
   private:
@@ -51,15 +68,6 @@ class ComPageSetup final : public word::PageSetup {
 
   private:
     Dispatch pageSetup_;
-};
-
-class ComRange final : public word::Range {
-  public:
-    explicit ComRange(Dispatch range) : range_(std::move(range)) {}
-    void Select() override { range_.Call(L"Select"); }
-
-  private:
-    Dispatch range_;
 };
 
 class ComSection final : public word::Section {
@@ -138,6 +146,11 @@ class ComDocuments final : public word::Documents {
 
 std::unique_ptr<word::Documents> MakeDocuments(Dispatch documents) {
     return std::make_unique<ComDocuments>(std::move(documents));
+}
+
+IDispatch* RangeObject(word::Range* range) {
+    const auto* com = dynamic_cast<ComRange*>(range);
+    return com != nullptr ? com->Object() : nullptr;
 }
 
 std::unique_ptr<word::HeaderFooter> MakeHeaderFooter(Dispatch headerFooter) {

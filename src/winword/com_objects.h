@@ -15,5 +15,8 @@ std::unique_ptr<word::HeaderFooter> MakeHeaderFooter(Dispatch headerFooter);
 std::unique_ptr<word::Shape> MakeShape(Dispatch shape);
 std::unique_ptr<word::Shapes> MakeShapes(Dispatch shapes);
 std::unique_ptr<word::InlineShapes> MakeInlineShapes(Dispatch inlineShapes);
+std::unique_ptr<word::ShapeRange> MakeShapeRange(Dispatch shapeRange);
+// The automation object behind a range of this adapter; nullptr for none.
+IDispatch* RangeObject(word::Range* range);
 
 }  // namespace inkveil::winword

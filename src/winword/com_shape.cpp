@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "winword/com_objects.h"
 
@@ -59,6 +60,7 @@ class ComWrapFormat final : public word::WrapFormat {
     explicit ComWrapFormat(Dispatch wrap) : wrap_(std::move(wrap)) {}
     void SetAllowOverlap(bool allow) override { wrap_.Put(L"AllowOverlap", Variant::Bool(allow)); }
     void SetSide(int side) override { wrap_.Put(L"Side", Variant::Int(side)); }
+    int Type() override { return wrap_.GetInt(L"Type"); }
     void SetType(int type) override { wrap_.Put(L"Type", Variant::Int(type)); }
 
   private:
@@ -84,6 +86,8 @@ class ComShape final : public word::Shape {
   public:
     explicit ComShape(Dispatch shape) : shape_(std::move(shape)) {}
     int Type() override { return shape_.GetInt(L"Type"); }
+    std::string Name() override { return shape_.GetText(L"Name"); }
+    void SetName(const std::string& name) override { shape_.Put(L"Name", Variant::Text(name)); }
     float Width() override { return shape_.GetSingle(L"Width"); }
     void SetWidth(float width) override { shape_.Put(L"Width", Variant::Single(width)); }
     float Height() override { return shape_.GetSingle(L"Height"); }
@@ -143,18 +147,40 @@ class ComShapes final : public word::Shapes {
     std::unique_ptr<word::Shape> AddTextEffect(int presetTextEffect, const std::string& text,
                                                const std::string& fontName, float fontSize,
                                                bool fontBold, bool fontItalic, float left,
-                                               float top) override {
-        return MakeShape(shapes_.CallForObject(
-            L"AddTextEffect",
-            {Variant::Int(presetTextEffect), Variant::Text(text), Variant::Text(fontName),
-             Variant::Single(fontSize), Variant::Bool(fontBold), Variant::Bool(fontItalic),
-             Variant::Single(left), Variant::Single(top)}));
+                                               float top, word::Range* anchor) override {
+        std::vector<Variant> arguments = {Variant::Int(presetTextEffect), Variant::Text(text),
+                                          Variant::Text(fontName),        Variant::Single(fontSize),
+                                          Variant::Bool(fontBold),        Variant::Bool(fontItalic),
+                                          Variant::Single(left),          Variant::Single(top)};
+        if (IDispatch* range = RangeObject(anchor)) {
+            arguments.push_back(Variant::Object(range));
+        }
+        return MakeShape(shapes_.CallForObject(L"AddTextEffect", std::move(arguments)));
     }
+    // AddPicture(FileName, LinkToFile, SaveWithDocument, Left, Top, Width, Height, Anchor).
     std::unique_ptr<word::Shape> AddPicture(const std::string& fileName, bool linkToFile,
-                                            bool saveWithDocument) override {
-        return MakeShape(shapes_.CallForObject(
-            L"AddPicture",
-            {Variant::Text(fileName), Variant::Bool(linkToFile), Variant::Bool(saveWithDocument)}));
+                                            bool saveWithDocument, word::Range* anchor) override {
+        std::vector<Variant> arguments = {Variant::Text(fileName), Variant::Bool(linkToFile),
+                                          Variant::Bool(saveWithDocument)};
+        if (IDispatch* range = RangeObject(anchor)) {
+            for (int i = 0; i < 4; ++i) {
+                arguments.push_back(Variant::Missing());
+            }
+            arguments.push_back(Variant::Object(range));
+        }
+        return MakeShape(shapes_.CallForObject(L"AddPicture", std::move(arguments)));
+    }
+
+  private:
+    Dispatch shapes_;
+};
+
+class ComShapeRange final : public word::ShapeRange {
+  public:
+    explicit ComShapeRange(Dispatch shapes) : shapes_(std::move(shapes)) {}
+    int Count() override { return shapes_.GetInt(L"Count"); }
+    std::unique_ptr<word::Shape> Item(int index) override {
+        return MakeShape(shapes_.CallForObject(L"Item", {Variant::Int(index)}));
     }
 
   private:
@@ -194,6 +220,10 @@ std::unique_ptr<word::Shape> MakeShape(Dispatch shape) {
 
 std::unique_ptr<word::Shapes> MakeShapes(Dispatch shapes) {
     return std::make_unique<ComShapes>(std::move(shapes));
+}
+
+std::unique_ptr<word::ShapeRange> MakeShapeRange(Dispatch shapeRange) {
+    return std::make_unique<ComShapeRange>(std::move(shapeRange));
 }
 
 std::unique_ptr<word::InlineShapes> MakeInlineShapes(Dispatch inlineShapes) {

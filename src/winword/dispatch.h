@@ -34,6 +34,8 @@ class Dispatch {
     int GetInt(std::wstring_view member) { return Get(member).ToInt(member); }
     float GetSingle(std::wstring_view member) { return Get(member).ToSingle(member); }
     bool GetBool(std::wstring_view member) { return Get(member).ToBool(member); }
+    // The object itself, to pass it as an argument; the reference stays with this object.
+    IDispatch* Raw() const { return object_; }
     std::string GetText(std::wstring_view member) { return Get(member).ToText(member); }
 
   private:

@@ -74,6 +74,16 @@ Variant Variant::Text(std::string_view utf8) {
     return v;
 }
 
+Variant Variant::Object(IDispatch* object) {
+    Variant v;
+    v.value_.vt = VT_DISPATCH;
+    v.value_.pdispVal = object;
+    if (object != nullptr) {
+        object->AddRef();
+    }
+    return v;
+}
+
 Variant Variant::Missing() {
     Variant v;
     v.value_.vt = VT_ERROR;

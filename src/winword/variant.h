@@ -24,6 +24,8 @@ class Variant {
     static Variant Text(std::string_view utf8);
     // An optional argument that is left out.
     static Variant Missing();
+    // An object argument; the variant holds a reference of its own.
+    static Variant Object(IDispatch* object);
 
     VARIANT* get() { return &value_; }
     const VARIANT& raw() const { return value_; }

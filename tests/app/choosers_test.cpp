@@ -1,6 +1,7 @@
 // The colour, picture and log-file choosers, and the log switch.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/qt_translations.h"
 #include "window_fixture.h"
 
 namespace inkveil::app::testing {
@@ -30,16 +32,17 @@ class ChoosersTest : public WindowTest {
 TEST_F(ChoosersTest, ChosenColourBecomesTheSwatchAndTheTextColourWithRedInTheLowestByte) {
     ShowWindow();
     QTest::mouseClick(&Control<QRadioButton>("OptTxtWatermark"), Qt::LeftButton);
-    EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0x8000000Fu);
-    const QColor buttonFace = Swatch();
-    EXPECT_EQ(buttonFace, window_->palette().color(QPalette::Button));
+    // Until a colour is chosen: silver, shown in the swatch.
+    EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0xC0C0C0u);
+    const QColor silver(0xC0, 0xC0, 0xC0);
+    EXPECT_EQ(Swatch(), silver);
 
     ChooseColor(std::nullopt);
-    EXPECT_EQ(Swatch(), buttonFace);
-    EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0x8000000Fu);
+    EXPECT_EQ(Swatch(), silver);
+    EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0xC0C0C0u);
 
     ChooseColor(QColor(0x12, 0x34, 0x56));
-    EXPECT_EQ(dialogs_.ColorShownFirst, buttonFace);
+    EXPECT_EQ(dialogs_.ColorShownFirst, silver);
     EXPECT_EQ(Swatch(), QColor(0x12, 0x34, 0x56));
     EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0x563412u);
 
@@ -135,6 +138,24 @@ TEST(QtDialogs, MessageBoxesAreCaptionedWithTheTitleAndCarryTheirIcon) {
     EXPECT_EQ(icon, QMessageBox::Question);
     answer(QMessageBox::Cancel);
     EXPECT_FALSE(dialogs.Ask(nullptr, QStringLiteral("是否查看日志文件？")));
+}
+
+// Under a Chinese locale Qt's own buttons and dialogs speak Chinese; under one Qt has no
+// translation for, they stay as they are.
+TEST(QtDialogs, QtsOwnTextsFollowTheLocale) {
+    const auto chinese = LoadQtTranslations(QLocale(QLocale::Chinese, QLocale::China));
+    ASSERT_NE(chinese, nullptr) << "Qt's translations (qt6-translations-l10n) are missing";
+    QApplication::installTranslator(chinese.get());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Inkveil"), QStringLiteral("?"),
+                    QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+    QFileDialog files(nullptr, QString(), QString());
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    EXPECT_EQ(files.labelText(QFileDialog::FileType), QStringLiteral("文件类型："));
+    QApplication::removeTranslator(chinese.get());
+
+    EXPECT_EQ(LoadQtTranslations(QLocale(QLocale::Esperanto)), nullptr);
 }
 
 }  // namespace

@@ -67,8 +67,9 @@ TEST_F(EngineRunTest, TextWatermarkGoesIntoEveryDocumentAndAFailureIsLogged) {
     QTest::mouseClick(&Control<QRadioButton>("OptTxtWatermark"), Qt::LeftButton);
     Control<QComboBox>("CmbText").setCurrentIndex(3);  // "保密"
     QTest::mouseClick(&Control<QWidget>("CmdDo"), Qt::LeftButton);
+    WaitForRunEnd();
 
-    EXPECT_EQ(dialogs_.Informed, QStringList{QStringLiteral("处理完毕！")});
+    EXPECT_EQ(dialogs_.Informed, QStringList{QStringLiteral("处理完毕！\n成功 2 个，失败 1 个")});
     EXPECT_EQ(dialogs_.Asked.size(), 1);
     EXPECT_EQ(Control<QLabel>("lblProcessing").text(), QStringLiteral("处理完毕！"));
     EXPECT_NE(Digest(first), before);
@@ -86,6 +87,46 @@ TEST_F(EngineRunTest, TextWatermarkGoesIntoEveryDocumentAndAFailureIsLogged) {
     EXPECT_TRUE(lines.first().contains(QStringLiteral("处理") + QDir::toNativeSeparators(broken) +
                                        QStringLiteral("处错：")))
         << lines.first().toStdString();
+}
+
+TEST_F(EngineRunTest, ParallelRunGivesTheLogInListOrderAndCountsEveryDocument) {
+    options_.Jobs = 4;
+    QStringList paths;
+    QStringList broken;
+    for (int i = 0; i < 24; ++i) {
+        if (i % 7 == 3) {
+            const QString path = folder_.filePath(QStringLiteral("broken%1.docx").arg(i));
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a document");
+            paths << path;
+            broken << path;
+        } else {
+            paths << CopySample(QStringLiteral("doc%1.docx").arg(i));
+        }
+    }
+    ShowWindow();
+    DropFiles(paths);
+    QTest::mouseClick(&Control<QRadioButton>("OptTxtWatermark"), Qt::LeftButton);
+    QTest::mouseClick(&Control<QWidget>("CmdDo"), Qt::LeftButton);
+    WaitForRunEnd();
+
+    EXPECT_EQ(dialogs_.Informed, QStringList{QStringLiteral("处理完毕！\n成功 21 个，失败 3 个")});
+    QFile log(Control<QLineEdit>("txtLog").text());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), broken.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(
+            lines[i].contains(QStringLiteral("处理") + broken[i] + QStringLiteral("处错：")))
+            << lines[i].toStdString();
+    }
+    for (const QString& path : paths) {
+        if (!broken.contains(path)) {
+            EXPECT_EQ(HeaderShapeTypes(path), std::vector<int>{word::msoTextEffect});
+        }
+    }
 }
 
 }  // namespace

@@ -27,12 +27,19 @@ const char* const kDependentControls[] = {"CmdDo",
                                           "txtHeight",
                                           "txtWidth",
                                           "lblDeletePicHeight",
-                                          "lblDeletePicWidth"};
+                                          "lblDeletePicWidth",
+                                          "txtPic",
+                                          "txtPercent",
+                                          "lblPercent",
+                                          "Label2",
+                                          "Label3",
+                                          "Label4",
+                                          "Label5",
+                                          "Label6",
+                                          "Label7"};
 
 // Controls that no operation changes.
-const char* const kUntouchedControls[] = {"txtPic", "Picture1", "Label2",  "Label3",
-                                          "Label4", "Label5",   "Label6",  "Label7",
-                                          "txtLog", "Command1", "CmdExit", "ListView2"};
+const char* const kUntouchedControls[] = {"Picture1", "txtLog", "Command1", "CmdExit", "ListView2"};
 
 struct OperationCase {
     const char* Button;
@@ -40,10 +47,11 @@ struct OperationCase {
 };
 
 const OperationCase kOperations[] = {
-    {"OptPicWatermark", {"CmdDo", "CmbScale", "Label1", "Check2"}},
+    {"OptPicWatermark",
+     {"CmdDo", "CmbScale", "Label1", "Check2", "txtPic", "txtPercent", "lblPercent", "Label2"}},
     {"OptTxtWatermark",
      {"CmdDo", "CmbText", "CmbFont", "CmbSize", "Command2", "Frame7", "OptTxtStyleR",
-      "OptTxtStyleH", "ChkTransparent"}},
+      "OptTxtStyleH", "ChkTransparent", "Label3", "Label4", "Label5", "Label6", "Label7"}},
     {"OptNoWatermark", {"CmdDo", "ChkClearTextEffect", "ChkClearPicture"}},
     {"optDeletePic", {"CmdDo", "txtHeight", "txtWidth", "lblDeletePicHeight", "lblDeletePicWidth"}},
 };
@@ -71,6 +79,16 @@ TEST_F(FuncGroupTest, ChoosingAnOperationEnablesExactlyItsSettings) {
     }
 }
 
+TEST_F(FuncGroupTest, BeforeAnyOperationIsChosenNoSettingIsEnabled) {
+    ShowWindow();
+    for (const char* name : kDependentControls) {
+        EXPECT_FALSE(Control<QWidget>(name).isEnabledTo(window_.get())) << name;
+    }
+    for (const char* name : kUntouchedControls) {
+        EXPECT_TRUE(Control<QWidget>(name).isEnabledTo(window_.get())) << name;
+    }
+}
+
 TEST_F(FuncGroupTest, OnlyOneOperationIsChosenAtATime) {
     ShowWindow();
     QTest::mouseClick(&Control<QRadioButton>("OptTxtWatermark"), Qt::LeftButton);
@@ -89,11 +107,11 @@ TEST_F(FuncGroupTest, PercentFieldShowsOnlyForTheCustomScaleAndKeepsItsText) {
     EXPECT_FALSE(Control<QWidget>("lblPercent").isHidden());
     percent.setText(QStringLiteral("75"));
 
-    // Another operation disables the scale list but leaves the field as it is.
+    // Another operation disables the scale list and the field, which keeps its place.
     QTest::mouseClick(&Control<QRadioButton>("OptTxtWatermark"), Qt::LeftButton);
     EXPECT_FALSE(scale.isEnabled());
     EXPECT_FALSE(percent.isHidden());
-    EXPECT_TRUE(percent.isEnabled());
+    EXPECT_FALSE(percent.isEnabled());
 
     scale.setCurrentIndex(5);
     EXPECT_TRUE(percent.isHidden());

@@ -56,9 +56,12 @@ class NumberFieldsTest : public WindowTest {
 
 TEST_F(NumberFieldsTest, OnlyDigitsAndPointsGetThroughTheFilter) {
     ShowWindow();
-    QTest::mouseClick(&Control<QRadioButton>("optDeletePic"), Qt::LeftButton);
-    for (const char* name : {"txtHeight", "txtWidth", "txtPercent"}) {
+    const std::pair<const char*, const char*> fields[] = {{"txtHeight", "optDeletePic"},
+                                                          {"txtWidth", "optDeletePic"},
+                                                          {"txtPercent", "OptPicWatermark"}};
+    for (const auto& [name, operation] : fields) {
         SCOPED_TRACE(name);
+        QTest::mouseClick(&Control<QRadioButton>(operation), Qt::LeftButton);
         QLineEdit& field = Field(name);
         field.show();
         TypeText(field, QStringLiteral("-1,2 a中３.5Ｂ+"));
@@ -109,6 +112,7 @@ TEST_F(NumberFieldsTest, SizeFieldsRoundAThirdDecimalAsItIsTyped) {
 
 TEST_F(NumberFieldsTest, PercentFieldKeepsEveryDecimal) {
     ShowWindow();
+    QTest::mouseClick(&Control<QRadioButton>("OptPicWatermark"), Qt::LeftButton);
     QLineEdit& field = Field("txtPercent");
     field.show();
     TypeText(field, QStringLiteral("12.3456"));

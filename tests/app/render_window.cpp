@@ -24,6 +24,7 @@ class NoDialogs : public inkveil::app::DialogProvider {
     bool Ask(QWidget*, const QString&) override { return false; }
     std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
     QString ChooseFile(QWidget*, const inkveil::app::FileChoice&) override { return {}; }
+    bool OpenFile(QWidget*, const QString&) override { return false; }
 };
 
 // A few documents, dropped onto the list as a file manager does.

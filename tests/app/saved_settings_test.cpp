@@ -1,8 +1,11 @@
 // What the window stores when it closes, and how it comes back at the next start.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
 
 #include "window_fixture.h"
@@ -24,7 +27,7 @@ TEST_F(SavedSettingsTest, FirstStartWithNothingStoredChoosesNoOperation) {
     EXPECT_EQ(Control<QComboBox>("CmbText").currentText(), QStringLiteral("公司绝密"));
     EXPECT_EQ(Control<QComboBox>("CmbSize").currentIndex(), 0);
     EXPECT_FALSE(Control<QWidget>("CmdDo").isEnabled());
-    EXPECT_TRUE(Control<QWidget>("txtHeight").isEnabled());
+    EXPECT_FALSE(Control<QWidget>("txtHeight").isEnabled());  // no operation uses it yet
 }
 
 TEST_F(SavedSettingsTest, ClosingWithNoOperationWritesOnlyTheScale) {
@@ -48,6 +51,7 @@ TEST_F(SavedSettingsTest, TextWatermarkStoresItsTextAndFontIndex) {
     EXPECT_EQ(Stored("CMD"), "2");
     EXPECT_EQ(Stored("CmbText"), QStringLiteral(" 内部资料 "));
     EXPECT_EQ(Stored("CmbFont"), "1");
+    EXPECT_EQ(Stored("CmbFontName"), font.itemText(1));
     EXPECT_EQ(Stored("CmbScale"), "0");
 
     StartWindow();
@@ -145,6 +149,95 @@ TEST_F(SavedSettingsTest, FontIndexBeyondTheListLeavesTheStartUpChoice) {
     QSettings(options_.SettingsFile, QSettings::IniFormat).clear();
     StartWindow();
     EXPECT_EQ(Control<QComboBox>("CmbFont").currentIndex(), startUpChoice);
+}
+
+TEST_F(SavedSettingsTest, TheFontNameWinsOverItsIndex) {
+    StartWindow();
+    const QStringList fonts = [&] {
+        QStringList items;
+        for (int i = 0; i < Control<QComboBox>("CmbFont").count(); ++i) {
+            items << Control<QComboBox>("CmbFont").itemText(i);
+        }
+        return items;
+    }();
+    ASSERT_GE(fonts.size(), 3);
+    // Fonts installed since: the index now points elsewhere, the name still finds its font.
+    Preset("CMD", "2");
+    Preset("CmbFont", "0");
+    Preset("CmbFontName", fonts[2]);
+    StartWindow();
+    EXPECT_EQ(Control<QComboBox>("CmbFont").currentText(), fonts[2]);
+    // A font removed since: the start-up choice stays rather than whatever took its place.
+    const QString startUpChoice = [&] {
+        window_.reset();
+        QSettings(options_.SettingsFile, QSettings::IniFormat).clear();
+        return StartWindow(), Control<QComboBox>("CmbFont").currentText();
+    }();
+    Preset("CMD", "2");
+    Preset("CmbFont", "1");
+    Preset("CmbFontName", QStringLiteral("没有这种字体"));
+    StartWindow();
+    EXPECT_EQ(Control<QComboBox>("CmbFont").currentText(), startUpChoice);
+}
+
+TEST_F(SavedSettingsTest, FontListHoldsFamilyNamesOnly) {
+    StartWindow();
+    const auto& fonts = Control<QComboBox>("CmbFont");
+    QSet<QString> seen;
+    for (int i = 0; i < fonts.count(); ++i) {
+        const QString name = fonts.itemText(i);
+        EXPECT_FALSE(name.endsWith(u']')) << name.toStdString();
+        EXPECT_FALSE(seen.contains(name)) << name.toStdString();
+        seen.insert(name);
+    }
+}
+
+// Kept whatever the operation: percent, colour, size, layout, picture, log and the dialogs'
+// folders.
+TEST_F(SavedSettingsTest, TheSettingsOfEveryOperationAndTheDialogFoldersAreKept) {
+    QDir(folder_.path()).mkpath(QStringLiteral("图片"));
+    QDir(folder_.path()).mkpath(QStringLiteral("日志"));
+    QFile picture(folder_.filePath(QStringLiteral("图片/徽标.png")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.close();
+    const QString log = QDir::toNativeSeparators(folder_.filePath(QStringLiteral("日志/运行.log")));
+    ShowWindow();
+    QTest::mouseClick(&Control<QRadioButton>("OptPicWatermark"), Qt::LeftButton);
+    dialogs_.FileAnswers = {picture.fileName(), log};
+    QTest::mouseClick(&Control<QWidget>("Label1"), Qt::LeftButton);
+    QTest::mouseClick(&Control<QWidget>("Command1"), Qt::LeftButton);
+    Control<QComboBox>("CmbScale").setCurrentIndex(7);
+    Control<QLineEdit>("txtPercent").setText(QStringLiteral("80"));
+    QTest::mouseClick(&Control<QRadioButton>("OptTxtWatermark"), Qt::LeftButton);
+    dialogs_.ColorAnswer = QColor(0x12, 0x34, 0x56);
+    QTest::mouseClick(&Control<QWidget>("Command2"), Qt::LeftButton);
+    Control<QComboBox>("CmbSize").setCurrentIndex(2);
+    QTest::mouseClick(&Control<QRadioButton>("OptTxtStyleH"), Qt::LeftButton);
+    QTest::mouseClick(&Control<QRadioButton>("OptNoWatermark"), Qt::LeftButton);
+    CloseWindow();
+
+    dialogs_.FileChoices.clear();
+    ShowWindow();
+    EXPECT_EQ(Control<QLineEdit>("txtPercent").text(), QStringLiteral("80"));
+    EXPECT_EQ(Control<QLineEdit>("txtPic").text(), QDir::toNativeSeparators(picture.fileName()));
+    EXPECT_EQ(Control<QLineEdit>("txtLog").text(), log);
+    EXPECT_EQ(Control<QComboBox>("CmbSize").currentIndex(), 2);
+    EXPECT_TRUE(Control<QRadioButton>("OptTxtStyleH").isChecked());
+    EXPECT_EQ(Control<QWidget>("Picture1").palette().color(QPalette::Window),
+              QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(window_->ReadJobRequest().settings.TextColor, 0x563412u);
+    // The old keys keep their meaning beside the new ones.
+    EXPECT_EQ(Stored("CMD"), "0");
+    EXPECT_EQ(Stored("CmbScale"), "7");
+
+    QTest::mouseClick(&Control<QRadioButton>("OptPicWatermark"), Qt::LeftButton);
+    QTest::mouseClick(&Control<QWidget>("Label1"), Qt::LeftButton);
+    QTest::mouseClick(&Control<QWidget>("Command1"), Qt::LeftButton);
+    ASSERT_EQ(dialogs_.FileChoices.size(), 2u);
+    EXPECT_EQ(dialogs_.FileChoices[0].Folder,
+              QDir::toNativeSeparators(folder_.filePath(QStringLiteral("图片"))));
+    EXPECT_EQ(dialogs_.FileChoices[1].Folder,
+              QDir::toNativeSeparators(folder_.filePath(QStringLiteral("日志"))));
 }
 
 }  // namespace

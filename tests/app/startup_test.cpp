@@ -1,6 +1,9 @@
 // The start-up checks: the word processor probe, its refusal, one copy at a time and the info
 // page.
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -8,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTreeWidget>
 
 #include "app/info_panel.h"
 #include "app/single_instance.h"
@@ -205,10 +209,52 @@ TEST(SingleInstance, LockOfACopyThatNoLongerRunsDoesNotBlock) {
     EXPECT_TRUE(next.IsOnlyCopy());
 }
 
+TEST(SingleInstance, ALaterCopyHandsItsPathsToTheRunningOne) {
+    QTemporaryDir folder;
+    const QString lock = folder.filePath(QStringLiteral("inkveil-gui.lock"));
+    SingleInstance first(lock);
+    ASSERT_TRUE(first.IsOnlyCopy());
+    ASSERT_TRUE(first.Listen());
+    QSignalSpy received(&first, &SingleInstance::handedOver);
+
+    SingleInstance second(lock);
+    ASSERT_FALSE(second.IsOnlyCopy());
+    const QStringList paths{QStringLiteral("/文档/报告 一.docx"), QStringLiteral("/文档/目录")};
+    EXPECT_TRUE(second.HandOver(paths));
+    ASSERT_TRUE(received.wait(5000));
+    EXPECT_EQ(received.takeFirst().at(0).toStringList(), paths);
+
+    EXPECT_TRUE(second.HandOver({}));  // a start without files only asks for the window
+    ASSERT_TRUE(received.wait(5000));
+    EXPECT_EQ(received.takeFirst().at(0).toStringList(), QStringList());
+}
+
+TEST_F(StartUpTest, HandedOverFilesAndFoldersJoinTheListAndTheWindowComesToTheFront) {
+    for (const char* name : {"a.docx", "目录/b.doc", "目录/下级/c.docx", "目录/d.txt"}) {
+        QDir().mkpath(QFileInfo(folder_.filePath(QString::fromUtf8(name))).path());
+        QFile file(folder_.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ShowWindow();
+    window_->showMinimized();
+    window_->TakeHandedOverFiles(
+        {folder_.filePath(QStringLiteral("a.docx")), folder_.filePath(QStringLiteral("目录"))});
+    EXPECT_FALSE(window_->isMinimized());
+    auto& list = Control<QTreeWidget>("ListView2");
+    QStringList shown;
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        shown << list.topLevelItem(row)->text(0);
+    }
+    EXPECT_EQ(shown, (QStringList{folder_.filePath(QStringLiteral("a.docx")),
+                                  folder_.filePath(QStringLiteral("目录/b.doc")),
+                                  folder_.filePath(QStringLiteral("目录/下级/c.docx"))}));
+    EXPECT_EQ(Control<QLabel>("lblInput").text(), QStringLiteral("待处理文件3项"));
+}
+
 #ifdef INKVEIL_GUI_EXECUTABLE
-// The program itself: a second copy ends at once, silently, while the first holds the lock; a
-// copy that was killed does not block the next one.
-TEST(SingleInstance, SecondCopyOfTheProgramEndsSilentlyAndAKilledCopyBlocksNothing) {
+// The program itself: a second copy hands its files to the first and ends at once, silently;
+// a copy that was killed does not block the next one.
+TEST(SingleInstance, SecondCopyOfTheProgramHandsOverItsFilesAndEndsAndAKilledCopyBlocksNothing) {
     QTemporaryDir settings;
     // A runtime folder of the test's own, so that copies started by other test runs on this
     // machine cannot hold the lock.
@@ -225,11 +271,20 @@ TEST(SingleInstance, SecondCopyOfTheProgramEndsSilentlyAndAKilledCopyBlocksNothi
     {
         SingleInstance first(runtime.filePath(QStringLiteral("inkveil-gui.lock")));
         ASSERT_TRUE(first.IsOnlyCopy());
+        ASSERT_TRUE(first.Listen());
+        QSignalSpy received(&first, &SingleInstance::handedOver);
+        copy.setWorkingDirectory(settings.path());
+        copy.setArguments({QStringLiteral("一.docx")});
         copy.start();
         ASSERT_TRUE(copy.waitForFinished(20000));
         EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(copy.exitCode(), 0);
         EXPECT_TRUE(copy.readAllStandardOutput().isEmpty());
+        ASSERT_TRUE(received.count() > 0 || received.wait(5000));
+        EXPECT_EQ(received.takeFirst().at(0).toStringList(),
+                  QStringList{QDir::toNativeSeparators(
+                      QDir(settings.path()).absoluteFilePath(QStringLiteral("一.docx")))});
+        copy.setArguments({});
     }
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start == 0 ? "no other copy" : "after a killed copy");

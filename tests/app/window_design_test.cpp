@@ -34,7 +34,8 @@ struct DesignedControl {
     Check State;
 };
 
-// Enabled is the control's own state after start-up with nothing stored.
+// Enabled is the control's own state after start-up with nothing stored: no operation is
+// chosen, so no setting is enabled.
 const DesignedControl kDesign[] = {
     {"Frame1", "QGroupBox", "待处理文件", 60, 120, 10155, 2955, true, Check::None},
     {"CmdFileOp_0", "QPushButton", "添加文件", 120, 300, 915, 375, true, Check::None},
@@ -48,25 +49,25 @@ const DesignedControl kDesign[] = {
     {"OptPicWatermark", "QRadioButton", "设置图片水印：", 240, 300, 1695, 315, true,
      Check::Unchecked},
     {"Label1", "QLabel", "选择图片...", 480, 720, 990, 180, false, Check::None},
-    {"txtPic", "QLineEdit", "", 1560, 720, 3315, 270, true, Check::None},
-    {"Label2", "QLabel", "缩放：", 480, 1080, 540, 180, true, Check::None},
+    {"txtPic", "QLineEdit", "", 1560, 720, 3315, 270, false, Check::None},
+    {"Label2", "QLabel", "缩放：", 480, 1080, 540, 180, false, Check::None},
     {"CmbScale", "QComboBox", "自动", 1080, 1020, 1395, 300, false, Check::None},
-    {"txtPercent", "QLineEdit", "", 2520, 1020, 495, 300, true, Check::None},
-    {"lblPercent", "QLabel", "%", 3120, 1020, 120, 240, true, Check::None},
+    {"txtPercent", "QLineEdit", "", 2520, 1020, 495, 300, false, Check::None},
+    {"lblPercent", "QLabel", "%", 3120, 1020, 120, 240, false, Check::None},
     {"Check2", "QCheckBox", "冲蚀", 480, 1500, 975, 195, false, Check::Checked},
     {"OptTxtWatermark", "QRadioButton", "设置文字水印：", 5160, 300, 2115, 375, true,
      Check::Unchecked},
-    {"Label3", "QLabel", "文字：", 5340, 720, 615, 255, true, Check::None},
+    {"Label3", "QLabel", "文字：", 5340, 720, 615, 255, false, Check::None},
     {"CmbText", "QComboBox", "公司绝密", 5880, 660, 1695, 300, false, Check::None},
-    {"Label4", "QLabel", "字体：", 7800, 720, 540, 180, true, Check::None},
+    {"Label4", "QLabel", "字体：", 7800, 720, 540, 180, false, Check::None},
     {"CmbFont", "QComboBox", nullptr, 8280, 660, 1635, 300, false, Check::None},
-    {"Label5", "QLabel", "尺寸：", 5340, 1140, 540, 180, true, Check::None},
-    {"CmbSize", "QComboBox", "自动适应页面", 5880, 1080, 1695, 300, true, Check::None},
-    {"Label7", "QLabel", "颜色：", 7800, 1140, 540, 180, true, Check::None},
+    {"Label5", "QLabel", "尺寸：", 5340, 1140, 540, 180, false, Check::None},
+    {"CmbSize", "QComboBox", "自动适应页面", 5880, 1080, 1695, 300, false, Check::None},
+    {"Label7", "QLabel", "颜色：", 7800, 1140, 540, 180, false, Check::None},
     {"Picture1", "QFrame", "", 8280, 1080, 1635, 315, true, Check::None},
     {"Command2", "QToolButton", "▼", 1320, 0, 255, 255, false, Check::None},
-    {"Label6", "QLabel", "版式：", 5340, 1560, 675, 255, true, Check::None},
-    {"Frame7", "QFrame", "", 5940, 1380, 1695, 375, true, Check::None},
+    {"Label6", "QLabel", "版式：", 5340, 1560, 675, 255, false, Check::None},
+    {"Frame7", "QFrame", "", 5940, 1380, 1695, 375, false, Check::None},
     {"OptTxtStyleH", "QRadioButton", "水平", 120, 180, 795, 195, false, Check::Unchecked},
     {"OptTxtStyleR", "QRadioButton", "斜式", 1020, 120, 675, 315, false, Check::Checked},
     {"ChkTransparent", "QCheckBox", "半透明", 7800, 1500, 975, 315, false, Check::Checked},
@@ -78,10 +79,10 @@ const DesignedControl kDesign[] = {
      Check::Unchecked},
     {"optDeletePic", "QRadioButton", "删除指定长宽尺寸的图片：", 240, 2700, 2475, 255, true,
      Check::Unchecked},
-    {"lblDeletePicHeight", "QLabel", "高度（厘米）：", 2940, 2720, 1260, 180, true, Check::None},
-    {"txtHeight", "QLineEdit", "", 4200, 2640, 735, 315, true, Check::None},
-    {"lblDeletePicWidth", "QLabel", "宽度（厘米）：", 6240, 2700, 1260, 180, true, Check::None},
-    {"txtWidth", "QLineEdit", "", 7500, 2640, 735, 315, true, Check::None},
+    {"lblDeletePicHeight", "QLabel", "高度（厘米）：", 2940, 2720, 1260, 180, false, Check::None},
+    {"txtHeight", "QLineEdit", "", 4200, 2640, 735, 315, false, Check::None},
+    {"lblDeletePicWidth", "QLabel", "宽度（厘米）：", 6240, 2700, 1260, 180, false, Check::None},
+    {"txtWidth", "QLineEdit", "", 7500, 2640, 735, 315, false, Check::None},
     {"Frame5", "QGroupBox", "选  项", 60, 6420, 10155, 675, true, Check::None},
     {"Check1", "QCheckBox", "处理时的异常记录到文件：", 180, 300, 2535, 180, true, Check::Checked},
     {"txtLog", "QLineEdit", nullptr, 2640, 180, 6795, 330, true, Check::None},
@@ -185,20 +186,19 @@ TEST_F(WindowDesignTest, SongFontStandsInForTheWindowFontWhereItIsMissing) {
         << drawnWith.toStdString();
 }
 
-TEST_F(WindowDesignTest, LogPathDefaultsToTheApplicationFolder) {
+TEST_F(WindowDesignTest, LogPathDefaultsToTheDataFolderWhichIsCreated) {
     StartWindow();
     EXPECT_EQ(Control<QLineEdit>("txtLog").text(),
-              QDir::toNativeSeparators(folder_.filePath(QStringLiteral("Inkveil.log"))));
+              QDir::toNativeSeparators(folder_.filePath(QStringLiteral("data/Inkveil.log"))));
+    EXPECT_TRUE(QFileInfo(folder_.filePath(QStringLiteral("data"))).isDir());
 }
 
-TEST(DefaultLogPath, FallsBackToTheUserDataFolderWhereTheProgramFolderIsNotWritable) {
+TEST(DefaultLogPath, LiesInThePerUserDataFolder) {
     QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir folder;
-    const QString unwritable = folder.filePath(QStringLiteral("no such folder"));
     const QString userFolder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
         QStringLiteral("/Inkveil");
-    EXPECT_EQ(DefaultLogPath(unwritable),
+    EXPECT_EQ(DefaultLogPath(),
               QDir::toNativeSeparators(userFolder + QStringLiteral("/Inkveil.log")));
     EXPECT_TRUE(QFileInfo(userFolder).isDir());
     QStandardPaths::setTestModeEnabled(false);

@@ -37,8 +37,14 @@ QString ScriptedDialogs::ChooseFile(QWidget*, const FileChoice& choice) {
     return answer;
 }
 
+bool ScriptedDialogs::OpenFile(QWidget*, const QString& path) {
+    Opened << path;
+    return OpeningSucceeds;
+}
+
 WindowTest::WindowTest() {
     options_.ApplicationFolder = folder_.path();
+    options_.DataFolder = folder_.filePath(QStringLiteral("data"));
     options_.SettingsFile = folder_.filePath(QStringLiteral("settings.ini"));
     options_.InfoPageBase = QStringLiteral(INKVEIL_TEST_INFO_PAGE);
 }
@@ -62,6 +68,10 @@ frmMain& WindowTest::ShowWindow() {
 
 void WindowTest::CloseWindow() {
     window_->close();
+}
+
+void WindowTest::WaitForRunEnd() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window_->IsRunning(); }, 60000));
 }
 
 void WindowTest::Preset(const QString& key, const QString& value) {

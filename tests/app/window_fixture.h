@@ -32,8 +32,11 @@ class ScriptedDialogs : public DialogProvider {
     bool Ask(QWidget* parent, const QString& text) override;
     std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;
     QString ChooseFile(QWidget* parent, const FileChoice& choice) override;
+    bool OpenFile(QWidget* parent, const QString& path) override;
 
     QStringList Informed;
+    QStringList Opened;  // files handed to the desktop
+    bool OpeningSucceeds = true;
     QStringList Asked;
     std::vector<FileChoice> FileChoices;
     std::optional<QColor> ColorShownFirst;
@@ -57,6 +60,9 @@ class WindowTest : public ::testing::Test {
 
     void Preset(const QString& key, const QString& value);
     QString Stored(const QString& key) const;  // "<missing>" when the key is absent
+
+    // Waits, handling the window's events, until the run under way has ended.
+    void WaitForRunEnd();
 
     // Drops files onto the document list, as a file manager does.
     void DropFiles(const QStringList& paths);

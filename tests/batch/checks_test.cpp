@@ -71,6 +71,30 @@ TEST(CheckJob, RefusesIncompleteSettingsWithTheirMessageAndFollowUp) {
          Operation::PictureWatermark,
          [](JobRequest& r) { r.ScaleText = "自定义"; },
          {"message: 请输入缩放百分比！", "focus: txtPercent"}},
+        {"custom percent rounding to 0",
+         2,
+         Operation::PictureWatermark,
+         [](JobRequest& r) {
+             r.ScaleText = "自定义";
+             r.settings.ScalePercent = "0.4";
+         },
+         {"message: 缩放百分比须在 1 到 10000 之间！", "focus: txtPercent"}},
+        {"custom percent beyond 10000",
+         2,
+         Operation::PictureWatermark,
+         [](JobRequest& r) {
+             r.ScaleText = "自定义";
+             r.settings.ScalePercent = "10001";
+         },
+         {"message: 缩放百分比须在 1 到 10000 之间！", "focus: txtPercent"}},
+        {"custom percent that is no number",
+         2,
+         Operation::PictureWatermark,
+         [](JobRequest& r) {
+             r.ScaleText = "自定义";
+             r.settings.ScalePercent = "1..5";
+         },
+         {"message: 缩放百分比须在 1 到 10000 之间！", "focus: txtPercent"}},
         {"height that is no number",
          2,
          Operation::DeletePicturesBySize,
@@ -118,6 +142,12 @@ TEST(CheckJob, PassesCompleteSettingsAndConvertsTheSizes) {
     request = CompleteRequest(Operation::PictureWatermark);
     request.settings.WatermarkText = "";
     EXPECT_TRUE(CheckJob(request, 1, view));
+    // The ends of the custom range pass.
+    request.ScaleText = "自定义";
+    for (const char* percent : {"1", "0.6", "10000", "10000.4"}) {
+        request.settings.ScalePercent = percent;
+        EXPECT_TRUE(CheckJob(request, 1, view)) << percent;
+    }
     EXPECT_TRUE(view.Shown.empty());
 }
 

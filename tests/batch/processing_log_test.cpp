@@ -41,5 +41,17 @@ TEST(ProcessingLog, AFailureToWriteIsSwallowed) {
     EXPECT_FALSE(std::filesystem::exists(FromUtf8(folder.Path("missing"))));
 }
 
+TEST(ProcessingLog, LogPathProblemNamesWhyNoLineCouldBeWritten) {
+    TempFolder folder;
+    EXPECT_EQ(LogPathProblem(folder.Path("missing/x.log")), "文件夹不存在");
+    EXPECT_EQ(LogPathProblem(folder.Path()), "这是一个文件夹，不是文件");
+    // A writable place: a missing file is not left behind, an existing one is not changed.
+    EXPECT_EQ(LogPathProblem(folder.Path("新.log")), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(FromUtf8(folder.Path("新.log"))));
+    const std::string earlier = folder.Write("earlier.log", "old line\r\n");
+    EXPECT_EQ(LogPathProblem(earlier), std::nullopt);
+    EXPECT_EQ(ReadFile(earlier), "old line\r\n");
+}
+
 }  // namespace
 }  // namespace inkveil::testing

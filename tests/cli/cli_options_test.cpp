@@ -49,6 +49,9 @@ TEST(CliOptions, TextWatermarkOptions) {
     EXPECT_EQ(s.Layout, Layout::Horizontal);
     EXPECT_EQ(Request({"text", "x", "--size", "half", "--color", "#ff0000"}).settings.SizeMode, 1);
     EXPECT_EQ(Request({"text", "x", "--color", "#ff0000"}).settings.TextColor, 0x0000FFu);
+    EXPECT_FALSE(s.ReplaceWatermarks);
+    EXPECT_TRUE(Request({"text", "x", "--replace", "a"}).settings.ReplaceWatermarks);
+    EXPECT_TRUE(Request({"picture", "logo.png", "--replace", "a"}).settings.ReplaceWatermarks);
 }
 
 TEST(CliOptions, ScaleChoicesFollowTheScaleList) {
@@ -83,6 +86,8 @@ TEST(CliOptions, RemovalAndDeletionSettings) {
     EXPECT_TRUE(removal.ClearPictures);
     EXPECT_TRUE(removal.ClearTextEffects);
     EXPECT_FALSE(Request({"remove", "d"}).settings.ClearPictures);
+    EXPECT_FALSE(removal.ClearAllHeaderShapes);
+    EXPECT_TRUE(Request({"remove", "--all-header-shapes", "d"}).settings.ClearAllHeaderShapes);
 
     struct Case {
         std::string Width, Height, WidthText, HeightText;

@@ -4,7 +4,7 @@
 //
 // OPERATION is text, picture, remove or delete; the keys set the job's fields: text, font,
 // size, color, semi, layout (horizontal, diagonal), picture, scale, percent, washout,
-// clear-pictures, clear-text-effects, width-cm, height-cm.
+// clear-pictures, clear-text-effects, all-header-shapes, replace, width-cm, height-cm.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -49,6 +49,10 @@ bool SetField(JobSettings& job, const std::string& key, const std::string& value
         job.ClearPictures = Flag(value);
     } else if (key == "clear-text-effects") {
         job.ClearTextEffects = Flag(value);
+    } else if (key == "all-header-shapes") {
+        job.ClearAllHeaderShapes = Flag(value);
+    } else if (key == "replace") {
+        job.ReplaceWatermarks = Flag(value);
     } else if (key == "width-cm") {
         job.DeleteWidthCm = std::stof(value);
     } else if (key == "height-cm") {

@@ -285,13 +285,20 @@ std::vector<std::string> ParagraphTexts(const pugi::xml_document& part) {
         story = body;
     }
     std::vector<std::string> texts;
-    for (const auto& child : story.children()) {
-        if (Is(child, kWordNs, "p")) {
-            std::string text;
-            CollectText(child, text);
-            texts.push_back(text);
+    // Paragraphs of the story, also those inside block content controls (where Word keeps
+    // its watermark and the paragraph that anchors it).
+    const auto collect = [&](pugi::xml_node container, auto& self) -> void {
+        for (const auto& child : container.children()) {
+            if (Is(child, kWordNs, "p")) {
+                std::string text;
+                CollectText(child, text);
+                texts.push_back(text);
+            } else if (Is(child, kWordNs, "sdt")) {
+                self(FirstElement(child, kWordNs, "sdtContent"), self);
+            }
         }
-    }
+    };
+    collect(story, collect);
     return texts;
 }
 

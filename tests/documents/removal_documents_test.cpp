@@ -30,8 +30,10 @@ std::vector<std::string> BodyDrawingNames(const DocxPackage& package) {
 
 class RemovalDocuments : public SavedDocumentTest {};
 
-TEST_F(RemovalDocuments, HeaderArtAndPageColourGoAndTheHeaderTextStays) {
-    ASSERT_NO_FATAL_FAILURE(Run("header_art", {RemovalJob(false, false)}));
+TEST_F(RemovalDocuments, OnRequestHeaderArtAndPageColourGoAndTheHeaderTextStays) {
+    JobSettings job = RemovalJob(false, false);
+    job.ClearAllHeaderShapes = true;
+    ASSERT_NO_FATAL_FAILURE(Run("header_art", {job}));
     const auto stories = StoryPartsAfter();
     ASSERT_EQ(stories.size(), 2u);
     for (const auto& part : stories) {
@@ -49,9 +51,21 @@ TEST_F(RemovalDocuments, HeaderArtAndPageColourGoAndTheHeaderTextStays) {
     }
 }
 
+// The logo, the line and the footer's rectangle are in front of the text: the user's own.
+TEST_F(RemovalDocuments, ThePageColourGoesAndTheUsersHeaderArtStays) {
+    ASSERT_NO_FATAL_FAILURE(Run("header_art", {RemovalJob(false, false)}));
+    for (const auto& part : StoryPartsAfter()) {
+        EXPECT_EQ(DrawingsOf(After(), part, Any).size(), DrawingsOf(Before(), part, Any).size())
+            << part;
+    }
+    ExpectHeaderAndFooterTextKept();
+    EXPECT_TRUE(Elements(After().Xml(After().MainDocument()), kWordNs, "background").empty());
+}
+
 // The body of floating_pictures holds, in order: two floating 5 x 3 cm pictures, a
 // floating picture with its sides swapped, a 5 x 3 cm rectangle, an inline 5 x 3 cm
-// picture, a text box and a WordArt; its header holds a floating picture.
+// picture, a text box and a WordArt; its header holds a floating picture in front of the
+// text, which only the deletion by size takes.
 struct BodyCase {
     std::string label;
     JobSettings job;
@@ -64,16 +78,16 @@ const std::vector<std::string> kAllBody = {
     "Inline match", "Text box", "WordArt"};
 
 const std::vector<BodyCase> kBodyCases = {
-    {"RemovalWithoutFlags", RemovalJob(false, false), kAllBody, 0},
+    {"RemovalWithoutFlags", RemovalJob(false, false), kAllBody, 1},
     {"RemovalOfPictures",
      RemovalJob(true, false),
      {"Rectangle of 5 x 3 cm", "Text box", "WordArt"},
-     0},
+     1},
     {"RemovalOfWordArt",
      RemovalJob(false, true),
      {"Match 1", "Match 2", "Swapped", "Rectangle of 5 x 3 cm", "Inline match", "Text box"},
-     0},
-    {"RemovalOfBoth", RemovalJob(true, true), {"Rectangle of 5 x 3 cm", "Text box"}, 0},
+     1},
+    {"RemovalOfBoth", RemovalJob(true, true), {"Rectangle of 5 x 3 cm", "Text box"}, 1},
     {"DeletionOf5x3",
      DeleteBySizeJob(5, 3),
      {"Swapped", "Rectangle of 5 x 3 cm", "Text box", "WordArt"},

@@ -74,17 +74,18 @@ class WatermarkDocumentTest : public SavedDocumentTest,
 using TextWatermarkDocuments = WatermarkDocumentTest;
 using PictureWatermarkDocuments = WatermarkDocumentTest;
 
-// The header on show for each section's first page gains one WordArt per section; a
-// section linked to the previous one adds its watermark to the same header.
+// Every header that shows on a page gains one WordArt, however many sections show it: a
+// section linked to the previous one shows the same header. A header made for a document
+// without one is shared by its sections.
 const std::vector<WatermarkCase> kTextCases = {
-    {"sections", {{{0, "default"}, 2}, {{1, "default"}, 2}, {{2, "default"}, 1}}},
-    {"first_page", {{{0, "first"}, 1}, {{0, "default"}, 0}}},
-    {"even_odd", {{{0, "first"}, 1}, {{0, "even"}, 0}, {{0, "default"}, 0}}},
-    {"no_header", {{{0, "default"}, 2}, {{1, "default"}, 2}}},
+    {"sections", {{{0, "default"}, 1}, {{1, "default"}, 1}, {{2, "default"}, 1}}},
+    {"first_page", {{{0, "first"}, 1}, {{0, "default"}, 1}}},
+    {"even_odd", {{{0, "first"}, 1}, {{0, "even"}, 1}, {{0, "default"}, 1}}},
+    {"no_header", {{{0, "default"}, 1}, {{1, "default"}, 1}}},
     {"header_art", {{{0, "default"}, 1}}},
 };
 
-TEST_P(TextWatermarkDocuments, WordArtGoesIntoTheHeaderOfEachSectionsFirstPage) {
+TEST_P(TextWatermarkDocuments, WordArtGoesIntoEveryHeaderThatShowsOnce) {
     ASSERT_NO_FATAL_FAILURE(Run(GetParam().fixture, {TextWatermarkJob(Layout::Diagonal)}));
     for (const auto& [part, drawing] : ExpectGains(IsTextWatermark)) {
         const auto paths = Elements(drawing.node, kVmlNs, "textpath");
@@ -93,6 +94,7 @@ TEST_P(TextWatermarkDocuments, WordArtGoesIntoTheHeaderOfEachSectionsFirstPage) 
         const std::string style =
             Elements(drawing.node, kVmlNs, "shape").at(0).attribute("style").value();
         EXPECT_NE(style.find("rotation:315"), std::string::npos) << style;
+        EXPECT_EQ(drawing.name.rfind("PowerPlusWaterMarkObject", 0), 0u) << drawing.name;
     }
     ExpectHeaderAndFooterTextKept();
     ExpectFootersUnchanged();
@@ -101,13 +103,13 @@ TEST_P(TextWatermarkDocuments, WordArtGoesIntoTheHeaderOfEachSectionsFirstPage) 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TextWatermarkDocuments, ::testing::ValuesIn(kTextCases),
                          CaseName);
 
-// Every header of a section that exists gets a picture: the primary one always, the first
-// page one with a distinct first page, the even one with distinct even and odd pages.
+// The same headers get a picture: the primary one always, the first page one with a
+// distinct first page, the even one with distinct even and odd pages, each once.
 const std::vector<WatermarkCase> kPictureCases = {
-    {"sections", {{{0, "default"}, 2}, {{1, "default"}, 2}, {{2, "default"}, 1}}},
+    {"sections", {{{0, "default"}, 1}, {{1, "default"}, 1}, {{2, "default"}, 1}}},
     {"first_page", {{{0, "first"}, 1}, {{0, "default"}, 1}}},
     {"even_odd", {{{0, "first"}, 1}, {{0, "even"}, 1}, {{0, "default"}, 1}}},
-    {"no_header", {{{0, "default"}, 2}, {{1, "default"}, 2}}},
+    {"no_header", {{{0, "default"}, 1}, {{1, "default"}, 1}}},
 };
 
 TEST_P(PictureWatermarkDocuments, WashedOutPictureGoesBehindTheTextOfEveryHeader) {
@@ -116,17 +118,17 @@ TEST_P(PictureWatermarkDocuments, WashedOutPictureGoesBehindTheTextOfEveryHeader
     const std::string image = ReadFile(picture);
     for (const auto& [part, drawing] : ExpectGains(IsPictureWatermark)) {
         EXPECT_TRUE(drawing.behindText);
-        const auto blips = Elements(drawing.node, kDrawingNs, "blip");
-        ASSERT_EQ(blips.size(), 1u);
+        // Word's picture watermark: a VML picture of its name, washed out as Word does it.
+        EXPECT_EQ(drawing.name.rfind("WordPictureWatermark", 0), 0u) << drawing.name;
+        const auto images = Elements(drawing.node, kVmlNs, "imagedata");
+        ASSERT_EQ(images.size(), 1u);
         // The embedded copy is the file itself.
         const auto targets = After().Targets(part);
-        const auto media = targets.find(AttributeIn(blips[0], kOfficeRelNs, "embed"));
+        const auto media = targets.find(AttributeIn(images[0], kOfficeRelNs, "id"));
         ASSERT_NE(media, targets.end()) << part;
         EXPECT_TRUE(After().Bytes(media->second) == image) << media->second;
-        const auto luminance = Elements(drawing.node, kDrawingNs, "lum");
-        ASSERT_EQ(luminance.size(), 1u);
-        EXPECT_STREQ(luminance[0].attribute("bright").value(), "70000");
-        EXPECT_STREQ(luminance[0].attribute("contrast").value(), "-70000");
+        EXPECT_STREQ(images[0].attribute("gain").value(), "19661f");
+        EXPECT_STREQ(images[0].attribute("blacklevel").value(), "22938f");
     }
     ExpectHeaderAndFooterTextKept();
     ExpectFootersUnchanged();

@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -261,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteZip(p, {parts.begin(), parts.end()});
                  },
                  "DOCTYPE"},
-        BadInput{"unusual prefixes",
+        // Two prefixes of one namespace the engine names could not both be written back.
+        BadInput{"one namespace under two prefixes",
                  [](const std::string& p) {
                      WriteZip(p, {{"[Content_Types].xml",
                                    "<Types xmlns=\"http://schemas.openxmlformats.org/package/"
@@ -276,9 +278,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    "</Relationships>"},
                                   {"d.xml",
                                    "<ns0:document xmlns:ns0=\"http://schemas.openxmlformats.org/"
-                                   "wordprocessingml/2006/main\"><ns0:body/></ns0:document>"}});
+                                   "wordprocessingml/2006/main\" xmlns:w=\"http://"
+                                   "schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                                   "<ns0:body/></ns0:document>"}});
                  },
-                 "命名空间"},
+                 "代表同一个命名空间"},
         BadInput{"zip bomb",
                  [](const std::string& p) {
                      DocxBuilder().Body("<w:p/>" + std::string(16u << 20, ' ')).Write(p);
@@ -424,6 +428,114 @@ TEST(CloseTest, SavingALargePackageKeepsEveryEntryIntact) {
         EXPECT_EQ(after[name], before.at(name)) << name;
     }
     EXPECT_NE(after["word/document.xml"].find("w:headerReference"), std::string::npos);
+}
+
+// An entry copied into the saved archive keeps what the central directory says of it (time,
+// attributes, extra fields, comment) besides its stored bytes; one written with a data
+// descriptor gets its sizes in the local header, which then agrees with the directory.
+TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    const std::string appName = "docProps/app.xml";
+    DocxBuilder()
+        .Part(appName, "application/vnd.openxmlformats-officedocument.extended-properties+xml",
+              "<Properties/>")
+        .Related("word/media/图片1.png", "rIdImg", "image", std::string(3000, 'p'))
+        .Write(path);
+    {
+        int code = 0;
+        zip_t* archive = zip_open(path.c_str(), 0, &code);
+        ASSERT_NE(archive, nullptr);
+        const auto index = static_cast<zip_uint64_t>(zip_name_locate(archive, "_rels/.rels", 0));
+        const zip_uint8_t field[] = {'i', 'n', 'k'};
+        ASSERT_EQ(zip_file_set_comment(archive, index, "留言", 6, 0), 0);
+        ASSERT_EQ(zip_file_set_external_attributes(archive, index, 0, 3, 0100640u << 16), 0);
+        ASSERT_EQ(zip_file_extra_field_set(archive, index, 0x7777, ZIP_EXTRA_FIELD_NEW, field, 3,
+                                           ZIP_FL_CENTRAL),
+                  0);
+        ASSERT_EQ(zip_file_set_dostime(archive, index, 0x6A41, 0x4B35, 0), 0);
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    std::string bytes = ReadFile(path);
+    const ZipRecord& app = Named(ZipRecords(bytes), appName);
+    for (std::size_t at : {app.Local + 6, app.Central + 8})
+        bytes[at] = static_cast<char>(bytes[at] | 0x08);  // sizes also in a data descriptor
+    WriteBytes(path, bytes);
+    const auto before = ReadZip(path);
+
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    AddWordArt(*document);
+    document->Close(true);
+
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    ASSERT_NE(archive, nullptr) << code;
+    const auto index = static_cast<zip_uint64_t>(zip_name_locate(archive, "_rels/.rels", 0));
+    zip_uint32_t length = 0;
+    EXPECT_EQ(std::string(zip_file_get_comment(archive, index, &length, 0)), "留言");
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    zip_file_get_external_attributes(archive, index, 0, &system, &attributes);
+    EXPECT_EQ(system, 3);
+    EXPECT_EQ(attributes, 0100640u << 16);
+    zip_uint16_t fieldLength = 0;
+    const zip_uint8_t* field =
+        zip_file_extra_field_get_by_id(archive, index, 0x7777, 0, &fieldLength, ZIP_FL_CENTRAL);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(field), fieldLength), "ink");
+    zip_stat_t stat;
+    zip_stat_index(archive, index, 0, &stat);
+    std::tm expected{};
+    expected.tm_year = 2017 - 1900;  // 0x4B35: 21 September 2017; 0x6A41: 13:18:02
+    expected.tm_mon = 8;
+    expected.tm_mday = 21;
+    expected.tm_hour = 13;
+    expected.tm_min = 18;
+    expected.tm_sec = 2;
+    expected.tm_isdst = -1;
+    EXPECT_EQ(stat.mtime, std::mktime(&expected));
+    zip_discard(archive);
+
+    const auto after = ReadZip(path);
+    for (const std::string& name :
+         {appName, std::string("_rels/.rels"), std::string("word/media/图片1.png")}) {
+        EXPECT_EQ(after.at(name), before.at(name)) << name;
+    }
+    const ZipRecord& saved = Named(ZipRecords(ReadFile(path)), "word/media/图片1.png");
+    EXPECT_EQ(ReadFile(path)[saved.Central + 9] & 0x08, 0x08);  // the name is marked UTF-8
+}
+
+// Some zip writers compress entries with bzip2: such parts are read, and copied as they are.
+TEST(CloseTest, Bzip2EntriesAreReadAndCopied) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    DocxBuilder()
+        .Body("<w:p><w:r><w:t>正文</w:t></w:r></w:p>")
+        .Related("word/media/image1.png", "rIdImg", "image", std::string(4000, 'q'))
+        .Write(path);
+    {
+        int code = 0;
+        zip_t* archive = zip_open(path.c_str(), 0, &code);
+        ASSERT_NE(archive, nullptr);
+        for (const char* name : {"word/document.xml", "word/media/image1.png"}) {
+            const auto index = static_cast<zip_uint64_t>(zip_name_locate(archive, name, 0));
+            ASSERT_EQ(zip_set_file_compression(archive, index, ZIP_CM_BZIP2, 0), 0) << name;
+        }
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    const std::string media = StoredEntry(path, "word/media/image1.png");
+
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    AddWordArt(*document);
+    document->Close(true);
+
+    const auto saved = ReadZip(path);
+    EXPECT_NE(saved.at("word/document.xml").find("<w:t>正文</w:t>"), std::string::npos);
+    EXPECT_NE(saved.at("word/document.xml").find("w:headerReference"), std::string::npos);
+    EXPECT_EQ(saved.at("word/media/image1.png"), std::string(4000, 'q'));
+    EXPECT_EQ(StoredEntry(path, "word/media/image1.png"), media);
 }
 
 TEST(CloseTest, SavingKeepsPermissionsAndWritesThroughSymbolicLinks) {

@@ -65,7 +65,7 @@ TEST(TextWatermarkTest, IsVmlWordArtCentredInTheHeadersFirstParagraph) {
                  "font-family:\"宋体\";font-size:1pt");
     const std::string style = shape.attribute("style").value();
     for (const char* property :
-         {"position:absolute", "width:600pt", "rotation:315", "mso-position-horizontal:center",
+         {"position:absolute", "rotation:315", "mso-position-horizontal:center",
           "mso-position-horizontal-relative:margin", "mso-position-vertical:center",
           "mso-position-vertical-relative:margin", "z-index:-"}) {
         EXPECT_NE(style.find(property), std::string::npos) << property << " in " << style;
@@ -95,6 +95,35 @@ TEST(TextWatermarkTest, LockedAspectRatioKeepsTheNaturalProportion) {
     EXPECT_NEAR(shape->Height(), 300 * naturalHeight / naturalWidth, 0.01);
     EXPECT_THROW(shape->SetWidth(0), word::AutomationError);
     EXPECT_THROW(shape->PictureFormat()->SetBrightness(0.5f), word::AutomationError);
+}
+
+// Word's natural WordArt box: the text's advance by the font size; lines stack by the font
+// size. (Ascent plus descent would make every glyph come out taller than Word draws it.)
+TEST(TextWatermarkTest, TheNaturalBoxIsTheAdvanceByTheFontSize) {
+    TempFolder folder;
+    WriteDocument(folder.File("a.docx"));
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(folder.File("a.docx"), "");
+    auto shapes = document->Sections()->Item(1)->Headers()->Item(1)->Shapes();
+    struct Case {
+        const char* text;
+        double lines;
+    };
+    for (const Case& c : {Case{"机密", 1}, Case{"Confidential", 1}, Case{"公司\n绝密文件", 2},
+                          Case{"A\r\nB\nC", 3}}) {
+        auto shape =
+            shapes->AddTextEffect(word::msoTextEffect1, c.text, "宋体", 36, false, false, 0, 0);
+        EXPECT_FLOAT_EQ(shape->Height(), static_cast<float>(36 * c.lines)) << c.text;
+        if (c.lines == 2) {  // as wide as its longer line
+            EXPECT_NEAR(shape->Width(), MeasureText("绝密文件", "宋体", 36, false, false).Width,
+                        0.01);
+        }
+    }
+    const auto chinese =
+        shapes->AddTextEffect(word::msoTextEffect1, "机密", "宋体", 1, false, false, 0, 0);
+    const TextExtent measured = MeasureText("机密", "宋体", 1, false, false);
+    EXPECT_FLOAT_EQ(chinese->Width(), static_cast<float>(measured.Width));
+    EXPECT_FLOAT_EQ(chinese->Height(), 1.0f);
 }
 
 TEST(TextWatermarkTest, TextThatXmlCannotHoldIsLeftOut) {
@@ -146,9 +175,14 @@ std::string WriteGif(const std::string& path, unsigned width = 300, unsigned hei
     return path;
 }
 
-TEST(PictureWatermarkTest, IsAnEmbeddedAnchorBehindTheTextInEveryHeaderThatExists) {
+// Word's own picture watermark: a VML picture named WordPictureWatermark..., washed out with
+// Word's gain and black level, centred on the margins behind the text, in a content control of
+// the gallery "Watermarks" around the header's paragraph.
+TEST(PictureWatermarkTest, IsWordsVmlPictureWatermarkInEveryHeaderThatShows) {
     TempFolder folder;
     const std::string path = folder.File("a.docx");
+    // The first page and the other pages share one header part here: it gets one picture for
+    // each, as the pass cannot tell them apart.
     WriteDocument(path, "<w:headerReference w:type=\"first\" r:id=\"rIdH\"/>");
     JobSettings settings;
     settings.Operation = Operation::PictureWatermark;
@@ -165,24 +199,34 @@ TEST(PictureWatermarkTest, IsAnEmbeddedAnchorBehindTheTextInEveryHeaderThatExist
               std::string::npos);
     pugi::xml_document header;
     header.load_string(parts["word/header1.xml"].c_str());
-    const auto anchors = header.select_nodes("//w:p/w:r/w:drawing/wp:anchor");
-    ASSERT_EQ(anchors.size(), 2u);
-    const pugi::xml_node anchor = anchors[0].node();
-    EXPECT_STREQ(anchor.attribute("behindDoc").value(), "1");
-    EXPECT_TRUE(anchor.child("wp:wrapNone"));
-    EXPECT_STREQ(anchor.child("wp:positionH").attribute("relativeFrom").value(), "margin");
-    EXPECT_STREQ(anchor.child("wp:positionH").child_value("wp:align"), "center");
-    EXPECT_STREQ(anchor.child("wp:positionV").child_value("wp:align"), "center");
-    EXPECT_STREQ(anchor.child("wp:extent").attribute("cx").value(), "1428750");  // 112.5 pt
-    EXPECT_STREQ(anchor.child("wp:extent").attribute("cy").value(), "714375");
-    const pugi::xml_node blip = anchor.select_node(".//a:blip").node();
-    EXPECT_STREQ(blip.child("a:lum").attribute("bright").value(), "70000");
-    EXPECT_STREQ(blip.child("a:lum").attribute("contrast").value(), "-70000");
-    EXPECT_STRNE(anchors[0].node().child("wp:docPr").attribute("id").value(),
-                 anchors[1].node().child("wp:docPr").attribute("id").value());
+    const auto shapes = header.select_nodes(
+        "/w:hdr/w:sdt[w:sdtPr/w:docPartObj/w:docPartGallery/@w:val='Watermarks']/w:sdtContent/"
+        "w:p/w:r/w:pict/v:shape");
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_TRUE(Find(header, "//w:sdt//w:p/w:r/w:t[text()='页眉']"));  // the header text stays
+    const pugi::xml_node shape = shapes[0].node();
+    EXPECT_EQ(std::string(shape.attribute("id").value()).rfind("WordPictureWatermark", 0), 0u);
+    EXPECT_STRNE(shape.attribute("id").value(), shapes[1].node().attribute("id").value());
+    EXPECT_STREQ(shape.attribute("type").value(), "#_x0000_t75");
+    EXPECT_STREQ(shape.attribute("o:allowincell").value(), "f");
+    EXPECT_TRUE(Find(header, "//v:shapetype[@id='_x0000_t75'][@o:spt='75']"));
+    const std::string style = shape.attribute("style").value();
+    for (const char* property :
+         {"position:absolute", "width:112.5pt", "height:56.25pt", "mso-position-horizontal:center",
+          "mso-position-horizontal-relative:margin", "mso-position-vertical:center",
+          "mso-position-vertical-relative:margin", "z-index:-"}) {
+        EXPECT_NE(style.find(property), std::string::npos) << property << " in " << style;
+    }
+    const pugi::xml_node image = shape.child("v:imagedata");
+    EXPECT_STREQ(image.attribute("o:title").value(), "logo");
+    EXPECT_STREQ(image.attribute("gain").value(), "19661f");
+    EXPECT_STREQ(image.attribute("blacklevel").value(), "22938f");
+    EXPECT_NE(parts["word/_rels/header1.xml.rels"].find(std::string("Id=\"") +
+                                                        image.attribute("r:id").value() + "\""),
+              std::string::npos);
 }
 
-TEST(PictureWatermarkTest, WithoutWashoutNoLuminanceAndTheFreeAreaDecidesTheSize) {
+TEST(PictureWatermarkTest, WithoutWashoutNoAdjustmentAndTheFreeAreaDecidesTheSize) {
     TempFolder folder;
     const std::string path = folder.File("a.docx");
     WriteDocument(path);
@@ -194,10 +238,11 @@ TEST(PictureWatermarkTest, WithoutWashoutNoLuminanceAndTheFreeAreaDecidesTheSize
 
     pugi::xml_document header;
     header.load_string(ReadZip(path)["word/header1.xml"].c_str());
-    const pugi::xml_node anchor = Find(header, "//wp:anchor");
-    EXPECT_FALSE(anchor.select_node(".//a:lum"));
-    EXPECT_STREQ(anchor.child("wp:extent").attribute("cx").value(), "5791200");  // 456 pt
-    EXPECT_STREQ(anchor.child("wp:extent").attribute("cy").value(), "2895600");  // 228 pt
+    const pugi::xml_node shape = Find(header, "//v:shape[v:imagedata]");
+    EXPECT_FALSE(shape.child("v:imagedata").attribute("gain"));
+    EXPECT_FALSE(shape.child("v:imagedata").attribute("blacklevel"));
+    const std::string style = shape.attribute("style").value();
+    EXPECT_NE(style.find("width:456pt;height:228pt"), std::string::npos) << style;
 }
 
 TEST(PictureWatermarkTest, AMissingOrUnreadableImageFailsClearly) {
@@ -254,10 +299,9 @@ TEST(PictureWatermarkTest, DrawingIdsStayUniqueAcrossTheDocument) {
         .Write(path);
     auto application = NewApplication();
     auto document = application->Documents()->Open(path, "");
-    document->Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddPicture(
-        WriteGif(folder.File("logo.gif")), false, true);
+    document->Shapes()->AddPicture(WriteGif(folder.File("logo.gif")), false, true);
     document->Close(true);
-    EXPECT_NE(ReadZip(path)["word/header1.xml"].find("<wp:docPr id=\"13\""), std::string::npos);
+    EXPECT_NE(ReadZip(path)["word/document.xml"].find("<wp:docPr id=\"13\""), std::string::npos);
 }
 
 TEST(ApplicationThreadsTest, SeparateApplicationsWorkAtOnce) {

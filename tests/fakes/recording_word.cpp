@@ -17,6 +17,9 @@ void Recorder::FailAt(const std::string& call, const std::string& description, i
 }
 
 void Recorder::Record(const std::string& call) {
+    if (BeforeCall) {
+        BeforeCall(call);
+    }
     Calls.push_back(call);
     for (Failure& failure : failures_) {
         if (failure.Call == call && --failure.Remaining == 0) {
@@ -56,6 +59,14 @@ using StatePtr = std::shared_ptr<State>;
 
 void Remove(ShapeList& list, const std::shared_ptr<FakeShape>& shape) {
     list.erase(std::remove(list.begin(), list.end(), shape), list.end());
+}
+
+// The header that a section's header of one kind is: its own, or the one it links to.
+std::string HeaderIdentity(const FakeDocument& document, std::size_t section, int index) {
+    while (section > 0 && document.Sections.at(section).LinkToPrevious.at(index - 1)) {
+        --section;
+    }
+    return "section" + std::to_string(section + 1) + ".header" + std::to_string(index);
 }
 
 class FakeColor : public word::ColorFormat {
@@ -108,14 +119,26 @@ class FakeTextEffect : public word::TextEffectFormat {
 
 class FakeWrap : public word::WrapFormat {
   public:
-    FakeWrap(StatePtr state, std::string prefix) : s_(std::move(state)), p_(std::move(prefix)) {}
+    FakeWrap(StatePtr state, std::string prefix, std::shared_ptr<FakeShape> shape)
+        : s_(std::move(state)), p_(std::move(prefix)), shape_(std::move(shape)) {}
+    int Type() override {
+        s_->Record(p_ + ".Type");
+        if (!shape_)
+            throw word::AutomationError("no shape");
+        return shape_->WrapType;
+    }
     void SetAllowOverlap(bool v) override { s_->Record(p_ + ".AllowOverlap = " + Bool(v)); }
     void SetSide(int v) override { s_->Record(p_ + ".Side = " + std::to_string(v)); }
-    void SetType(int v) override { s_->Record(p_ + ".Type = " + std::to_string(v)); }
+    void SetType(int v) override {
+        s_->Record(p_ + ".Type = " + std::to_string(v));
+        if (shape_)
+            shape_->WrapType = v;
+    }
 
   private:
     StatePtr s_;
     std::string p_;
+    std::shared_ptr<FakeShape> shape_;
 };
 
 class FakePicture : public word::PictureFormat {
@@ -139,6 +162,14 @@ class FakeShapeObject : public word::Shape {
     int Type() override {
         s_->Record(p_ + ".Type");
         return Target().Type;
+    }
+    std::string Name() override {
+        s_->Record(p_ + ".Name");
+        return Target().Name;
+    }
+    void SetName(const std::string& name) override {
+        s_->Record(p_ + ".Name = " + name);
+        Target().Name = name;
     }
     float Width() override {
         s_->Record(p_ + ".Width");
@@ -179,7 +210,7 @@ class FakeShapeObject : public word::Shape {
         return std::make_unique<FakeTextEffect>(s_, p_ + ".TextEffect");
     }
     std::unique_ptr<word::WrapFormat> WrapFormat() override {
-        return std::make_unique<FakeWrap>(s_, p_ + ".WrapFormat");
+        return std::make_unique<FakeWrap>(s_, p_ + ".WrapFormat", shape_);
     }
     void SetRelativeHorizontalPosition(int v) override {
         s_->Record(p_ + ".RelativeHorizontalPosition = " + std::to_string(v));
@@ -202,6 +233,8 @@ class FakeShapeObject : public word::Shape {
     }
     void ZOrder(int command) override {
         s_->Record(p_ + ".ZOrder(" + std::to_string(command) + ")");
+        if (command == word::msoSendBehindText)
+            Target().WrapType = word::wdWrapBehind;
     }
 
   private:
@@ -236,21 +269,27 @@ class FakeShapes : public word::Shapes {
     }
     std::unique_ptr<word::Shape> AddTextEffect(int preset, const std::string& text,
                                                const std::string& font, float size, bool bold,
-                                               bool italic, float left, float top) override {
+                                               bool italic, float left, float top,
+                                               word::Range* anchor) override {
         s_->Record(p_ + ".AddTextEffect(" + std::to_string(preset) + ", " + text + ", " + font +
                    ", " + FormatNumber(size) + ", " + Bool(bold) + ", " + Bool(italic) + ", " +
-                   FormatNumber(left) + ", " + FormatNumber(top) + ")");
-        return Add(word::msoTextEffect);
+                   FormatNumber(left) + ", " + FormatNumber(top) + AnchorText(anchor) + ")");
+        return Add(word::msoTextEffect, anchor);
     }
-    std::unique_ptr<word::Shape> AddPicture(const std::string& file, bool link,
-                                            bool save) override {
-        s_->Record(p_ + ".AddPicture(" + file + ", " + Bool(link) + ", " + Bool(save) + ")");
-        return Add(word::msoPicture);
+    std::unique_ptr<word::Shape> AddPicture(const std::string& file, bool link, bool save,
+                                            word::Range* anchor) override {
+        s_->Record(p_ + ".AddPicture(" + file + ", " + Bool(link) + ", " + Bool(save) +
+                   AnchorText(anchor) + ")");
+        return Add(word::msoPicture, anchor);
     }
 
   private:
-    std::unique_ptr<word::Shape> Add(int type) {
-        auto shape = std::make_shared<FakeShape>(FakeShape{type, 100, 50, label_});
+    static std::string AnchorText(word::Range* anchor);
+    std::unique_ptr<word::Shape> Add(int type, word::Range* anchor);
+    std::unique_ptr<word::Shape> AddLabelled(int type, const std::string& label) {
+        auto shape = std::make_shared<FakeShape>(
+            FakeShape{type, 100, 50, label, "", word::wdWrapNone, label});
+        shape->Header = label;
         list_.push_back(shape);
         return std::make_unique<FakeShapeObject>(s_, "Shape", shape, &list_);
     }
@@ -317,18 +356,87 @@ class FakeHeaderFooter : public word::HeaderFooter {
         s_->Record("HeaderFooter.Exists");
         return s_->document->Sections.at(section_).HeaderExists.at(index_ - 1);
     }
+    bool LinkToPrevious() override {
+        s_->Record("HeaderFooter.LinkToPrevious");
+        return section_ > 0 && s_->document->Sections.at(section_).LinkToPrevious.at(index_ - 1);
+    }
     std::unique_ptr<word::Shapes> Shapes() override {
         s_->Record("HeaderFooter.Shapes");
-        return std::make_unique<FakeShapes>(
-            s_, "HeaderFooter.Shapes", s_->document->HeaderShapes,
-            "section" + std::to_string(section_ + 1) + ".header" + std::to_string(index_));
+        return std::make_unique<FakeShapes>(s_, "HeaderFooter.Shapes", s_->document->HeaderShapes,
+                                            HeaderIdentity(*s_->document, section_, index_));
     }
+    std::unique_ptr<word::Range> Range() override;
 
   private:
     StatePtr s_;
     std::size_t section_;
     int index_;
 };
+
+// The shapes anchored in one header.
+class FakeShapeRange : public word::ShapeRange {
+  public:
+    FakeShapeRange(StatePtr state, std::string header)
+        : s_(std::move(state)), header_(std::move(header)) {}
+    int Count() override {
+        s_->Record("Range.ShapeRange.Count");
+        return static_cast<int>(Anchored().size());
+    }
+    std::unique_ptr<word::Shape> Item(int index) override {
+        s_->Record("Range.ShapeRange.Item(" + std::to_string(index) + ")");
+        const ShapeList anchored = Anchored();
+        if (index < 1 || index > static_cast<int>(anchored.size())) {
+            throw word::AutomationError("集合所要求的成员不存在。");
+        }
+        return std::make_unique<FakeShapeObject>(s_, "Shape", anchored[index - 1],
+                                                 &s_->document->HeaderShapes);
+    }
+
+  private:
+    ShapeList Anchored() const {
+        ShapeList anchored;
+        for (const auto& shape : s_->document->HeaderShapes) {
+            if (shape->Header == header_)
+                anchored.push_back(shape);
+        }
+        return anchored;
+    }
+    StatePtr s_;
+    std::string header_;
+};
+
+class FakeHeaderRange : public word::Range {
+  public:
+    FakeHeaderRange(StatePtr state, std::string header)
+        : s_(std::move(state)), header_(std::move(header)) {}
+    void Select() override { s_->Record("HeaderFooter.Range.Select"); }
+    std::unique_ptr<word::ShapeRange> ShapeRange() override {
+        s_->Record("HeaderFooter.Range.ShapeRange");
+        return std::make_unique<FakeShapeRange>(s_, header_);
+    }
+    const std::string& Header() const { return header_; }
+
+  private:
+    StatePtr s_;
+    std::string header_;
+};
+
+std::unique_ptr<word::Range> FakeHeaderFooter::Range() {
+    s_->Record("HeaderFooter.Range");
+    return std::make_unique<FakeHeaderRange>(s_, HeaderIdentity(*s_->document, section_, index_));
+}
+
+std::string FakeShapes::AnchorText(word::Range* anchor) {
+    if (anchor == nullptr)
+        return "";
+    const auto* header = dynamic_cast<FakeHeaderRange*>(anchor);
+    return ", anchor " + (header != nullptr ? header->Header() : std::string("range"));
+}
+
+std::unique_ptr<word::Shape> FakeShapes::Add(int type, word::Range* anchor) {
+    const auto* header = dynamic_cast<FakeHeaderRange*>(anchor);
+    return AddLabelled(type, header != nullptr ? header->Header() : label_);
+}
 
 class FakeHeaders : public word::HeadersFooters {
   public:
@@ -375,6 +483,10 @@ class FakeRange : public word::Range {
     void Select() override {
         s_->Record("Section.Range.Select");
         s_->section = section_;
+    }
+    std::unique_ptr<word::ShapeRange> ShapeRange() override {
+        s_->Record("Section.Range.ShapeRange");
+        throw word::AutomationError("the fake lists no body shapes by range");
     }
 
   private:

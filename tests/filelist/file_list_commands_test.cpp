@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QUrl>
@@ -97,6 +99,11 @@ class FileListCommandsTest : public ::testing::Test {
         return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
     }
 
+    void PressDelete() {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(view_, &press);
+    }
+
     std::string Count() const { return lblInput_->text().toStdString(); }
     std::string Processing() const { return lblProcessing_->text().toStdString(); }
 
@@ -115,6 +122,20 @@ TEST_F(FileListCommandsTest, TheViewIsTheListView2) {
     EXPECT_EQ(view_->headerItem()->text(0), QStringLiteral("文件"));
     EXPECT_EQ(view_->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_TRUE(view_->acceptDrops());
+}
+
+TEST_F(FileListCommandsTest, EachDialogOpensNextTimeWhereItWasLastLeft) {
+    EXPECT_EQ(commands_->Folders().Files, QString());
+    AddFiles("/docs/\0b.doc\0c.doc"s);
+    EXPECT_EQ(commands_->Folders().Files, QDir::toNativeSeparators(QStringLiteral("/docs")));
+    AddFiles("");  // cancelled: the folder stays
+    EXPECT_EQ(commands_->Folders().Files, QDir::toNativeSeparators(QStringLiteral("/docs")));
+
+    AddFolder("/reports/2026", false);
+    EXPECT_EQ(commands_->Folders().Folder, QStringLiteral("/reports/2026"));
+    AddFolder("", false);
+    EXPECT_EQ(commands_->Folders().Folder, QStringLiteral("/reports/2026"));
+    EXPECT_EQ(commands_->Folders().Files, QDir::toNativeSeparators(QStringLiteral("/docs")));
 }
 
 TEST_F(FileListCommandsTest, AddFilesTakesTheChosenPathsAsTheyAre) {
@@ -215,6 +236,29 @@ TEST_F(FileListCommandsTest, RemoveTakesOnlyTheSelectedEntry) {
     EXPECT_EQ(Shown(), (Paths{"/d/one.doc", "/d/three.doc", "/d/two.doc"}));
 }
 
+// Several selected entries go at once, by the button or by the Delete key.
+TEST_F(FileListCommandsTest, RemoveAndTheDeleteKeyTakeEverySelectedEntry) {
+    AddFiles("/d/\0one.doc\0two.doc\0three.doc\0four.doc\0five.doc"s);
+    view_->topLevelItem(0)->setSelected(true);
+    view_->topLevelItem(3)->setSelected(true);
+    commands_->CmdFileOp_Click(FileListCommands::kRemove);
+    EXPECT_EQ(Shown(), (Paths{"/d/two.doc", "/d/three.doc", "/d/five.doc"}));
+
+    view_->topLevelItem(2)->setSelected(true);
+    view_->topLevelItem(1)->setSelected(true);
+    lblProcessing_->setText(QString::fromUtf8(kBusyText));
+    PressDelete();
+    EXPECT_EQ(Shown(), (Paths{"/d/two.doc"}));
+    EXPECT_EQ(Count(), "待处理文件1项");
+    EXPECT_EQ(Processing(), "");
+
+    // While a run reads the list, nothing is taken from it.
+    view_->topLevelItem(0)->setSelected(true);
+    view_->SetLocked(true);
+    PressDelete();
+    EXPECT_EQ(Shown(), (Paths{"/d/two.doc"}));
+}
+
 TEST_F(FileListCommandsTest, ClearAllAsksFirst) {
     commands_->CmdFileOp_Click(FileListCommands::kClearAll);
     EXPECT_TRUE(dialogs_->questions.empty()) << "asked about an empty list";
@@ -243,6 +287,7 @@ TEST_P(DropTest, MixedFilesAndText) {
     commands_->SetDocxSupported(docx);
     TempTree tree;
     tree.File("folder/inside.doc");
+    tree.File("folder/deeper/~$owner.doc");
     tree.File("folder.doc/inside.doc");
     const auto url = [&](const char* relative) {
         return QUrl::fromLocalFile(QString::fromStdString(tree.Path(relative)));
@@ -257,8 +302,10 @@ TEST_P(DropTest, MixedFilesAndText) {
     if (docx) {
         expected.push_back(tree.Path("c.DOCX"));
     }
+    // A dropped folder adds its documents, with those of its subfolders, whatever its name.
     expected.insert(expected.end(),
-                    {tree.Path("folder.doc"), tree.Path("~$d.doc"), tree.Path("文件😀.Doc")});
+                    {tree.Path("folder/inside.doc"), tree.Path("folder.doc/inside.doc"),
+                     tree.Path("~$d.doc"), tree.Path("文件😀.Doc")});
     EXPECT_EQ(Shown(), expected);
     EXPECT_EQ(Count(), CountText(expected.size()));
     EXPECT_EQ(Processing(), "");

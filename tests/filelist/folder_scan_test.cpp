@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "filelist/natural_order.h"
 #include "temp_tree.h"
 
 namespace inkveil {
@@ -19,6 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TempTree;
 using Paths = std::vector<std::string>;
+
+// The names of a folder in the order the listings add them.
+Paths InListOrder(Paths names) {
+    std::sort(names.begin(), names.end(), NaturalLess);
+    return names;
+}
 
 Paths Flat(const std::string& folder, bool docx) {
     DocumentList list;
@@ -62,14 +69,14 @@ class FolderScanTree : public ::testing::TestWithParam<bool> {
 
     std::string In(const std::string& relative) const { return tree_.Root() + "/" + relative; }
 
-    // The root's own documents, in the order the file system lists them.
+    // The root's own documents, in the order the listings add them.
     Paths RootDocuments(bool docx) const {
         std::set<std::string> documents{"a.doc", "B.DOC", "c.Doc", ".h.doc", "q?.doc", "文件😀.doc"};
         if (docx) {
             documents.insert("d.docx");
         }
         Paths paths;
-        for (const std::string& name : tree_.ListingOrder("")) {
+        for (const std::string& name : InListOrder(tree_.ListingOrder(""))) {
             if (documents.contains(name)) {
                 paths.push_back(In(name));
             }
@@ -99,7 +106,7 @@ TEST_P(FolderScanTree, FlatListingAndWalkSideBySide) {
         {"empty", {}},
     };
     Paths expected = own;
-    for (const std::string& name : tree_.ListingOrder("")) {
+    for (const std::string& name : InListOrder(tree_.ListingOrder(""))) {
         if (const auto subtree = subtrees.find(name); subtree != subtrees.end()) {
             expected.insert(expected.end(), subtree->second.begin(), subtree->second.end());
         }
@@ -128,21 +135,34 @@ TEST_P(FolderScanTree, AddingTheSameFolderAgainAddsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(DocxSupported, FolderScanTree, ::testing::Bool());
 
-TEST(FolderScan, KeepsTheFileSystemsOrderUnsorted) {
+// As Explorer shows a folder: numbers by their value, letters without regard to case, in every
+// folder of a walk; whatever order the file system keeps them in.
+TEST(FolderScan, ListsEachFolderInExplorersOrder) {
     TempTree tree;
     for (int i = 0; i < 60; ++i) {
-        tree.File(std::to_string((i * 37) % 60) + ".doc");
+        const int n = (i * 37) % 60;
+        tree.File("doc" + std::to_string(n) + ".doc");
+        tree.File("sub/" + std::to_string(n) + ".doc");
     }
-    const Paths names = tree.ListingOrder("");
-    if (std::is_sorted(names.begin(), names.end())) {
-        GTEST_SKIP() << "this file system lists names sorted";
+    for (const char* name : {"Doc7a.doc", "doc007.doc", "B.doc", "a.doc", "报告.doc"}) {
+        tree.File(name);
     }
-    Paths expected;
-    for (const std::string& name : names) {
-        expected.push_back(tree.Root() + "/" + name);
+    Paths own{tree.Root() + "/a.doc", tree.Root() + "/B.doc"};
+    Paths below;
+    for (int n = 0; n < 60; ++n) {
+        own.push_back(tree.Root() + "/doc" + std::to_string(n) + ".doc");
+        if (n == 7) {
+            own.back() = tree.Root() + "/doc007.doc";  // the same value: leading zeros first
+            own.push_back(tree.Root() + "/doc7.doc");
+            own.push_back(tree.Root() + "/Doc7a.doc");
+        }
+        below.push_back(tree.Root() + "/sub/" + std::to_string(n) + ".doc");
     }
-    EXPECT_EQ(Flat(tree.Root(), false), expected);
-    EXPECT_EQ(Walk(tree.Root(), false), expected);
+    own.push_back(tree.Root() + "/报告.doc");
+    EXPECT_EQ(Flat(tree.Root(), false), own);
+    Paths walked = own;
+    walked.insert(walked.end(), below.begin(), below.end());
+    EXPECT_EQ(Walk(tree.Root(), false), walked);
 }
 
 TEST(FolderScan, LinksBackIntoTheTreeAreNotWalkedAgain) {

@@ -18,8 +18,12 @@ deb="$(find "$work/out" -maxdepth 1 -name 'inkveil_*.deb' | head -n 1)"
 
 # Dependencies come from the binaries: the libraries they link, with versions.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libzip4 libpugixml1v5 libqt6widgets6 libstdc++6; do
+for library in libdeflate0 libpugixml1v5 libqt6widgets6 libstdc++6; do
     grep -q "$library (>=" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+# The libraries the engine loads when it first measures a text are named by the package.
+for library in libfontconfig1 libfreetype6; do
+    grep -qw "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
 root="$work/root"

@@ -5,13 +5,16 @@
 
 - every XML part that differs from ORIGINAL (every part without one) validates against the
   transitional schemas, after Markup Compatibility processing; errors the original part
-  already had are not counted against the file;
+  already had are not counted against the file; of a Strict Open XML document, whose
+  relationship types count by their transitional names, only the package's own parts
+  (relationships, content types) are validated: the schema set has no Strict schemas;
 - every part has a content type, every content-type override names a part;
 - every internal relationship target exists, relationship ids are unique, every
   relationship id that a part uses is one of its relationships, and every part can be
   reached through relationships (a part the original had unreached is let be);
 - wp:docPr ids are unique across the story parts;
-- python-docx opens the file and reads its sections, headers and footers;
+- python-docx opens the file and reads its sections, headers and footers (not for Strict
+  documents, which it does not read);
 - with --libreoffice, LibreOffice converts it to PDF (as Word 2007 XML, never as text).
 
 Prints one line per problem and ends with status 1 when there is any.
@@ -29,8 +32,10 @@ import ooxml_schemas
 import office_render
 
 R_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+STRICT_R_NS = "http://purl.oclc.org/ooxml/officeDocument/relationships"
 O_RELID = "{urn:schemas-microsoft-com:office:office}relid"
 WP_DOCPR = "{http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing}docPr"
+STRICT_WP_DOCPR = "{http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing}docPr"
 STORY_RELS = {
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header",
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer",
@@ -146,7 +151,8 @@ def relationship_references(root):
         if not isinstance(element.tag, str):
             continue
         for attribute, value in element.attrib.items():
-            if attribute.startswith(f"{{{R_NS}}}") or attribute == O_RELID:
+            if (attribute.startswith(f"{{{R_NS}}}") or attribute.startswith(f"{{{STRICT_R_NS}}}")
+                    or attribute == O_RELID):
                 yield etree.QName(element).localname, value
 
 
@@ -178,7 +184,7 @@ def duplicate_drawing_ids(package, trees):
     counts = collections.Counter()
     for name in story_parts(package):
         if name in trees:
-            counts.update(e.get("id") for e in trees[name].iter(WP_DOCPR))
+            counts.update(e.get("id") for e in trees[name].iter(WP_DOCPR, STRICT_WP_DOCPR))
     return {drawing_id for drawing_id, count in counts.items() if count > 1}
 
 
@@ -266,7 +272,8 @@ def check_file(path, original_path, validator):
     orphans = unreachable_parts(package) - (unreachable_parts(original) if original else set())
     problems += [f"{name}: no relationship leads to it" for name in sorted(orphans)]
     problems += check_schemas(validator, package, original)
-    problems += check_python_docx(path)
+    if not package.strict:  # python-docx reads transitional documents only
+        problems += check_python_docx(path)
     return problems
 
 

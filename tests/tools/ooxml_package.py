@@ -14,6 +14,26 @@ RELS_CONTENT_TYPE = "application/vnd.openxmlformats-package.relationships+xml"
 OFFICE_DOCUMENT_REL = (
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument"
 )
+# Strict Open XML names relationship types and its namespaces under these bases; relationship
+# types are read by their transitional names.
+STRICT_NS_BASE = "http://purl.oclc.org/ooxml/"
+_TRANSITIONAL_REL_BASE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+_STRICT_REL_BASE = STRICT_NS_BASE + "officeDocument/relationships/"
+
+
+def transitional_type(rel_type):
+    if rel_type and rel_type.startswith(_STRICT_REL_BASE):
+        return _TRANSITIONAL_REL_BASE + rel_type[len(_STRICT_REL_BASE):]
+    return rel_type
+
+
+def is_strict_xml(data):
+    """Whether the part's root element is in a Strict Open XML namespace."""
+    try:
+        root = parse_xml(data)
+    except etree.XMLSyntaxError:
+        return False
+    return (etree.QName(root).namespace or "").startswith(STRICT_NS_BASE)
 
 
 class PackageError(Exception):
@@ -53,7 +73,8 @@ def resolve_target(source_part, target):
 class Relationship:
     def __init__(self, element):
         self.id = element.get("Id")
-        self.type = element.get("Type")
+        self.strict = (element.get("Type") or "").startswith(_STRICT_REL_BASE)
+        self.type = transitional_type(element.get("Type"))
         self.target = element.get("Target")
         self.external = element.get("TargetMode") == "External"
 
@@ -112,6 +133,12 @@ class Package:
             return overrides[part_name.lower()][0]
         found = defaults.get(extension_of(part_name))
         return found[0] if found else None
+
+    @property
+    def strict(self):
+        """Saved as Strict Open XML: its main document relationship says so."""
+        return any(rel.type == OFFICE_DOCUMENT_REL and rel.strict
+                   for rel in self.relationships_of(""))
 
     def main_document(self):
         for rel in self.relationships_of(""):

@@ -44,6 +44,8 @@ def schema_kind(package, part_name):
     """The schema set a part is validated with, or None when there is none for it."""
     if part_name == ooxml_package.CONTENT_TYPES_PART:
         return "content-types"
+    if ooxml_package.is_strict_xml(package.parts[part_name]):
+        return None  # the set has no Strict schemas but those of the package, which are shared
     content_type = package.content_type_of(part_name) or ""
     if content_type == ooxml_package.RELS_CONTENT_TYPE:
         return "relationships"

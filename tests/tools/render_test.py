@@ -7,8 +7,8 @@
   right axis, with the body text still drawn above it and the header text where it was;
 - the picture watermark appears on every page, centred, as wide as the free area, beneath
   the body text;
-- the removal leaves each page as the same document without header art and page colour
-  renders (a twin that LibreOffice wrote without them).
+- the removal of every header shape leaves each page as the same document without header
+  art and page colour renders (a twin that LibreOffice wrote without them).
 The fixtures have equal opposite margins, so centred on the margins is centred on the page.
 """
 
@@ -108,7 +108,8 @@ CASES = [
          ["layout=horizontal", "size=1", "color=0xC04000", "semi=0"], watermark_checks(angle=0)),
     Case("picture", "even_odd", "picture", ["scale=0", "washout=1"],
          watermark_checks(free_width=True)),
-    Case("removal", "header_art", "remove", [], same_as_twin, twin="header_art_plain"),
+    Case("removal", "header_art", "remove", ["all-header-shapes=1"], same_as_twin,
+         twin="header_art_plain"),
 ]
 
 

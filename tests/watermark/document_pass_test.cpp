@@ -80,26 +80,37 @@ TEST_F(DocumentPassTest, DispatchesTheChosenOperationOncePerSection) {
         {Operation::DeletePicturesBySize, "Document.Shapes.Count"},
         {Operation::TextWatermark,
          "HeaderFooter.Shapes.AddTextEffect(0, 公司绝密, 宋体, 1, false, "
-         "false, 0, 0)"},
-        {Operation::PictureWatermark, "Section.Headers"},
+         "false, 0, 0, anchor section"},
+        {Operation::PictureWatermark, "HeaderFooter.Shapes.AddPicture(/pictures/logo.png"},
+    };
+    const auto countOf = [this](const std::string& prefix) {
+        return static_cast<int>(CallsStartingWith(prefix).size());
+    };
+    const auto indexOf = [this](const std::string& prefix) {
+        for (std::size_t i = 0; i < recorder.Calls.size(); ++i) {
+            if (recorder.Calls[i].rfind(prefix, 0) == 0)
+                return static_cast<int>(i);
+        }
+        return -1;
     };
     for (const auto& [operation, signature] : cases) {
         Doc() = {};
         Doc().Sections.resize(2);
+        Doc().Sections[1].LinkToPrevious = {false, false, false};
         settings.Operation = operation;
         settings.PicturePath = "/pictures/logo.png";
         RunPass();
-        EXPECT_EQ(recorder.CountOf(signature), 2) << signature;
+        EXPECT_EQ(countOf(signature), 2) << signature;
         // The operation runs after the section is on show, and before the next section.
         const int shown = recorder.IndexOf("Application.Selection");
         const int second = recorder.IndexOf("Document.Sections.Item(2)");
-        const int first = recorder.IndexOf(signature);
+        const int first = indexOf(signature);
         EXPECT_LT(shown, first) << signature;
         EXPECT_LT(first, second) << signature;
         // No other operation ran.
         for (const auto& [other, otherSignature] : cases) {
             if (other != operation) {
-                EXPECT_EQ(recorder.CountOf(otherSignature), 0) << otherSignature;
+                EXPECT_EQ(countOf(otherSignature), 0) << otherSignature;
             }
         }
     }
@@ -107,11 +118,100 @@ TEST_F(DocumentPassTest, DispatchesTheChosenOperationOncePerSection) {
 
 TEST_F(DocumentPassTest, AFailingCallEndsThePassAtOnce) {
     Doc().Sections.resize(3);
+    for (auto& section : Doc().Sections)
+        section.LinkToPrevious = {false, false, false};
     settings.Operation = Operation::TextWatermark;
     recorder.FailAt("Shape.Line.Visible = false", "图形不能设置", 2);
     EXPECT_THROW(RunPass(), word::AutomationError);
     EXPECT_EQ(recorder.IndexOf("Document.Sections.Item(3)"), -1);
     EXPECT_EQ(recorder.CountOf("Shape.Fill.Visible = true"), 1);
+}
+
+struct ShownHeadersCase {
+    const char* name;
+    std::vector<FakeSection> sections;
+    bool replace;
+    std::vector<std::string> gained;  // the headers that gain a watermark, in order
+    std::vector<float> widths;        // and its width in each: by the first section showing it
+};
+
+FakeSection Shows(std::array<bool, 3> exists, std::array<bool, 3> linked, float pageWidth) {
+    FakeSection s;
+    s.HeaderExists = exists;
+    s.LinkToPrevious = linked;
+    s.PageWidth = pageWidth;
+    return s;
+}
+
+// Every header that shows on a page gets one watermark, however many sections show it; a
+// header that no section shows gets none. Primary, first page, even pages: index 1, 2, 3.
+TEST_F(DocumentPassTest, EveryHeaderThatShowsGetsOneWatermark) {
+    constexpr std::array<bool, 3> kOwn{false, false, false};
+    constexpr std::array<bool, 3> kLinked{true, true, true};
+    const ShownHeadersCase cases[] = {
+        {"three sections inheriting the first one's headers",
+         {Shows({true, true, true}, kOwn, 600), Shows({true, true, true}, kLinked, 700),
+          Shows({true, true, true}, kLinked, 800)},
+         false,
+         {"section1.header2", "section1.header3", "section1.header1"},
+         {300, 300, 300}},
+        {"a later section with its own primary header",
+         {Shows({true, false, true}, kOwn, 600),
+          Shows({true, false, true}, {false, true, true}, 500)},
+         false,
+         {"section1.header3", "section1.header1", "section2.header1"},
+         {300, 300, 250}},
+        {"a first page shown first by the second section, which sizes it",
+         {Shows({true, false, false}, kOwn, 600), Shows({true, true, false}, kLinked, 800)},
+         false,
+         {"section1.header1", "section1.header2"},
+         {300, 400}},
+        {"a chain broken and joined again",
+         {Shows({true, false, false}, kOwn, 600), Shows({true, false, false}, kOwn, 700),
+          Shows({true, false, false}, kLinked, 800)},
+         false,
+         {"section1.header1", "section2.header1"},
+         {300, 350}},
+    };
+    settings.Operation = Operation::TextWatermark;
+    settings.SizeMode = 1;
+    settings.Layout = Layout::Horizontal;
+    for (const auto& c : cases) {
+        Doc() = {};
+        Doc().Sections = c.sections;
+        RunPass();
+        std::vector<float> widths;
+        for (const auto& shape : Doc().HeaderShapes)
+            widths.push_back(shape->Width);
+        EXPECT_EQ(Labels(Doc().HeaderShapes), c.gained) << c.name;
+        EXPECT_EQ(widths, c.widths) << c.name;
+        EXPECT_EQ(CallsStartingWith("HeaderFooter.Shapes.AddTextEffect").size(), c.gained.size())
+            << c.name;
+        // Footers are never reached: the pass asks only for headers.
+        EXPECT_EQ(recorder.CountOf("Section.Footers"), 0) << c.name;
+    }
+}
+
+TEST_F(DocumentPassTest, ReplacingTakesAwayTheWatermarksOfEachHeaderThatGainsOne) {
+    settings.Operation = Operation::TextWatermark;
+    Doc().Sections = {Shows({true, false, false}, {false, false, false}, 600)};
+    RunPass();
+    RunPass();
+    ASSERT_EQ(Doc().HeaderShapes.size(), 2u);  // without replacing, they stack
+    settings.ReplaceWatermarks = true;
+    auto logo = ShapeOf(word::msoPicture, 50, 20, "logo");
+    logo->Header = "section1.header1";
+    Doc().HeaderShapes.push_back(logo);
+    auto other = ShapeOf(word::msoTextEffect, 50, 20, "another header's");
+    other->Header = "section1.header2";
+    Doc().HeaderShapes.push_back(other);
+    RunPass();
+    EXPECT_EQ(Labels(Doc().HeaderShapes),
+              (std::vector<std::string>{"logo", "another header's", "section1.header1"}));
+    // The old ones went before the new one came.
+    EXPECT_TRUE(InOrder({"HeaderFooter.Range.ShapeRange", "Shape.Delete", "Shape.Delete",
+                         "HeaderFooter.Shapes.AddTextEffect(0, 公司绝密, 宋体, 1, false, false, 0, "
+                         "0, anchor section1.header1)"}));
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ class PassTest : public ::testing::Test {
 
     static std::shared_ptr<fake::FakeShape> ShapeOf(int type, float width, float height,
                                                     const std::string& label) {
-        return std::make_shared<fake::FakeShape>(fake::FakeShape{type, width, height, label});
+        return std::make_shared<fake::FakeShape>(
+            fake::FakeShape{type, width, height, label, "", word::wdWrapNone, ""});
     }
 
     static std::vector<std::string> Labels(const fake::ShapeList& shapes) {

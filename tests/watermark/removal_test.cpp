@@ -25,10 +25,10 @@ class RemovalTest : public PassTest {
                               ShapeOf(wdInlineShapePicture, 10, 10, "inline2"),
                               ShapeOf(kInlineChart, 10, 10, "inlinechart")};
     }
-
 };
 
-TEST_F(RemovalTest, ClearsTheBackgroundAndEveryHeaderShapeDownwards) {
+TEST_F(RemovalTest, OnRequestClearsTheBackgroundAndEveryHeaderShapeDownwards) {
+    settings.ClearAllHeaderShapes = true;
     RunPass();
     EXPECT_TRUE(Doc().HeaderShapes.empty());
     EXPECT_TRUE(InOrder({"Background.Fill.Visible = false", "HeaderFooter.Shapes.Count",
@@ -79,8 +79,39 @@ TEST_F(RemovalTest, BodyItemsAreFetchedAfreshFromTheLastDown) {
                  "Shape.Type", "Document.Shapes.Item(1)", "Shape.Delete"}));
 }
 
+TEST_F(RemovalTest, OnlyTheWatermarksOfTheHeadersAndFootersGo) {
+    auto behind = [](int type, const std::string& label) {
+        auto shape = ShapeOf(type, 100, 100, label);
+        shape->WrapType = word::wdWrapBehind;
+        return shape;
+    };
+    auto named = [](const std::string& name, const std::string& label) {
+        auto shape = ShapeOf(msoPicture, 100, 100, label);
+        shape->Name = name;
+        return shape;
+    };
+    Doc().HeaderShapes = {ShapeOf(msoTextEffect, 300, 100, "wordart"),
+                          named("PowerPlusWaterMarkObject357870517", "word text watermark"),
+                          named("WordPictureWatermark80052084", "word picture watermark"),
+                          behind(msoPicture, "picture behind"),
+                          behind(word::msoLinkedPicture, "linked picture behind"),
+                          behind(word::msoAutoShape, "shape behind"),
+                          behind(word::msoGroup, "group behind"),
+                          ShapeOf(msoPicture, 50, 20, "logo in front"),
+                          behind(kTextBox, "text box behind"),
+                          behind(word::msoLine, "line behind"),
+                          ShapeOf(kTextBox, 50, 20, "text box"),
+                          ShapeOf(1, 400, 1, "line")};
+    RunPass();
+    EXPECT_EQ(Labels(Doc().HeaderShapes),
+              (std::vector<std::string>{"logo in front", "text box behind", "line behind",
+                                        "text box", "line"}));
+    EXPECT_EQ(recorder.CountOf("Selection.Delete"), 7);
+}
+
 TEST_F(RemovalTest, ThreeSectionsGiveTheResultOfOne) {
     Doc().Sections.resize(3);
+    settings.ClearAllHeaderShapes = true;
     settings.ClearPictures = true;
     settings.ClearTextEffects = true;
     RunPass();
@@ -100,6 +131,7 @@ TEST_F(RemovalTest, ANakedDocumentPassesWithoutDeleting) {
 }
 
 TEST_F(RemovalTest, AShapeThatCannotBeDeletedEndsTheRemoval) {
+    settings.ClearAllHeaderShapes = true;
     recorder.FailAt("Selection.Delete", "无法删除该对象", 2);
     try {
         RunPass();

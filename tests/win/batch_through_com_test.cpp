@@ -184,9 +184,9 @@ TEST_F(BatchThroughComTest, TextWatermarkCallsCarryTheirVariantTypes) {
 
     const std::vector<std::string> expected = {
         "1 View.SeekView put(I4:9)",
+        "1 HeaderFooter.Range get()",
         "1 Shapes.AddTextEffect call(I4:0, BSTR:\"公司绝密\", BSTR:\"宋体\", R4:1, BOOL:0, "
-        "BOOL:0, R4:0, R4:0)",
-        "1 Shape.Select call()",
+        "BOOL:0, R4:0, R4:0, DISPATCH)",
         "1 TextEffectFormat.NormalizedHeight put(BOOL:0)",
         "1 LineFormat.Visible put(BOOL:0)",
         "1 FillFormat.Visible put(BOOL:-1)",
@@ -195,11 +195,14 @@ TEST_F(BatchThroughComTest, TextWatermarkCallsCarryTheirVariantTypes) {
         "1 FillFormat.Transparency put(R4:0.5)",
         "1 Shape.Rotation put(R4:315)",
         "1 Shape.LockAspectRatio put(BOOL:-1)",
+        "1 Shape.Width get()",
+        "1 Shape.Height get()",
         "1 WrapFormat.AllowOverlap put(BOOL:-1)",
         "1 WrapFormat.Side put(I4:3)",
         "1 WrapFormat.Type put(I4:3)",
         "1 Shape.RelativeHorizontalPosition put(I4:0)",
         "1 Shape.Left put(R4:-999995)",
+        "1 Shape.ZOrder call(I4:5)",
     };
     const auto journal = FakeWordRegistration::Journal();
     std::size_t previous = 0;
@@ -208,6 +211,12 @@ TEST_F(BatchThroughComTest, TextWatermarkCallsCarryTheirVariantTypes) {
         EXPECT_LT(index, journal.size()) << line;
         EXPECT_GE(index, previous) << line;
         previous = index;
+    }
+    // One watermark for each of the three headers, with Word's own name for text watermarks.
+    const auto names = FakeWordRegistration::JournalLinesWith("Shape.Name put");
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.rfind("1 Shape.Name put(BSTR:\"PowerPlusWaterMarkObject", 0), 0u) << name;
     }
     EXPECT_EQ(ReadFileBytes(request_.settings.LogPath), "");
 }
@@ -222,7 +231,8 @@ TEST_F(BatchThroughComTest, PictureWatermarkCallsCarryTheirVariantTypes) {
     const auto pictures = FakeWordRegistration::JournalLinesWith("Shapes.AddPicture");
     ASSERT_EQ(pictures.size(), 3u) << "one picture for each of the three headers";
     EXPECT_EQ(pictures.front(), "1 Shapes.AddPicture call(BSTR:\"" + request_.settings.PicturePath +
-                                    "\", BOOL:0, BOOL:-1)");
+                                    "\", BOOL:0, BOOL:-1, MISSING, MISSING, MISSING, "
+                                    "MISSING, DISPATCH)");
     for (const char* line : {
              "1 PictureFormat.Brightness put(R4:0.85)",
              "1 PictureFormat.Contrast put(R4:0.15)",

@@ -32,6 +32,7 @@ class WordComTest : public ::testing::Test {
     void SetUp() override {
         FakeWordSetCount("Shapes", 2);
         FakeWordSetCount("InlineShapes", 1);
+        FakeWordSetCount("ShapeRange", 1);
         objects_.application = factory_->Create(word::kWordProgId);
         objects_.document = objects_.application->Documents()->Open("Z:\\docs\\合同.doc", "");
         objects_.headerShapes =
@@ -113,6 +114,25 @@ TEST_F(WordComTest, EveryCallArrivesWithTheVariantTypesOfTheObjectModel) {
         {[](Objects& o) { o.shape->SetLockAspectRatio(true); },
          "1 Shape.LockAspectRatio put(BOOL:-1)"},
         {[](Objects& o) { o.shape->Select(); }, "1 Shape.Select call()"},
+        {[](Objects& o) { o.shape->SetName("WordPictureWatermark80052084"); },
+         "1 Shape.Name put(BSTR:\"WordPictureWatermark80052084\")"},
+        {[](Objects& o) {
+             const auto header = o.document->Sections()->Item(1)->Headers()->Item(1);
+             o.headerShapes->AddPicture("C:\\标志.png", false, true, header->Range().get());
+         },
+         "1 Shapes.AddPicture call(BSTR:\"C:\\标志.png\", BOOL:0, BOOL:-1, MISSING, MISSING, "
+         "MISSING, MISSING, DISPATCH)"},
+        {[](Objects& o) {
+             const auto header = o.document->Sections()->Item(1)->Headers()->Item(2);
+             o.headerShapes->AddTextEffect(word::msoTextEffect1, "机密", "黑体", 1, false, false, 0,
+                                           0, header->Range().get());
+         },
+         "1 Shapes.AddTextEffect call(I4:0, BSTR:\"机密\", BSTR:\"黑体\", R4:1, BOOL:0, BOOL:0, "
+         "R4:0, R4:0, DISPATCH)"},
+        {[](Objects& o) {
+             o.document->Sections()->Item(1)->Headers()->Item(1)->Range()->ShapeRange()->Item(1);
+         },
+         "1 ShapeRange.Item call(I4:1)"},
         {[](Objects& o) { o.shape->Delete(); }, "1 Shape.Delete call()"},
         {[](Objects& o) { o.shape->Fill()->Solid(); }, "1 FillFormat.Solid call()"},
         {[](Objects& o) { o.shape->Fill()->ForeColor()->SetRGB(0x0000FF); },
@@ -174,6 +194,12 @@ TEST_F(WordComTest, ValuesComeBackConverted) {
     EXPECT_EQ(objects_.document->Sections()->Count(), 1);
     EXPECT_EQ(section->Headers()->Count(), 3);
     EXPECT_TRUE(section->Headers()->Item(3)->Exists());
+    EXPECT_FALSE(section->Headers()->Item(3)->LinkToPrevious());
+    EXPECT_EQ(LastCall(), "1 HeaderFooter.LinkToPrevious get()");
+    EXPECT_EQ(section->Headers()->Item(1)->Range()->ShapeRange()->Count(), 1);
+    EXPECT_EQ(LastCall(), "1 ShapeRange.Count get()");
+    EXPECT_EQ(objects_.shape->Name(), "图片 1");
+    EXPECT_EQ(objects_.shape->WrapFormat()->Type(), word::wdWrapNone);
     EXPECT_EQ(objects_.headerShapes->Count(), 2);
     EXPECT_EQ(objects_.shape->Type(), word::msoPicture);
     EXPECT_FLOAT_EQ(objects_.shape->Height(), 100.0f);

@@ -68,6 +68,16 @@ HeaderKind WordDocument::FirstPageHeader(std::size_t section) {
     return even ? HeaderKind::EvenPages : HeaderKind::Primary;
 }
 
+bool WordDocument::LinksToPrevious(std::size_t section, HeaderKind kind) const {
+    if (section == 0)
+        return false;
+    for (pugi::xml_node reference : sections_.at(section).children("w:headerReference")) {
+        if (std::strcmp(reference.attribute("w:type").value(), HeaderTypeName(kind)) == 0)
+            return false;
+    }
+    return true;
+}
+
 // Found for every section in one pass the first time, so that asking for each section in turn
 // does not walk back over all the earlier ones.
 pugi::xml_node WordDocument::NearestReference(std::size_t section, HeaderKind kind) {
@@ -120,10 +130,13 @@ std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
     package_->AddXml(partName,
                      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
                                  "<w:hdr xmlns:w=\"") +
-                         ooxml::kNsW + "\" xmlns:r=\"" + ooxml::kNsR + "\"><w:p/></w:hdr>",
+                         Names().W + "\" xmlns:r=\"" + Names().R +
+                         "\"><w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\""
+                         " w:lineRule=\"exact\"/></w:pPr></w:p></w:hdr>",
                      ooxml::kTypeHeader);
-    const std::string id = package_->RelationshipsOf(mainPart_).Add(ooxml::kRelHeader, partName);
-    main_->DeclareNamespace("r", ooxml::kNsR);
+    const std::string id =
+        package_->RelationshipsOf(mainPart_).Add(RelationshipType(ooxml::kRelHeader), partName);
+    main_->DeclareNamespace("r", Names().R);
     main_->MarkChanged();
     // A broken reference is mended in place; else the first section gets a new one.
     if (pugi::xml_node broken = NearestReference(section, kind)) {

@@ -17,7 +17,8 @@ inline constexpr int kRelativeToColumn = 2;
 struct InsertedShape {
     InsertedKind Kind = InsertedKind::TextEffect;
     bool InHeaderOrFooter = false;
-    unsigned Id = 0;  // wp:docPr id, or the number of the VML shape id
+    unsigned Id = 0;   // wp:docPr id, or the number of the VML shape id
+    std::string Name;  // Shape.Name; the markup's own name when empty
 
     // Size in points; the natural size is the one the shape was inserted at.
     double Width = 0, Height = 0;
@@ -47,15 +48,20 @@ struct InsertedShape {
     // Picture.
     std::string RelationshipId;
     std::string PictureName;
+    std::string PictureTitle;  // a VML picture's o:title: the file's name without its extension
     double Brightness = 0.5, Contrast = 0.5;
+    bool Strict = false;  // written in Strict Open XML
 };
 
-// Writes the shape's markup into its node: the v:shape of a text effect (its w:pict holds the
-// shape type before it), the wp:anchor of a picture.
+// Writes the shape's markup into its node: the v:shape of a text effect or of a header's
+// picture (its w:pict holds the shape type before it), the wp:anchor of a body picture.
 void RenderInsertedShape(pugi::xml_node node, const InsertedShape& shape);
 
 // The w:pict of a new text effect, with the WordArt shape type (136) and an empty v:shape to
-// render into; gives that v:shape.
+// render into; gives that v:shape. Each w:pict carries its shape type, as Word writes it, so
+// that deleting one shape never leaves another without its type.
 pugi::xml_node AppendTextEffectPicture(pugi::xml_node run);
+// The same for a VML picture (shape type 75).
+pugi::xml_node AppendPicturePicture(pugi::xml_node run);
 
 }  // namespace inkveil::engine

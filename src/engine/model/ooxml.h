@@ -21,13 +21,19 @@ inline constexpr const char* kNsWpg =
 inline constexpr const char* kNsV = "urn:schemas-microsoft-com:vml";
 inline constexpr const char* kNsO = "urn:schemas-microsoft-com:office:office";
 inline constexpr const char* kNsW10 = "urn:schemas-microsoft-com:office:word";
+// What Strict Open XML names them.
+inline constexpr const char* kNsStrictW = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+inline constexpr const char* kNsStrictR = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+inline constexpr const char* kNsStrictWp =
+    "http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing";
+inline constexpr const char* kNsStrictA = "http://purl.oclc.org/ooxml/drawingml/main";
+inline constexpr const char* kNsStrictPic = "http://purl.oclc.org/ooxml/drawingml/picture";
+inline constexpr const char* kNsStrictChart = "http://purl.oclc.org/ooxml/drawingml/chart";
 inline constexpr const char* kNsMarkupCompatibility =
     "http://schemas.openxmlformats.org/markup-compatibility/2006";
 
 inline constexpr const char* kRelOfficeDocument =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
-inline constexpr const char* kRelStrictOfficeDocument =
-    "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
 inline constexpr const char* kRelHeader =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header";
 inline constexpr const char* kRelFooter =
@@ -53,6 +59,17 @@ inline constexpr const char* kMainDocumentTypes[] = {
     "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
     "application/vnd.ms-word.template.macroEnabledTemplate.main+xml",
 };
+
+// The namespaces a document writes new markup in: transitional, or Strict Open XML.
+struct Vocabulary {
+    const char* W;
+    const char* R;
+    const char* Wp;
+    const char* A;
+    const char* Pic;
+};
+inline constexpr Vocabulary kTransitional{kNsW, kNsR, kNsWp, kNsA, kNsPic};
+inline constexpr Vocabulary kStrict{kNsStrictW, kNsStrictR, kNsStrictWp, kNsStrictA, kNsStrictPic};
 
 // Points per unit.
 inline constexpr double kPointsPerTwip = 1.0 / 20.0;

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "engine/model/inserted_shape.h"
 #include "engine/model/measure.h"
@@ -59,11 +61,8 @@ const char* VmlWrapType(int wrapType) {
     }
 }
 
-void RenderTextEffect(pugi::xml_node shape, const InsertedShape& s) {
-    const std::string id = "_x0000_s" + std::to_string(s.Id);
-    Set(shape, "id", id);
-    Set(shape, "o:spid", id);
-    Set(shape, "type", "#_x0000_t136");
+// The style of a floating VML shape: its place, size, rotation and stacking.
+std::string VmlStyle(const InsertedShape& s) {
     std::string style = "position:absolute";
     const auto horizontal = HorizontalAlignment(s.Left);
     const auto vertical = VerticalAlignment(s.Top);
@@ -82,7 +81,58 @@ void RenderTextEffect(pugi::xml_node shape, const InsertedShape& s) {
         style += std::string(";mso-position-vertical:") + vertical;
     style +=
         std::string(";mso-position-vertical-relative:") + VmlVerticalRelative(s.RelativeVertical);
-    Set(shape, "style", style);
+    return style;
+}
+
+// Word's VML shape ids: the shape's name (Word's watermarks carry theirs there), the
+// document-wide number as o:spid.
+void SetVmlIds(pugi::xml_node shape, const InsertedShape& s, const char* type) {
+    const std::string spid = "_x0000_s" + std::to_string(s.Id);
+    Set(shape, "id", s.Name.empty() ? spid : s.Name);
+    Set(shape, "o:spid", spid);
+    Set(shape, "type", type);
+}
+
+// A VML picture's gain and black level from Word's contrast and brightness (0.5 each leaves
+// the picture as it is): washed out, 0.15 and 0.85, gives Word's own 19661f and 22938f.
+void SetImageAdjustments(pugi::xml_node imagedata, const InsertedShape& s) {
+    const double gain = s.Contrast <= 0.5 ? 2 * s.Contrast : 0.5 / std::max(1.0 - s.Contrast, 1e-3);
+    const long gainFixed = std::lround(gain * 65536.0);
+    const long black = std::lround((s.Brightness - 0.5) * 65536.0);
+    if (gainFixed != 65536)
+        Set(imagedata, "gain", std::to_string(gainFixed) + "f");
+    if (black != 0)
+        Set(imagedata, "blacklevel", std::to_string(black) + "f");
+}
+
+void RenderVmlPicture(pugi::xml_node shape, const InsertedShape& s) {
+    SetVmlIds(shape, s, "#_x0000_t75");
+    Set(shape, "style", VmlStyle(s));
+    Set(shape, "o:allowincell", "f");
+    if (!s.AllowOverlap)
+        Set(shape, "o:allowoverlap", "f");
+    pugi::xml_node imagedata = shape.append_child("v:imagedata");
+    Set(imagedata, "r:id", s.RelationshipId);
+    Set(imagedata, "o:title", s.PictureTitle);
+    SetImageAdjustments(imagedata, s);
+    if (s.LockAspectRatio) {
+        pugi::xml_node lock = shape.append_child("o:lock");
+        Set(lock, "v:ext", "edit");
+        Set(lock, "aspectratio", "t");
+    }
+    if (const char* type = VmlWrapType(s.WrapType)) {
+        pugi::xml_node wrap = shape.append_child("w10:wrap");
+        Set(wrap, "type", type);
+        if (s.WrapType == 0)
+            Set(wrap, "side", WrapSideName(s.WrapSide, false));
+        Set(wrap, "anchorx", VmlAnchorX(s.RelativeHorizontal));
+        Set(wrap, "anchory", VmlAnchorY(s.RelativeVertical));
+    }
+}
+
+void RenderTextEffect(pugi::xml_node shape, const InsertedShape& s) {
+    SetVmlIds(shape, s, "#_x0000_t136");
+    Set(shape, "style", VmlStyle(s));
     Set(shape, "o:allowincell", "f");
     if (!s.AllowOverlap)
         Set(shape, "o:allowoverlap", "f");
@@ -170,16 +220,17 @@ void RenderPicture(pugi::xml_node anchor, const InsertedShape& s) {
     Set(docPr, "name", "图片 " + std::to_string(s.Id));
     pugi::xml_node frameLocks =
         anchor.append_child("wp:cNvGraphicFramePr").append_child("a:graphicFrameLocks");
-    Set(frameLocks, "xmlns:a", ooxml::kNsA);
+    const ooxml::Vocabulary& names = s.Strict ? ooxml::kStrict : ooxml::kTransitional;
+    Set(frameLocks, "xmlns:a", names.A);
     if (s.LockAspectRatio)
         Set(frameLocks, "noChangeAspect", "1");
 
     pugi::xml_node graphic = anchor.append_child("a:graphic");
-    Set(graphic, "xmlns:a", ooxml::kNsA);
+    Set(graphic, "xmlns:a", names.A);
     pugi::xml_node data = graphic.append_child("a:graphicData");
-    Set(data, "uri", ooxml::kNsPic);
+    Set(data, "uri", names.Pic);
     pugi::xml_node picture = data.append_child("pic:pic");
-    Set(picture, "xmlns:pic", ooxml::kNsPic);
+    Set(picture, "xmlns:pic", names.Pic);
     pugi::xml_node nonVisual = picture.append_child("pic:nvPicPr");
     pugi::xml_node properties = nonVisual.append_child("pic:cNvPr");
     Set(properties, "id", "0");
@@ -193,12 +244,17 @@ void RenderPicture(pugi::xml_node anchor, const InsertedShape& s) {
     Set(blip, "r:embed", s.RelationshipId);
     const long bright = std::lround((s.Brightness - 0.5) * 200000.0);
     const long contrast = std::lround((s.Contrast - 0.5) * 200000.0);
+    // Thousandths of a percent; Strict writes percentages as such ("40%").
+    const auto percentage = [&](long thousandths) {
+        return s.Strict ? FormatNumber(static_cast<double>(thousandths) / 1000.0) + "%"
+                        : std::to_string(thousandths);
+    };
     if (bright != 0 || contrast != 0) {
         pugi::xml_node luminance = blip.append_child("a:lum");
         if (bright != 0)
-            Set(luminance, "bright", std::to_string(bright));
+            Set(luminance, "bright", percentage(bright));
         if (contrast != 0)
-            Set(luminance, "contrast", std::to_string(contrast));
+            Set(luminance, "contrast", percentage(contrast));
     }
     fill.append_child("a:stretch").append_child("a:fillRect");
 
@@ -223,9 +279,42 @@ void RenderInsertedShape(pugi::xml_node node, const InsertedShape& shape) {
     Clear(node);
     if (shape.Kind == InsertedKind::TextEffect) {
         RenderTextEffect(node, shape);
+    } else if (std::string_view(node.name()) == "v:shape") {
+        RenderVmlPicture(node, shape);
     } else {
         RenderPicture(node, shape);
     }
+}
+
+pugi::xml_node AppendPicturePicture(pugi::xml_node run) {
+    pugi::xml_node picture = run.append_child("w:pict");
+    {
+        pugi::xml_node type = picture.append_child("v:shapetype");
+        Set(type, "id", "_x0000_t75");
+        Set(type, "coordsize", "21600,21600");
+        Set(type, "o:spt", "75");
+        Set(type, "o:preferrelative", "t");
+        Set(type, "path", "m@4@5l@4@11@9@11@9@5xe");
+        Set(type, "filled", "f");
+        Set(type, "stroked", "f");
+        Set(type.append_child("v:stroke"), "joinstyle", "miter");
+        pugi::xml_node formulas = type.append_child("v:formulas");
+        for (const char* equation :
+             {"if lineDrawn pixelLineWidth 0", "sum @0 1 0", "sum 0 0 @1", "prod @2 1 2",
+              "prod @3 21600 pixelWidth", "prod @3 21600 pixelHeight", "sum @0 0 1", "prod @6 1 2",
+              "prod @7 21600 pixelWidth", "sum @8 21600 0", "prod @7 21600 pixelHeight",
+              "sum @10 21600 0"}) {
+            Set(formulas.append_child("v:f"), "eqn", equation);
+        }
+        pugi::xml_node path = type.append_child("v:path");
+        Set(path, "o:extrusionok", "f");
+        Set(path, "gradientshapeok", "t");
+        Set(path, "o:connecttype", "rect");
+        pugi::xml_node lock = type.append_child("o:lock");
+        Set(lock, "v:ext", "edit");
+        Set(lock, "aspectratio", "t");
+    }
+    return picture.append_child("v:shape");
 }
 
 pugi::xml_node AppendTextEffectPicture(pugi::xml_node run) {

@@ -29,7 +29,7 @@ std::vector<std::string> WordDocument::StoryPartNames() {
     std::vector<std::string> names{mainPart_};
     const Relationships& relationships = package_->RelationshipsOf(mainPart_);
     for (const Relationship& relationship : relationships.All()) {
-        const std::string& type = relationship.Type;
+        const std::string type = TransitionalType(relationship.Type);
         if (!relationship.External &&
             (type == ooxml::kRelHeader || type == ooxml::kRelFooter ||
              type == ooxml::kRelFootnotes || type == ooxml::kRelEndnotes ||

@@ -42,7 +42,7 @@ bool IsWordArt(pugi::xml_node bodyProperties) {
 Content DrawingContent(pugi::xml_node frame) {
     const pugi::xml_node data = frame.child("a:graphic").child("a:graphicData");
     const char* uri = data.attribute("uri").value();
-    if (std::strcmp(uri, ooxml::kNsPic) == 0) {
+    if (std::strcmp(uri, ooxml::kNsPic) == 0 || std::strcmp(uri, ooxml::kNsStrictPic) == 0) {
         const pugi::xml_node blip = Descendant(data, "a:blip");
         return PictureContent(HasValue(blip, "r:embed"), HasValue(blip, "r:link"));
     }
@@ -56,7 +56,8 @@ Content DrawingContent(pugi::xml_node frame) {
     }
     if (std::strcmp(uri, ooxml::kNsWpg) == 0)
         return Content::Group;
-    if (std::strcmp(uri, ooxml::kNsChart) == 0 || std::strcmp(uri, ooxml::kNsChartEx) == 0)
+    if (std::strcmp(uri, ooxml::kNsChart) == 0 || std::strcmp(uri, ooxml::kNsStrictChart) == 0 ||
+        std::strcmp(uri, ooxml::kNsChartEx) == 0)
         return Content::Chart;
     return Content::Other;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/model/measure.h"
 #include "engine/model/ooxml.h"
+#include "engine/model/watermark_block.h"
 #include "engine/model/word_document.h"
 
 namespace inkveil::engine {
@@ -29,8 +30,9 @@ bool IsAbsolute(pugi::xml_node vml) {
 
 // The prefixes a Choice may require for the engine to take it over the Fallback. Word writes
 // a chart of Office 2016 in a Choice requiring cx1 ... cx8 with a picture of it as the Fallback:
-// taking the Choice keeps it a chart, which no operation deletes as a picture.
-bool IsUnderstood(std::string_view required) {
+// taking the Choice keeps it a chart, which no operation deletes as a picture. Requires names
+// the part's own prefixes: each is taken by what the engine calls its namespace.
+bool IsUnderstood(std::string_view required, const XmlPart& part) {
     static constexpr std::string_view kKnown[] = {"wps", "wpg", "wpc", "wpi", "wp14", "w14", "a14",
                                                   "m",   "v",   "o",   "cx",  "cx1",  "cx2", "cx3",
                                                   "cx4", "cx5", "cx6", "cx7", "cx8"};
@@ -39,7 +41,9 @@ bool IsUnderstood(std::string_view required) {
         auto end = required.find(' ', start);
         if (end == std::string_view::npos)
             end = required.size();
-        const std::string_view prefix = required.substr(start, end - start);
+        const std::string_view own = required.substr(start, end - start);
+        const std::string prefix =
+            own.empty() ? std::string() : part.EnginePrefix(std::string(own));
         bool known = prefix.empty();
         for (std::string_view k : kKnown)
             known = known || k == prefix;
@@ -50,12 +54,13 @@ bool IsUnderstood(std::string_view required) {
     return true;
 }
 
-pugi::xml_node ChosenBranch(pugi::xml_node alternate, const std::string& prefix) {
+pugi::xml_node ChosenBranch(pugi::xml_node alternate, const std::string& prefix,
+                            const XmlPart& part) {
     // The range of named children keeps a pointer to the name: it must outlive the loop.
     const std::string choiceName = prefix + ":Choice";
     const std::string fallbackName = prefix + ":Fallback";
     for (pugi::xml_node choice : alternate.children(choiceName.c_str())) {
-        if (IsUnderstood(choice.attribute("Requires").value()))
+        if (IsUnderstood(choice.attribute("Requires").value(), part))
             return choice;
     }
     return alternate.child(fallbackName.c_str());
@@ -175,7 +180,7 @@ void Story::Found(pugi::xml_node node, pugi::xml_node body, bool floating) {
 void Story::Visit(pugi::xml_node node) {
     for (pugi::xml_node child : ElementChildren(node)) {
         if (const auto prefix = AlternateContentPrefix(child)) {
-            const pugi::xml_node branch = ChosenBranch(child, *prefix);
+            const pugi::xml_node branch = ChosenBranch(child, *prefix, part_);
             const auto content = ElementChildren(branch);
             const FoundShapes shapes =
                 content.size() == 1 ? ShapesOfContainer(content[0]) : FoundShapes{};
@@ -200,6 +205,7 @@ void Story::Delete(ShapeRecord& shape) {
         part_.Name(), RelationshipIdsIn(shape.Node, document_.Parts().RelationshipsOf(part_.Name()),
                                         IdAttributes::References));
     pugi::xml_node parent = shape.Node.parent();
+    const pugi::xml_node block = WatermarkBlockOf(shape.Node);
     known_.erase(shape.Node.internal_object());
     parent.remove_child(shape.Node);
     if ((Named(parent, "w:drawing") || Named(parent, "w:pict")) && HoldsOnlyShapeTypes(parent)) {
@@ -214,6 +220,8 @@ void Story::Delete(ShapeRecord& shape) {
         if (empty)
             parent.parent().remove_child(parent);
     }
+    // A watermark's content control goes with its last shape.
+    TidyWatermarkBlock(block);
     // The other shapes keep their order: the lists lose this one and need no new search.
     // Shapes are mostly deleted from the last one back, so the search starts at the end.
     auto& list = shape.Floating ? floating_ : inline_;
@@ -263,6 +271,8 @@ void Story::RenderChangedShapes() {
         if (shape->Inserted && shape->MarkupStale) {
             RenderInsertedShape(shape->Node, *shape->Inserted);
             shape->MarkupStale = false;
+            if (IsHeaderOrFooter() && IsWordWatermarkName(shape->Inserted->Name))
+                EnsureWatermarkBlock(shape->Node, shape->Inserted->Id);
         }
     }
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/model/measure.h"
-#include "engine/model/namespaces.h"
 #include "engine/model/ooxml.h"
 #include "engine/model/story.h"
 #include "engine/package/part_name.h"
@@ -53,12 +52,11 @@ std::unique_ptr<WordDocument> WordDocument::Open(const std::string& path) {
     Package& package = *document->package_;
     Relationships& packageRelationships = package.RelationshipsOf("");
     const Relationship* main = packageRelationships.FirstOfType(ooxml::kRelOfficeDocument);
-    if (main == nullptr) {
-        if (packageRelationships.FirstOfType(ooxml::kRelStrictOfficeDocument) != nullptr) {
-            Fail("文档采用 Strict Open XML 格式保存，内置引擎不支持这种格式。");
-        }
+    if (main == nullptr)
         Fail("压缩包中没有 Word 文档主体，不是 Word 文档。");
-    }
+    // A Strict Open XML document names its main part's relationship in Strict; what the
+    // engine adds to it is written in Strict too.
+    document->strict_ = main->Type != ooxml::kRelOfficeDocument;
     document->mainPart_ = packageRelationships.TargetPart(*main);
     if (!package.Has(document->mainPart_)) {
         Fail("文档不完整：缺少文档主体部件 /" + document->mainPart_ + "。");
@@ -69,7 +67,6 @@ std::unique_ptr<WordDocument> WordDocument::Open(const std::string& path) {
         Fail("这不是 Word 文档（文档主体的类型为“" + type + "”）。");
     }
     document->main_ = &package.Xml(document->mainPart_);
-    RequireUsualPrefixes(*document->main_);
     if (std::strcmp(document->main_->Root().name(), "w:document") != 0) {
         Fail("文档主体不是 WordprocessingML 文档，文档可能已损坏。");
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/ooxml.h"
 #include "engine/package/package.h"
 
 namespace inkveil::engine {
@@ -42,18 +43,32 @@ class WordDocument {
     const std::string& MainPartName() const { return mainPart_; }
     XmlPart& Main() { return *main_; }
 
+    // Saved as Strict Open XML: new markup in its namespaces and units.
+    bool IsStrict() const { return strict_; }
+    const ooxml::Vocabulary& Names() const {
+        return strict_ ? ooxml::kStrict : ooxml::kTransitional;
+    }
+    // The type a new relationship of this document is written with.
+    std::string RelationshipType(const char* transitionalType) const {
+        return strict_ ? StrictType(transitionalType) : std::string(transitionalType);
+    }
+
     std::size_t SectionCount() const { return sections_.size(); }
     PageMetrics PageSetup(std::size_t section) const;
 
     // Primary always; first page with the section's title page setting; even pages with the
     // document's even-and-odd setting.
     bool HeaderExists(std::size_t section, HeaderKind kind);
+    // Whether the section shows the previous section's header of that kind: it has no
+    // reference of its own. Never for the first section.
+    bool LinksToPrevious(std::size_t section, HeaderKind kind) const;
     // The header shown on the section's first page.
     HeaderKind FirstPageHeader(std::size_t section);
     // The header part in force for the section, inherited from earlier sections when the
     // section has no reference of its own; nothing when no section up to it has one.
     std::optional<std::string> ResolveHeader(std::size_t section, HeaderKind kind);
-    // The header part in force, created (with one empty paragraph) when there is none.
+    // The header part in force, created when there is none: one empty paragraph that takes
+    // no height, so the body stays where it was.
     std::string EnsureHeader(std::size_t section, HeaderKind kind);
     // Every header and footer part a section refers to, in the order of the references.
     const std::vector<std::string>& HeaderFooterParts();
@@ -93,6 +108,7 @@ class WordDocument {
     void DropUnreferenced();
 
     std::unique_ptr<Package> package_;
+    bool strict_ = false;
     std::string mainPart_;
     XmlPart* main_ = nullptr;
     std::vector<pugi::xml_node> sections_;  // the sectPr of each; empty for a body without one

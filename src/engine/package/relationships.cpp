@@ -10,7 +10,25 @@ namespace {
 constexpr const char* kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/package/2006/relationships";
 
+constexpr std::string_view kTransitionalBase =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr std::string_view kStrictBase = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+
 }  // namespace
+
+std::string TransitionalType(std::string_view type) {
+    if (type.substr(0, kStrictBase.size()) == kStrictBase)
+        return std::string(kTransitionalBase) + std::string(type.substr(kStrictBase.size()));
+    return std::string(type);
+}
+
+std::string StrictType(std::string_view transitionalType) {
+    if (transitionalType.substr(0, kTransitionalBase.size()) == kTransitionalBase) {
+        return std::string(kStrictBase) +
+               std::string(transitionalType.substr(kTransitionalBase.size()));
+    }
+    return std::string(transitionalType);
+}
 
 Relationships::Relationships(std::string sourcePart, std::optional<std::string> bytes)
     : sourcePart_(std::move(sourcePart)), relsPartName_(RelationshipsPartOf(sourcePart_)) {
@@ -38,8 +56,9 @@ const Relationship* Relationships::ById(const std::string& id) const {
 }
 
 const Relationship* Relationships::FirstOfType(const std::string& type) const {
+    const std::string wanted = TransitionalType(type);
     for (const auto& relationship : relationships_) {
-        if (relationship.Type == type)
+        if (TransitionalType(relationship.Type) == wanted)
             return &relationship;
     }
     return nullptr;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct Relationship {
     bool External = false;
 };
 
+// Strict Open XML names the relationship types of its parts under another base than the
+// transitional one; the engine compares types by their transitional names.
+std::string TransitionalType(std::string_view type);
+std::string StrictType(std::string_view transitionalType);
+
 class Relationships {
   public:
     // bytes: the .rels part, or nothing when the source part has none yet.
@@ -28,6 +34,7 @@ class Relationships {
     const std::string& PartName() const { return relsPartName_; }
     const std::vector<Relationship>& All() const { return relationships_; }
     const Relationship* ById(const std::string& id) const;
+    // Of the type in its transitional or its Strict name.
     const Relationship* FirstOfType(const std::string& type) const;
     // The part an internal relationship targets.
     std::string TargetPart(const Relationship& relationship) const;

@@ -1,12 +1,12 @@
 #include "engine/package/zip_archive.h"
 
+#include <bzlib.h>
 #include <libdeflate.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "engine/package/compound_file.h"
@@ -69,56 +69,38 @@ std::string PartLabel(const std::string& name) {
     return "文档部件 /" + name;
 }
 
-std::optional<std::string> ReadThroughLibzip(zip_t* archive, std::size_t index,
-                                             std::uint64_t size) {
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
-    if (file == nullptr)
-        return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    const zip_int64_t got = size == 0 ? 0 : zip_fread(file, bytes.data(), size);
-    char extra = 0;
-    const zip_int64_t beyond = zip_fread(file, &extra, 1);
-    const int closed = zip_fclose(file);
-    if (got != static_cast<zip_int64_t>(size) || beyond != 0 || closed != 0)
-        return std::nullopt;
-    return bytes;
-}
-
-// A deflated entry inflated in one go from its stored bytes with libdeflate: several times
-// faster than reading through libzip's layers, with the same checks of size and CRC.
-std::optional<std::string> InflateDirectly(zip_t* archive, std::size_t index,
-                                           const zip_stat_t& stat) {
-    zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
-    if (file == nullptr)
-        return std::nullopt;
-    std::string packed(static_cast<std::size_t>(stat.comp_size), '\0');
-    const zip_int64_t got =
-        stat.comp_size == 0 ? 0 : zip_fread(file, packed.data(), stat.comp_size);
-    zip_fclose(file);
-    if (got != static_cast<zip_int64_t>(stat.comp_size))
-        return std::nullopt;
-
-    std::string bytes(static_cast<std::size_t>(stat.size), '\0');
-    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-    if (decompressor == nullptr)
-        return std::nullopt;
-    // Without an actual-size result, anything but exactly the declared size is an error.
-    const libdeflate_result result = libdeflate_deflate_decompress(
-        decompressor, packed.data(), packed.size(), bytes.data(), bytes.size(), nullptr);
-    libdeflate_free_decompressor(decompressor);
-    if (result != LIBDEFLATE_SUCCESS ||
-        libdeflate_crc32(0, bytes.data(), bytes.size()) != stat.crc) {
+// A bzip2 entry, which some zip writers make; the stream must give exactly the declared size.
+std::optional<std::string> InflateBzip2(std::string& packed, std::uint64_t size) {
+    std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+    auto length = static_cast<unsigned int>(bytes.size());
+    if (packed.size() > UINT_MAX || bytes.size() > UINT_MAX ||
+        BZ2_bzBuffToBuffDecompress(bytes.data(), &length, packed.data(),
+                                   static_cast<unsigned int>(packed.size()), 0, 0) != BZ_OK ||
+        length != size) {
         return std::nullopt;
     }
+    bytes.resize(length);
     return bytes;
 }
+
+constexpr std::uint16_t kFlagEncrypted = 1u << 0;
+constexpr std::uint16_t kFlagStrongEncryption = 1u << 6;
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflated = 8;
+constexpr std::uint16_t kMethodBzip2 = 12;
+constexpr std::size_t kCopyPiece = 1 << 20;
 
 }  // namespace
 
-ZipArchive::ZipArchive(zip* archive) : archive_(archive) {}
+ZipArchive::ZipArchive(std::string path, std::vector<ZipEntryLayout> entries)
+    : path_(std::move(path)), entries_(std::move(entries)) {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        byLowerName_.emplace(ToLowerAscii(entries_[i].Name), i);
+}
 
 ZipArchive::~ZipArchive() {
-    zip_discard(archive_);
+    if (decompressor_ != nullptr)
+        libdeflate_free_decompressor(decompressor_);
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
@@ -126,43 +108,20 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
     CheckSignature(path);
     // The archive's own records are checked here; libzip's strict mode would refuse what Word
     // writes (other times in the local headers, stray bytes after the end record).
-    const ZipLayout layout = ReadZipLayout(path, kMaxEntries);
+    ZipLayout layout = ReadZipLayout(path, kMaxEntries);
     if (layout.TooManyEntries)
         Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
     if (!layout.Fault.empty())
         Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致：" + layout.Fault + "）。");
-    int code = 0;
-    zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (archive == nullptr) {
-        if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_CRC) {
-            Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致）。");
-        }
-        if (code == ZIP_ER_MEMORY)
-            Fail("内存不足，无法打开文档。");
-        Fail("无法读取文件，请检查访问权限。");
-    }
-    std::unique_ptr<ZipArchive> result(new ZipArchive(archive));
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count < 0 || static_cast<std::uint64_t>(count) > kMaxEntries) {
-        Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
-    }
-    if (static_cast<std::uint64_t>(count) != layout.Entries.size())
-        Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致）。");
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        result->names_.emplace_back(name != nullptr ? name : "");
-        if (result->names_.back() != layout.Entries[static_cast<std::size_t>(i)].Name)
-            Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致）。");
-        result->byLowerName_.emplace(ToLowerAscii(result->names_.back()),
-                                     static_cast<std::size_t>(i));
+    for (const ZipEntryLayout& entry : layout.Entries) {
         // Copied as stored, an encrypted entry would lose what makes it readable.
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) == 0 &&
-            (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
-            Fail("文档部件 /" + result->names_.back() + " 已加密，内置引擎无法处理该文档。");
-        }
+        if (entry.Flags & (kFlagEncrypted | kFlagStrongEncryption))
+            Fail("文档部件 /" + entry.Name + " 已加密，内置引擎无法处理该文档。");
     }
+    std::unique_ptr<ZipArchive> result(new ZipArchive(path, std::move(layout.Entries)));
+    result->file_.open(FsPath(path), std::ios::binary);
+    if (!result->file_)
+        Fail("无法读取文件，请检查访问权限。");
     return result;
 }
 
@@ -173,28 +132,74 @@ std::optional<std::size_t> ZipArchive::Find(std::string_view name) const {
     return found->second;
 }
 
-std::string ZipArchive::Read(std::size_t index) const {
-    const std::string& name = names_[index];
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive_, index, 0, &stat) != 0) {
-        Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+bool ZipArchive::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
+    file_.clear();
+    file_.seekg(static_cast<std::streamoff>(offset));
+    file_.read(data, static_cast<std::streamsize>(size));
+    return static_cast<std::size_t>(file_.gcount()) == size;
+}
+
+bool ZipArchive::CopyStored(
+    std::size_t index, const std::function<void(const char* data, std::size_t size)>& write) const {
+    const ZipEntryLayout& entry = entries_[index];
+    std::string piece(
+        static_cast<std::size_t>(std::min<std::uint64_t>(entry.PackedSize, kCopyPiece)), '\0');
+    for (std::uint64_t done = 0; done < entry.PackedSize;) {
+        const auto size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(entry.PackedSize - done, kCopyPiece));
+        if (!ReadAt(entry.DataOffset + done, piece.data(), size))
+            return false;
+        write(piece.data(), size);
+        done += size;
     }
-    const std::uint64_t size = stat.size;
-    const std::uint64_t packed = std::max<std::uint64_t>(stat.comp_size, 1);
+    return true;
+}
+
+std::string ZipArchive::Read(std::size_t index) const {
+    const ZipEntryLayout& entry = entries_[index];
+    const std::string& name = entry.Name;
+    const std::uint64_t size = entry.Size;
+    const std::uint64_t packed = std::max<std::uint64_t>(entry.PackedSize, 1);
     if (size > kMaxPartBytes || (size > kRatioCheckFloor && size / packed > kMaxCompressionRatio)) {
         Fail(PartLabel(name) + "解压后过大（" + std::to_string(size) + " 字节，压缩比 " +
              std::to_string(size / packed) + ":1），疑似压缩炸弹，已拒绝处理。");
     }
-    std::optional<std::string> bytes;
-    if (stat.comp_method == ZIP_CM_DEFLATE && (stat.valid & ZIP_STAT_CRC)) {
-        bytes = InflateDirectly(archive_, index, stat);
-    } else {
-        bytes = ReadThroughLibzip(archive_, index, size);
-    }
-    if (!bytes)
+    const auto damaged = [&]() {
         Fail("读取" + PartLabel(name) + "失败（压缩数据损坏），文档已损坏。");
-    return std::move(*bytes);
+    };
+    if (entry.Method != kMethodStored && entry.Method != kMethodDeflated &&
+        entry.Method != kMethodBzip2) {
+        Fail("文档部件 /" + name + " 的压缩方式（" + std::to_string(entry.Method) +
+             "）内置引擎不支持，文档无法处理。");
+    }
+    if (entry.Method == kMethodStored && entry.PackedSize != size)
+        damaged();
+    std::string stored(static_cast<std::size_t>(entry.PackedSize), '\0');
+    if (!ReadAt(entry.DataOffset, stored.data(), stored.size()))
+        Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+    std::string bytes;
+    if (entry.Method == kMethodStored) {
+        bytes = std::move(stored);
+    } else if (entry.Method == kMethodBzip2) {
+        auto inflated = InflateBzip2(stored, size);
+        if (!inflated)
+            damaged();
+        bytes = std::move(*inflated);
+    } else {
+        if (decompressor_ == nullptr)
+            decompressor_ = libdeflate_alloc_decompressor();
+        if (decompressor_ == nullptr)
+            Fail("内存不足，无法打开文档。");
+        bytes.assign(static_cast<std::size_t>(size), '\0');
+        // Without an actual-size result, anything but exactly the declared size is an error.
+        if (libdeflate_deflate_decompress(decompressor_, stored.data(), stored.size(), bytes.data(),
+                                          bytes.size(), nullptr) != LIBDEFLATE_SUCCESS) {
+            damaged();
+        }
+    }
+    if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
+        damaged();
+    return bytes;
 }
 
 }  // namespace inkveil::engine

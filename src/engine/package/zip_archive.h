@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,7 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-struct zip;
+#include "engine/package/zip_layout.h"
+
+struct libdeflate_decompressor;
 
 namespace inkveil::engine {
 
@@ -21,6 +25,9 @@ inline constexpr std::uint64_t kRatioCheckFloor = 4ull << 20;
 inline constexpr std::uint64_t kMaxCompressionRatio = 300;
 inline constexpr std::uint64_t kMaxEntries = 100000;
 
+// The archive is read through its own records (a zip library converts every entry's time with
+// the C library's time-zone functions, which take one lock for the whole process). Entries are
+// stored, deflated or (as some writers make them) bzip2-compressed.
 class ZipArchive {
   public:
     static std::unique_ptr<ZipArchive> Open(const std::string& path);
@@ -28,21 +35,29 @@ class ZipArchive {
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
-    std::size_t EntryCount() const { return names_.size(); }
-    const std::string& EntryName(std::size_t index) const { return names_[index]; }
+    std::size_t EntryCount() const { return entries_.size(); }
+    const std::string& EntryName(std::size_t index) const { return entries_[index].Name; }
+    // What the central directory says of the entry.
+    const ZipEntryLayout& Entry(std::size_t index) const { return entries_[index]; }
     // Case-insensitive, as part names compare.
     std::optional<std::size_t> Find(std::string_view name) const;
     // The inflated bytes of an entry; throws word::AutomationError for a zip bomb or
     // damaged data. (An archive with an encrypted entry does not open.)
     std::string Read(std::size_t index) const;
-
-    zip* Handle() const { return archive_; }
+    // Hands the entry's stored (compressed) bytes to write in pieces of bounded size; false
+    // when the file no longer holds them.
+    bool CopyStored(std::size_t index,
+                    const std::function<void(const char* data, std::size_t size)>& write) const;
 
   private:
-    explicit ZipArchive(zip* archive);
-    zip* archive_;
-    std::vector<std::string> names_;
+    ZipArchive(std::string path, std::vector<ZipEntryLayout> entries);
+    bool ReadAt(std::uint64_t offset, char* data, std::size_t size) const;
+
+    std::string path_;
+    std::vector<ZipEntryLayout> entries_;
     std::unordered_map<std::string, std::size_t> byLowerName_;
+    mutable std::ifstream file_;
+    mutable libdeflate_decompressor* decompressor_ = nullptr;  // made on the first inflate
 };
 
 }  // namespace inkveil::engine

@@ -118,10 +118,21 @@ std::optional<CentralDirectory> FindCentralDirectory(File& file, std::string& fa
 // The values the central directory gives for one entry.
 struct CentralEntry {
     ZipEntryLayout Layout;
-    std::uint16_t Flags = 0, Method = 0;
-    std::uint32_t Crc = 0;
-    std::uint64_t Size = 0;
 };
+
+// The extra fields without the zip64 one, whose values the entry's own fields then hold.
+std::string WithoutZip64Extra(const std::string& extra) {
+    std::string kept;
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const auto length = static_cast<std::size_t>(Le(extra, at + 2, 2));
+        if (at + 4 + length > extra.size())
+            break;
+        if (Le(extra, at, 2) != 0x0001)
+            kept += extra.substr(at, 4 + length);
+        at += 4 + length;
+    }
+    return kept;
+}
 
 // Where the zip64 extra field holds the values the fixed fields mark 0xFFFFFFFF.
 void ApplyZip64Extra(const std::string& extra, std::uint64_t* values[], bool marked[], int count) {
@@ -155,11 +166,11 @@ bool ReadCentralEntries(const std::string& records, std::uint64_t count,
             return false;
         }
         CentralEntry entry;
-        entry.Flags = static_cast<std::uint16_t>(Le(records, at + 8, 2));
-        entry.Method = static_cast<std::uint16_t>(Le(records, at + 10, 2));
-        entry.Crc = static_cast<std::uint32_t>(Le(records, at + 16, 4));
+        entry.Layout.Flags = static_cast<std::uint16_t>(Le(records, at + 8, 2));
+        entry.Layout.Method = static_cast<std::uint16_t>(Le(records, at + 10, 2));
+        entry.Layout.Crc = static_cast<std::uint32_t>(Le(records, at + 16, 4));
         entry.Layout.PackedSize = Le(records, at + 20, 4);
-        entry.Size = Le(records, at + 24, 4);
+        entry.Layout.Size = Le(records, at + 24, 4);
         const auto nameLength = static_cast<std::size_t>(Le(records, at + 28, 2));
         const auto extraLength = static_cast<std::size_t>(Le(records, at + 30, 2));
         const auto commentLength = static_cast<std::size_t>(Le(records, at + 32, 2));
@@ -170,12 +181,21 @@ bool ReadCentralEntries(const std::string& records, std::uint64_t count,
             return false;
         }
         entry.Layout.Name = records.substr(at + kCentralSize, nameLength);
-        std::uint64_t* values[] = {&entry.Size, &entry.Layout.PackedSize,
+        std::uint64_t* values[] = {&entry.Layout.Size, &entry.Layout.PackedSize,
                                    &entry.Layout.HeaderOffset};
-        bool marked[] = {entry.Size == 0xFFFFFFFF, entry.Layout.PackedSize == 0xFFFFFFFF,
+        bool marked[] = {entry.Layout.Size == 0xFFFFFFFF, entry.Layout.PackedSize == 0xFFFFFFFF,
                          entry.Layout.HeaderOffset == 0xFFFFFFFF};
-        ApplyZip64Extra(records.substr(at + kCentralSize + nameLength, extraLength), values, marked,
-                        3);
+        const std::string extra = records.substr(at + kCentralSize + nameLength, extraLength);
+        ApplyZip64Extra(extra, values, marked, 3);
+        entry.Layout.VersionMadeBy = static_cast<std::uint16_t>(Le(records, at + 4, 2));
+        entry.Layout.VersionNeeded = static_cast<std::uint16_t>(Le(records, at + 6, 2));
+        entry.Layout.DosTime = static_cast<std::uint16_t>(Le(records, at + 12, 2));
+        entry.Layout.DosDate = static_cast<std::uint16_t>(Le(records, at + 14, 2));
+        entry.Layout.InternalAttributes = static_cast<std::uint16_t>(Le(records, at + 36, 2));
+        entry.Layout.ExternalAttributes = static_cast<std::uint32_t>(Le(records, at + 38, 4));
+        entry.Layout.Extra = WithoutZip64Extra(extra);
+        entry.Layout.Comment =
+            records.substr(at + kCentralSize + nameLength + extraLength, commentLength);
         entries.push_back(std::move(entry));
         at = next;
     }
@@ -202,7 +222,8 @@ bool CheckLocalHeader(File& file, CentralEntry& entry, std::uint64_t directoryOf
         fault = "条目" + label + "的本地文件头与目录中的名称不同";
         return false;
     }
-    if (method != entry.Method || (flags & kFlagEncrypted) != (entry.Flags & kFlagEncrypted)) {
+    if (method != entry.Layout.Method ||
+        (flags & kFlagEncrypted) != (entry.Layout.Flags & kFlagEncrypted)) {
         fault = "条目" + label + "的本地文件头与目录中的压缩方式不同";
         return false;
     }
@@ -214,8 +235,8 @@ bool CheckLocalHeader(File& file, CentralEntry& entry, std::uint64_t directoryOf
     const auto agrees = [](std::uint64_t local, std::uint64_t central) {
         return local == central || local == 0xFFFFFFFF;  // 0xFFFFFFFF: in the zip64 extra field
     };
-    if (!deferred && (crc != entry.Crc || !agrees(packed, entry.Layout.PackedSize) ||
-                      !agrees(size, entry.Size))) {
+    if (!deferred && (crc != entry.Layout.Crc || !agrees(packed, entry.Layout.PackedSize) ||
+                      !agrees(size, entry.Layout.Size))) {
         fault = "条目" + label + "的本地文件头与目录中的校验值或大小不同";
         return false;
     }

@@ -17,6 +17,15 @@ struct ZipEntryLayout {
     std::uint64_t HeaderOffset = 0;  // the local header
     std::uint64_t DataOffset = 0;    // the stored bytes, after the local header
     std::uint64_t PackedSize = 0;
+    // What the central directory says of the entry, for reading it and writing it again.
+    std::uint64_t Size = 0;
+    std::uint32_t Crc = 0;
+    std::uint16_t Flags = 0, Method = 0;
+    std::uint16_t DosTime = 0, DosDate = 0;
+    std::uint16_t VersionMadeBy = 0, VersionNeeded = 0, InternalAttributes = 0;
+    std::uint32_t ExternalAttributes = 0;
+    std::string Extra;  // the central record's extra fields without the zip64 one
+    std::string Comment;
 };
 
 // The entries in central directory order, after checking that every local header is where

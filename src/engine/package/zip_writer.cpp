@@ -1,36 +1,49 @@
 #include "engine/package/zip_writer.h"
 
 #include <libdeflate.h>
-#include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <system_error>
 
 #include "engine/package/error_text.h"
-#include "engine/package/zip_output_file.h"
+#include "engine/package/file_path.h"
 #include "watermark/word.h"
 
 namespace inkveil::engine {
 namespace {
 
-// New parts are deflated here in one go, with one compressor for the whole archive, and handed
-// to the zip library as already compressed data: it would otherwise set up a fresh zlib stream
-// for every part and deflate it several times slower. The fastest level: a document's parts are
-// mostly small, and a higher one makes them only about 2% smaller for a fifth more time.
+// New parts are deflated here in one go, with one compressor for the whole archive. The
+// fastest level: a document's parts are mostly small, and a higher one makes them only about
+// 2% smaller for a fifth more time.
 constexpr int kCompressionLevel = 1;
 
-[[noreturn]] void FailWriting(zip_t* out, const std::string& what) {
-    const std::string reason = DescribeZipError(zip_get_error(out));
-    zip_discard(out);
-    throw word::AutomationError("保存文档失败（" + what + "：" + reason + "），原文件未改动。");
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflated = 8;
+// What a copied entry keeps of its flags: the deflate options and the UTF-8 name. Its sizes
+// and checksum go into the local header, so it needs no data descriptor.
+constexpr std::uint16_t kKeptFlags = 0x0006 | 0x0800;
+constexpr std::uint16_t kFlagUtf8 = 0x0800;
+constexpr std::uint64_t kMax32 = 0xFFFFFFFF;
+constexpr std::size_t kBufferBytes = 1 << 20;
+
+[[noreturn]] void FailSaving(const std::string& what) {
+    throw word::AutomationError("保存文档失败（" + what + "），原文件未改动。");
 }
 
 class Compressor {
   public:
     Compressor() : compressor_(libdeflate_alloc_compressor(kCompressionLevel)) {
-        if (compressor_ == nullptr) {
-            throw word::AutomationError("保存文档失败（内存不足），原文件未改动。");
-        }
+        if (compressor_ == nullptr)
+            FailSaving("内存不足");
     }
     ~Compressor() { libdeflate_free_compressor(compressor_); }
     Compressor(const Compressor&) = delete;
@@ -49,93 +62,216 @@ class Compressor {
     libdeflate_compressor* compressor_;
 };
 
-// A new entry's bytes already deflated, with what the zip library needs to store them as they
-// are: the inflated size and checksum.
-struct DeflatedEntry {
-    DeflatedEntry(std::string packed, zip_uint64_t size, zip_uint32_t crc)
-        : Packed(std::move(packed)), Size(size), Crc(crc) {
-        zip_error_init(&Error);
+// The archive's bytes, gathered in a buffer of bounded size and written in large pieces.
+class Output {
+  public:
+    explicit Output(const std::string& path)
+        : file_(FsPath(path), std::ios::binary | std::ios::trunc | std::ios::out) {
+        if (!file_)
+            FailSaving("无法创建临时文件");
+        buffer_.reserve(kBufferBytes);
     }
-    ~DeflatedEntry() { zip_error_fini(&Error); }
-    DeflatedEntry(const DeflatedEntry&) = delete;
-    DeflatedEntry& operator=(const DeflatedEntry&) = delete;
 
-    std::string Packed;
-    zip_uint64_t Size = 0;
-    zip_uint32_t Crc = 0;
-    zip_uint64_t Offset = 0;  // how much of Packed has been read
-    zip_error_t Error;        // what ZIP_SOURCE_ERROR reports
+    std::uint64_t Position() const { return position_; }
+
+    void Bytes(const char* data, std::size_t size) {
+        if (buffer_.size() + size > kBufferBytes)
+            Flush();
+        if (size >= kBufferBytes) {
+            file_.write(data, static_cast<std::streamsize>(size));
+        } else {
+            buffer_.insert(buffer_.end(), data, data + size);
+        }
+        position_ += size;
+    }
+    void Bytes(const std::string& bytes) { Bytes(bytes.data(), bytes.size()); }
+    void Le(std::uint64_t value, int bytes) {
+        char out[8];
+        for (int i = 0; i < bytes; ++i)
+            out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        Bytes(out, static_cast<std::size_t>(bytes));
+    }
+
+    void Close() {
+        Flush();
+        file_.close();
+        if (!file_)
+            FailSaving("写入压缩包失败：" +
+                       DescribeSystemError(std::error_code(errno, std::generic_category())));
+    }
+
+  private:
+    void Flush() {
+        if (!buffer_.empty())
+            file_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+        if (!file_)
+            FailSaving("写入压缩包失败：" +
+                       DescribeSystemError(std::error_code(errno, std::generic_category())));
+    }
+
+    std::ofstream file_;
+    std::vector<char> buffer_;
+    std::uint64_t position_ = 0;
 };
 
-zip_int64_t ReadDeflated(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    auto* entry = static_cast<DeflatedEntry*>(state);
-    switch (command) {
-        case ZIP_SOURCE_OPEN:
-            entry->Offset = 0;
-            return 0;
-        case ZIP_SOURCE_READ: {
-            const zip_uint64_t count =
-                std::min<zip_uint64_t>(length, entry->Packed.size() - entry->Offset);
-            std::memcpy(data, entry->Packed.data() + entry->Offset, count);
-            entry->Offset += count;
-            return static_cast<zip_int64_t>(count);
-        }
-        case ZIP_SOURCE_CLOSE:
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &entry->Error);
-            if (stat == nullptr)
-                return -1;
-            zip_stat_init(stat);
-            stat->size = entry->Size;
-            stat->comp_size = entry->Packed.size();
-            stat->crc = entry->Crc;
-            stat->comp_method = ZIP_CM_DEFLATE;
-            stat->encryption_method = ZIP_EM_NONE;
-            stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
-                          ZIP_STAT_ENCRYPTION_METHOD;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&entry->Error, data, length);
-        case ZIP_SOURCE_FREE:
-            delete entry;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default:
-            zip_error_set(&entry->Error, ZIP_ER_INVAL, 0);
-            return -1;
-    }
+// One entry as it goes into the central directory.
+struct Written {
+    std::string Name;
+    std::uint64_t Offset = 0, PackedSize = 0, Size = 0;
+    std::uint32_t Crc = 0;
+    std::uint16_t Flags = 0, Method = 0, DosTime = 0, DosDate = 0;
+    std::uint16_t VersionMadeBy = 20, VersionNeeded = 20, InternalAttributes = 0;
+    std::uint32_t ExternalAttributes = 0;
+    std::string Extra, Comment;
+};
+
+bool IsAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-zip_source_t* NewEntry(zip_t* out, const std::string& bytes, Compressor& compressor,
-                       zip_int32_t& method) {
-    std::string packed = compressor.Deflate(bytes);
-    if (packed.size() >= bytes.size()) {  // incompressible: stored as it is
-        method = ZIP_CM_STORE;
-        return zip_source_buffer(out, bytes.data(), bytes.size(), 0);
+bool IsUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2)
+                return false;
+        }
+        i += length;
     }
-    auto* entry = new DeflatedEntry(
-        std::move(packed), bytes.size(),
-        static_cast<zip_uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size())));
-    zip_source_t* source = zip_source_function(out, ReadDeflated, entry);
-    if (source == nullptr)
-        delete entry;
-    method = ZIP_CM_DEFLATE;
-    return source;
+    return true;
 }
 
-zip_source_t* CopiedEntry(zip_t* out, const ZipArchive& source, std::size_t index,
-                          zip_int32_t& method) {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    zip_stat_index(source.Handle(), index, 0, &stat);
-    method = (stat.valid & ZIP_STAT_COMP_METHOD) ? static_cast<zip_int32_t>(stat.comp_method)
-                                                 : ZIP_CM_DEFLATE;
-    return zip_source_zip(out, source.Handle(), index, ZIP_FL_COMPRESSED, 0, -1);
+// The zip64 extra field with those of the values that do not fit their 32-bit fields.
+std::string Zip64Extra(std::initializer_list<std::uint64_t> values) {
+    std::string data;
+    for (std::uint64_t value : values) {
+        if (value < kMax32)
+            continue;
+        for (int i = 0; i < 8; ++i)
+            data += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    if (data.empty())
+        return data;
+    std::string field{'\x01', '\x00', static_cast<char>(data.size()), '\x00'};
+    return field + data;
+}
+
+std::uint64_t Fit32(std::uint64_t value) {
+    return std::min(value, kMax32);
+}
+
+std::uint16_t VersionNeeded(const Written& entry, bool zip64) {
+    if (zip64)
+        return 45;
+    if (entry.Method == kMethodStored || entry.Method == kMethodDeflated)
+        return std::min<std::uint16_t>(entry.VersionNeeded, 20);
+    return entry.VersionNeeded;
+}
+
+void LocalHeader(Output& out, Written& entry) {
+    entry.Offset = out.Position();
+    // A local header's zip64 field holds both sizes, and no offset.
+    const bool large = entry.Size >= kMax32 || entry.PackedSize >= kMax32;
+    std::string extra;
+    if (large) {
+        extra = std::string{'\x01', '\x00', '\x10', '\x00'};
+        for (std::uint64_t value : {entry.Size, entry.PackedSize}) {
+            for (int i = 0; i < 8; ++i)
+                extra += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    }
+    out.Le(kLocalSignature, 4);
+    out.Le(VersionNeeded(entry, large), 2);
+    out.Le(entry.Flags, 2);
+    out.Le(entry.Method, 2);
+    out.Le(entry.DosTime, 2);
+    out.Le(entry.DosDate, 2);
+    out.Le(entry.Crc, 4);
+    out.Le(large ? kMax32 : entry.PackedSize, 4);
+    out.Le(large ? kMax32 : entry.Size, 4);
+    out.Le(entry.Name.size(), 2);
+    out.Le(extra.size(), 2);
+    out.Bytes(entry.Name);
+    out.Bytes(extra);
+}
+
+void CentralRecord(Output& out, const Written& entry) {
+    const std::string zip64 = Zip64Extra({entry.Size, entry.PackedSize, entry.Offset});
+    const std::string extra = zip64 + entry.Extra;
+    out.Le(kCentralSignature, 4);
+    out.Le(entry.VersionMadeBy, 2);
+    out.Le(VersionNeeded(entry, !zip64.empty()), 2);
+    out.Le(entry.Flags, 2);
+    out.Le(entry.Method, 2);
+    out.Le(entry.DosTime, 2);
+    out.Le(entry.DosDate, 2);
+    out.Le(entry.Crc, 4);
+    out.Le(Fit32(entry.PackedSize), 4);
+    out.Le(Fit32(entry.Size), 4);
+    out.Le(entry.Name.size(), 2);
+    out.Le(std::min<std::size_t>(extra.size(), 0xFFFF), 2);
+    out.Le(entry.Comment.size(), 2);
+    out.Le(0, 2);  // disk number
+    out.Le(entry.InternalAttributes, 2);
+    out.Le(entry.ExternalAttributes, 4);
+    out.Le(Fit32(entry.Offset), 4);
+    out.Bytes(entry.Name);
+    out.Bytes(extra.substr(0, 0xFFFF));
+    out.Bytes(entry.Comment);
+}
+
+void EndRecords(Output& out, std::uint64_t count, std::uint64_t directoryOffset) {
+    const std::uint64_t directorySize = out.Position() - directoryOffset;
+    if (count >= 0xFFFF || directoryOffset >= kMax32 || directorySize >= kMax32) {
+        const std::uint64_t recordOffset = out.Position();
+        out.Le(kZip64EndSignature, 4);
+        out.Le(44, 8);  // the size of the rest of the record
+        out.Le(45, 2);
+        out.Le(45, 2);
+        out.Le(0, 4);
+        out.Le(0, 4);
+        out.Le(count, 8);
+        out.Le(count, 8);
+        out.Le(directorySize, 8);
+        out.Le(directoryOffset, 8);
+        out.Le(kZip64LocatorSignature, 4);
+        out.Le(0, 4);
+        out.Le(recordOffset, 8);
+        out.Le(1, 4);
+    }
+    out.Le(kEndSignature, 4);
+    out.Le(0, 2);
+    out.Le(0, 2);
+    out.Le(std::min<std::uint64_t>(count, 0xFFFF), 2);
+    out.Le(std::min<std::uint64_t>(count, 0xFFFF), 2);
+    out.Le(Fit32(directorySize), 4);
+    out.Le(Fit32(directoryOffset), 4);
+    out.Le(0, 2);
+}
+
+// The time new entries carry, in the DOS form of local time: converted once for the archive.
+void DosNow(std::uint16_t& time, std::uint16_t& date) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    const int year = std::max(local.tm_year + 1900, 1980);
+    date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
+                                      local.tm_mday);
+    time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
+                                      (local.tm_sec / 2));
 }
 
 }  // namespace
@@ -143,34 +279,63 @@ zip_source_t* CopiedEntry(zip_t* out, const ZipArchive& source, std::size_t inde
 void WriteZipArchive(const std::string& path, const ZipArchive& source,
                      const std::vector<OutputEntry>& entries) {
     Compressor compressor;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* file = NewZipOutputFile(path, &error);
-    zip_t* out = file ? zip_open_from_source(file, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
-    zip_error_fini(&error);
-    if (out == nullptr) {
-        if (file != nullptr)
-            zip_source_free(file);
-        throw word::AutomationError("保存文档失败（无法创建临时文件），原文件未改动。");
-    }
+    Output out(path);
+    std::uint16_t nowTime = 0, nowDate = 0;
+    bool haveNow = false;
+    std::vector<Written> written;
+    written.reserve(entries.size());
     for (const OutputEntry& entry : entries) {
-        zip_int32_t method = ZIP_CM_DEFLATE;
-        zip_source_t* data = entry.SourceIndex
-                                 ? CopiedEntry(out, source, *entry.SourceIndex, method)
-                                 : NewEntry(out, *entry.Bytes, compressor, method);
-        if (data == nullptr)
-            FailWriting(out, entry.Name);
-        const zip_int64_t added = zip_file_add(out, entry.Name.c_str(), data, ZIP_FL_ENC_GUESS);
-        if (added < 0) {
-            zip_source_free(data);
-            FailWriting(out, entry.Name);
+        Written record;
+        record.Name = entry.Name;
+        if (entry.SourceIndex) {
+            const ZipEntryLayout& stored = source.Entry(*entry.SourceIndex);
+            record.PackedSize = stored.PackedSize;
+            record.Size = stored.Size;
+            record.Crc = stored.Crc;
+            record.Flags = stored.Flags & kKeptFlags;
+            record.Method = stored.Method;
+            record.DosTime = stored.DosTime;
+            record.DosDate = stored.DosDate;
+            record.VersionMadeBy = stored.VersionMadeBy;
+            record.VersionNeeded = stored.VersionNeeded;
+            record.InternalAttributes = stored.InternalAttributes;
+            record.ExternalAttributes = stored.ExternalAttributes;
+            record.Extra = stored.Extra;
+            record.Comment = stored.Comment;
+            LocalHeader(out, record);
+            const std::uint64_t start = out.Position();
+            const bool copied = source.CopyStored(
+                *entry.SourceIndex,
+                [&](const char* data, std::size_t size) { out.Bytes(data, size); });
+            if (!copied || out.Position() - start != record.PackedSize)
+                FailSaving("读取部件 /" + entry.Name + " 失败");
+        } else {
+            const std::string& bytes = *entry.Bytes;
+            if (!haveNow) {
+                DosNow(nowTime, nowDate);
+                haveNow = true;
+            }
+            std::string packed = compressor.Deflate(bytes);
+            const bool store = packed.size() >= bytes.size();  // incompressible: as it is
+            record.Method = store ? kMethodStored : kMethodDeflated;
+            record.VersionNeeded = store ? 10 : 20;
+            record.Size = bytes.size();
+            record.PackedSize = store ? bytes.size() : packed.size();
+            record.Crc =
+                static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
+            record.Flags = !IsAscii(entry.Name) && IsUtf8(entry.Name) ? kFlagUtf8 : 0;
+            record.DosTime = nowTime;
+            record.DosDate = nowDate;
+            LocalHeader(out, record);
+            out.Bytes(store ? bytes : packed);
         }
-        if (zip_set_file_compression(out, static_cast<zip_uint64_t>(added), method, 0) != 0) {
-            FailWriting(out, entry.Name);
-        }
+        written.push_back(std::move(record));
     }
-    if (zip_close(out) != 0)
-        FailWriting(out, "写入压缩包");
+    const std::uint64_t directoryOffset = out.Position();
+    for (const Written& record : written)
+        CentralRecord(out, record);
+    EndRecords(out, written.size(), directoryOffset);
+    out.Close();
 }
 
 }  // namespace inkveil::engine

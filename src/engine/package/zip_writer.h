@@ -18,7 +18,9 @@ struct OutputEntry {
     std::shared_ptr<const std::string> Bytes;
 };
 
-// Writes the entries, in their order, as a new archive at path. Throws word::AutomationError.
+// Writes the entries, in their order, as a new archive at path. A copied entry keeps its
+// stored bytes, time, attributes, extra fields and comment; new entries get the time of the
+// save. Throws word::AutomationError.
 void WriteZipArchive(const std::string& path, const ZipArchive& source,
                      const std::vector<OutputEntry>& entries);
 

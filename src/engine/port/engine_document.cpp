@@ -22,6 +22,15 @@ class EnginePageSetup : public word::PageSetup {
     PageMetrics page_;
 };
 
+class EmptyShapeRange : public word::ShapeRange {
+  public:
+    int Count() override { return 0; }
+    std::unique_ptr<word::Shape> Item(int index) override {
+        ItemIndex(index, 0);
+        return nullptr;
+    }
+};
+
 class SectionRange : public word::Range {
   public:
     SectionRange(ApplicationPtr application, DocumentPtr document, std::size_t section)
@@ -30,11 +39,63 @@ class SectionRange : public word::Range {
         document_->Document();
         application_->Selection = SelectionState::At(document_, section_);
     }
+    // The floating shapes anchored in the body are not told apart by section.
+    std::unique_ptr<word::ShapeRange> ShapeRange() override {
+        ThrowAutomation("内置引擎不能按节列出正文中的图形。");
+    }
 
   private:
     ApplicationPtr application_;
     DocumentPtr document_;
     std::size_t section_;
+};
+
+// The floating shapes of one header part, in document order.
+class HeaderShapeRange : public word::ShapeRange {
+  public:
+    HeaderShapeRange(ApplicationPtr application, DocumentPtr document,
+                     std::vector<ShapeHandle> shapes)
+        : application_(std::move(application)),
+          document_(std::move(document)),
+          shapes_(std::move(shapes)) {}
+    int Count() override { return static_cast<int>(shapes_.size()); }
+    std::unique_ptr<word::Shape> Item(int index) override {
+        return MakeShape(application_, document_, shapes_[ItemIndex(index, shapes_.size())]);
+    }
+
+  private:
+    ApplicationPtr application_;
+    DocumentPtr document_;
+    std::vector<ShapeHandle> shapes_;
+};
+
+// The range of a section's header of one kind: the header part in force for it.
+class HeaderRange : public word::Range {
+  public:
+    HeaderRange(ApplicationPtr application, DocumentPtr document, HeaderPlace place)
+        : application_(std::move(application)), document_(std::move(document)), place_(place) {}
+    void Select() override {
+        document_->Document();
+        SelectionState selection = SelectionState::At(document_, place_.Section);
+        selection.HeaderOnShow = true;
+        selection.Header = place_.Kind;
+        application_->Selection = selection;
+    }
+    std::unique_ptr<word::ShapeRange> ShapeRange() override {
+        WordDocument& document = document_->Document();
+        const auto part = document.ResolveHeader(place_.Section, place_.Kind);
+        if (!part)
+            return std::make_unique<EmptyShapeRange>();
+        // A fresh search: every item fetched afterwards is still in the header.
+        const std::vector<ShapeHandle> shapes = document.StoryOf(*part).Floating();
+        return std::make_unique<HeaderShapeRange>(application_, document_, shapes);
+    }
+    const HeaderPlace& Place() const { return place_; }
+
+  private:
+    ApplicationPtr application_;
+    DocumentPtr document_;
+    HeaderPlace place_;
 };
 
 class EngineHeaderFooter : public word::HeaderFooter {
@@ -46,8 +107,15 @@ class EngineHeaderFooter : public word::HeaderFooter {
           section_(section),
           kind_(kind) {}
     bool Exists() override { return document_->Document().HeaderExists(section_, kind_); }
+    bool LinkToPrevious() override {
+        return document_->Document().LinksToPrevious(section_, kind_);
+    }
     std::unique_ptr<word::Shapes> Shapes() override {
         return MakeHeaderShapes(application_, document_, section_, kind_);
+    }
+    std::unique_ptr<word::Range> Range() override {
+        document_->Document();
+        return std::make_unique<HeaderRange>(application_, document_, HeaderPlace{section_, kind_});
     }
 
   private:
@@ -201,6 +269,12 @@ class EngineSelection : public word::Selection {
 };
 
 }  // namespace
+
+std::optional<HeaderPlace> HeaderOfRange(word::Range* range) {
+    if (const auto* header = dynamic_cast<HeaderRange*>(range))
+        return header->Place();
+    return std::nullopt;
+}
 
 std::unique_ptr<word::Document> MakeDocument(ApplicationPtr application, DocumentPtr document) {
     return std::make_unique<EngineDocument>(std::move(application), std::move(document));

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/model/shape_kind.h"
+#include "engine/model/shape_layout.h"
 #include "engine/model/shape_position.h"
 #include "engine/port/engine_state.h"
 
@@ -141,6 +142,7 @@ class EngineWrap : public word::WrapFormat {
         access_.Editable().WrapSide = side;
         access_.Changed();
     }
+    int Type() override { return ShapeWrapType(access_.Live()); }
     // Square, top and bottom, in front of the text (wdWrapNone) and behind it.
     void SetType(int type) override {
         InsertedShape& shape = access_.Editable();
@@ -177,6 +179,14 @@ class EngineShape : public word::Shape {
     explicit EngineShape(ShapeAccess access) : access_(std::move(access)) {}
 
     int Type() override { return FloatingShapeType(access_.Live()); }
+    std::string Name() override { return ShapeName(access_.Live()); }
+    void SetName(const std::string& name) override {
+        InsertedShape& shape = access_.Editable();
+        if (name.empty() || name.find_first_of(" \t\r\n<>&\"'") != std::string::npos)
+            ThrowAutomation("图形名称不能为空，也不能含空格或标记字符。");
+        shape.Name = name;
+        access_.Changed();
+    }
     float Width() override { return static_cast<float>(ShapeWidth(access_.Live())); }
     float Height() override { return static_cast<float>(ShapeHeight(access_.Live())); }
     void SetWidth(float width) override { Resize(width, true); }

@@ -37,44 +37,50 @@ class StoryShapes : public word::Shapes {
     std::unique_ptr<word::Shape> AddTextEffect(int presetTextEffect, const std::string& text,
                                                const std::string& fontName, float fontSize,
                                                bool fontBold, bool fontItalic, float left,
-                                               float top) override {
+                                               float top, word::Range* anchor) override {
         if (presetTextEffect != word::msoTextEffect1) {
             ThrowAutomation("内置引擎只支持第一种艺术字样式（msoTextEffect1）。");
         }
         if (!(fontSize > 0))
             ThrowAutomation("艺术字的字号必须大于 0。");
         TextEffectRequest request{text, fontName, fontSize, fontBold, fontItalic, left, top};
-        return MakeShape(application_, document_, InsertTextEffect(TargetStory(), request));
+        return MakeShape(application_, document_, InsertTextEffect(TargetStory(anchor), request));
     }
 
     std::unique_ptr<word::Shape> AddPicture(const std::string& fileName, bool linkToFile,
-                                            bool saveWithDocument) override {
+                                            bool saveWithDocument, word::Range* anchor) override {
         if (linkToFile || !saveWithDocument) {
             ThrowAutomation("内置引擎只能把图片嵌入文档，不能链接到图片文件。");
         }
         document_->Document();
         const PictureFile& picture = application_->Pictures.Read(fileName);
-        Story& story = TargetStory();
+        Story& story = TargetStory(anchor);
         const std::string media = MediaPartFor(*document_, fileName, picture);
         Relationships& relationships =
             document_->Document().Parts().RelationshipsOf(story.Part().Name());
         std::string id;
         for (const Relationship& relationship : relationships.All()) {
-            if (!relationship.External && relationship.Type == ooxml::kRelImage &&
+            if (!relationship.External && TransitionalType(relationship.Type) == ooxml::kRelImage &&
                 ToLowerAscii(relationships.TargetPart(relationship)) == ToLowerAscii(media)) {
                 id = relationship.Id;
             }
         }
         if (id.empty())
-            id = relationships.Add(ooxml::kRelImage, media);
+            id = relationships.Add(document_->Document().RelationshipType(ooxml::kRelImage), media);
         const std::string name = media.substr(PartFolder(media).size());
-        return MakeShape(application_, document_,
-                         InsertPicture(story, id, name, picture.Image.Width, picture.Image.Height));
+        // The title is the file's own name, without its folder and extension.
+        std::string title = fileName.substr(fileName.find_last_of("/\\") + 1);
+        if (const auto dot = title.rfind('.'); dot != std::string::npos && dot > 0)
+            title.erase(dot);
+        return MakeShape(
+            application_, document_,
+            InsertPicture(story, id, name, title, picture.Image.Width, picture.Image.Height));
     }
 
   protected:
     virtual const std::vector<ShapeHandle>& All() = 0;
-    virtual Story& TargetStory() = 0;
+    // The story a new shape goes into: the anchor's header, else the collection's own story.
+    virtual Story& TargetStory(word::Range* anchor) = 0;
     WordDocument& Document() { return document_->Document(); }
 
   private:
@@ -88,7 +94,11 @@ class BodyShapes : public StoryShapes {
 
   protected:
     const std::vector<ShapeHandle>& All() override { return Document().MainStory().Floating(); }
-    Story& TargetStory() override { return Document().MainStory(); }
+    Story& TargetStory(word::Range* anchor) override {
+        if (HeaderOfRange(anchor))
+            ThrowAutomation("正文的图形不能定位在页眉中。");
+        return Document().MainStory();
+    }
 };
 
 // Word's shapes of a header: those of every header and footer of the document. A shape added
@@ -103,8 +113,12 @@ class HeaderShapes : public StoryShapes {
 
   protected:
     const std::vector<ShapeHandle>& All() override { return Document().HeaderFooterShapes(); }
-    Story& TargetStory() override {
-        return Document().StoryOf(Document().EnsureHeader(section_, kind_));
+    Story& TargetStory(word::Range* anchor) override {
+        const auto place = HeaderOfRange(anchor);
+        if (anchor != nullptr && !place)
+            ThrowAutomation("页眉页脚的图形只能定位在页眉中。");
+        return place ? Document().StoryOf(Document().EnsureHeader(place->Section, place->Kind))
+                     : Document().StoryOf(Document().EnsureHeader(section_, kind_));
     }
 
   private:

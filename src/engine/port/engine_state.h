@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,5 +76,12 @@ std::unique_ptr<word::InlineShapes> MakeInlineShapes(DocumentPtr document);
 std::unique_ptr<word::Shape> MakeShape(ApplicationPtr application, DocumentPtr document,
                                        ShapeHandle shape);
 std::unique_ptr<word::Shape> MakeBackground(DocumentPtr document);
+
+// The header whose range an anchor is: its section and kind; nothing for any other range.
+struct HeaderPlace {
+    std::size_t Section = 0;
+    HeaderKind Kind = HeaderKind::Primary;
+};
+std::optional<HeaderPlace> HeaderOfRange(word::Range* range);
 
 }  // namespace inkveil::engine

@@ -3,11 +3,16 @@
 #include "engine/text/face_catalog.h"
 #include "engine/xml/xml_text.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #ifdef _WIN32
 #include <memory>
+#include <vector>
 
 #include "platform/font_files.h"
 #else
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #endif
 
@@ -15,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 
 namespace inkveil::engine {
 namespace {
@@ -52,8 +58,63 @@ const std::vector<std::string> kWindowsFallbackFamilies = {
     "Tahoma"};
 #endif
 
-// The font source and FreeType are set up once and used under one lock: neither fontconfig nor
-// a FreeType library is safe for concurrent use.
+// The functions of fontconfig and FreeType the measure uses. Outside Windows the libraries are
+// loaded when a text is first measured, so that a run without a text watermark does not map
+// them (and the five libraries they bring) at start. Windows has no fontconfig: there the faces
+// are those of the installed fonts, chosen by the catalog.
+struct FontLibraries {
+// clang-format off
+#ifdef _WIN32
+#define INKVEIL_FONTCONFIG_FUNCTIONS(X)
+#else
+#define INKVEIL_FONTCONFIG_FUNCTIONS(X)                                                      \
+    X(FcInitLoadConfigAndFonts) X(FcConfigDestroy) X(FcConfigSubstitute)                     \
+    X(FcDefaultSubstitute) X(FcFontMatch)                                                    \
+    X(FcPatternCreate) X(FcPatternDestroy) X(FcPatternAddString) X(FcPatternAddInteger)      \
+    X(FcPatternAddBool) X(FcPatternAddCharSet) X(FcPatternGetString) X(FcPatternGetInteger)  \
+    X(FcCharSetCreate) X(FcCharSetAddChar) X(FcCharSetDestroy)
+#endif
+#define INKVEIL_FONT_FUNCTIONS(X)                                                            \
+    INKVEIL_FONTCONFIG_FUNCTIONS(X)                                                          \
+    X(FT_Init_FreeType) X(FT_Done_FreeType) X(FT_New_Face) X(FT_Done_Face)                   \
+    X(FT_Get_Char_Index) X(FT_Load_Glyph)
+// clang-format on
+#define INKVEIL_DECLARE(name) decltype(&::name) name = nullptr;
+    INKVEIL_FONT_FUNCTIONS(INKVEIL_DECLARE)
+#undef INKVEIL_DECLARE
+
+    // False when a library or one of its functions is missing.
+    bool Load() {
+#ifdef _WIN32
+#define INKVEIL_BIND(name) name = &::name;
+        INKVEIL_FONT_FUNCTIONS(INKVEIL_BIND)
+#undef INKVEIL_BIND
+        return true;
+#else
+        void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+        void* freetype = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (fontconfig == nullptr || freetype == nullptr)
+            return false;
+        bool complete = true;
+        const auto bind = [&](auto& function, const char* name) {
+            void* found = dlsym(fontconfig, name);
+            if (found == nullptr)
+                found = dlsym(freetype, name);
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(found);
+            complete = complete && found != nullptr;
+        };
+#define INKVEIL_BIND(name) bind(name, #name);
+        INKVEIL_FONT_FUNCTIONS(INKVEIL_BIND)
+#undef INKVEIL_BIND
+        return complete;  // the libraries stay loaded for the process
+#endif
+    }
+#undef INKVEIL_FONT_FUNCTIONS
+#undef INKVEIL_FONTCONFIG_FUNCTIONS
+};
+
+// fontconfig and FreeType are set up once and used under one lock: neither is safe for
+// concurrent use of the same configuration and library.
 class FontMeasurer {
   public:
     static FontMeasurer& Instance() {
@@ -86,25 +147,27 @@ class FontMeasurer {
 
   private:
     FontMeasurer() {
-        if (FT_Init_FreeType(&library_) != 0)
-            library_ = nullptr;
+        if (!f_.Load())
+            return;
 #ifndef _WIN32
-        config_ = FcInitLoadConfigAndFonts();
+        config_ = f_.FcInitLoadConfigAndFonts();
 #endif
+        if (f_.FT_Init_FreeType(&library_) != 0)
+            library_ = nullptr;
     }
     ~FontMeasurer() {
 #ifdef _WIN32
         catalog_.reset();
 #else
         if (config_ != nullptr)
-            FcConfigDestroy(config_);
+            f_.FcConfigDestroy(config_);
 #endif
         if (library_ != nullptr)
-            FT_Done_FreeType(library_);
+            f_.FT_Done_FreeType(library_);
     }
 
 #ifdef _WIN32
-    // Windows has no fontconfig: the installed faces are read once, at the first measure.
+    // The installed faces are read once, at the first measure.
     std::optional<FaceLocation> MatchFace(const std::u32string& text, const std::string& family,
                                           bool bold, bool italic) {
         if (library_ == nullptr)
@@ -115,41 +178,50 @@ class FontMeasurer {
         }
         return catalog_->Match(text, family, bold, italic);
     }
+
+    // Under its UTF-16 path: FreeType itself opens paths in the ANSI code page.
+    FT_Error OpenFace(const FaceLocation& face, FT_Face* ft) {
+        return OpenFaceFile(library_, face.File, face.Index, ft);
+    }
 #else
     std::optional<FaceLocation> MatchFace(const std::u32string& text, const std::string& family,
                                           bool bold, bool italic) {
         if (config_ == nullptr)
             return std::nullopt;
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcPattern* pattern = f_.FcPatternCreate();
+        f_.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        f_.FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        f_.FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        f_.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
         // Without the characters in the request, a missing family matches a face that
         // cannot show them (a Latin face for a Chinese text).
-        FcCharSet* characters = FcCharSetCreate();
+        FcCharSet* characters = f_.FcCharSetCreate();
         for (char32_t c : text) {
             if (c > ' ')
-                FcCharSetAddChar(characters, static_cast<FcChar32>(c));
+                f_.FcCharSetAddChar(characters, static_cast<FcChar32>(c));
         }
-        FcPatternAddCharSet(pattern, FC_CHARSET, characters);
-        FcCharSetDestroy(characters);
-        FcConfigSubstitute(config_, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
+        f_.FcPatternAddCharSet(pattern, FC_CHARSET, characters);
+        f_.FcCharSetDestroy(characters);
+        f_.FcConfigSubstitute(config_, pattern, FcMatchPattern);
+        f_.FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config_, pattern, &result);
-        FcPatternDestroy(pattern);
+        FcPattern* match = f_.FcFontMatch(config_, pattern, &result);
+        f_.FcPatternDestroy(pattern);
         if (match == nullptr)
             return std::nullopt;
         FcChar8* file = nullptr;
         int index = 0;
         std::optional<FaceLocation> face;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        if (f_.FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            f_.FcPatternGetInteger(match, FC_INDEX, 0, &index);
             face = FaceLocation{reinterpret_cast<const char*>(file), index};
         }
-        FcPatternDestroy(match);
+        f_.FcPatternDestroy(match);
         return face;
+    }
+
+    FT_Error OpenFace(const FaceLocation& face, FT_Face* ft) {
+        return f_.FT_New_Face(library_, face.File.c_str(), face.Index, ft);
     }
 #endif
 
@@ -161,15 +233,15 @@ class FontMeasurer {
         if (!face)
             return std::nullopt;
         FT_Face ft = nullptr;
-        if (OpenFaceFile(library_, face->File, face->Index, &ft) != 0)
+        if (OpenFace(*face, &ft) != 0)
             return std::nullopt;
         std::optional<EmExtent> extent;
         if (FT_IS_SCALABLE(ft) && ft->units_per_EM > 0) {
             const double em = ft->units_per_EM;
             EmExtent measured{0, (ft->ascender - ft->descender) / em};
             for (char32_t c : text) {
-                const FT_UInt glyph = FT_Get_Char_Index(ft, c);
-                if (glyph != 0 && FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE) == 0) {
+                const FT_UInt glyph = f_.FT_Get_Char_Index(ft, c);
+                if (glyph != 0 && f_.FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE) == 0) {
                     measured.Width += static_cast<double>(ft->glyph->metrics.horiAdvance) / em;
                 } else {
                     measured.Width += IsWide(c) ? 1.0 : 0.5;
@@ -177,11 +249,12 @@ class FontMeasurer {
             }
             extent = measured;
         }
-        FT_Done_Face(ft);
+        f_.FT_Done_Face(ft);
         return extent;
     }
 
     std::mutex mutex_;
+    FontLibraries f_;
     FT_Library library_ = nullptr;
 #ifdef _WIN32
     std::unique_ptr<FaceCatalog> catalog_;

@@ -94,29 +94,56 @@ bool UsesDeclaredEntities(const std::string& bytes, std::size_t from) {
     // Comments, CDATA sections and processing instructions hold "&" as it is.
     static constexpr std::string_view kVerbatim[][2] = {
         {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-    for (auto at = bytes.find_first_of("&<", from); at != std::string::npos;
-         at = bytes.find_first_of("&<", at + 1)) {
-        if (bytes[at] == '<') {
-            for (const auto& [open, close] : kVerbatim) {
-                if (bytes.compare(at, open.size(), open) == 0) {
-                    at = bytes.find(close, at + open.size());
-                    if (at == std::string::npos)
-                        return false;
-                    break;
+    const std::string_view text(bytes);
+    // Each "&" in turn, and before it the sections that hold it verbatim: every search moves
+    // forward only and looks for single characters, so this stays a fraction of the parse.
+    std::size_t amp = text.find('&', from);
+    std::size_t lt = text.find('<', from);
+    while (amp != std::string_view::npos) {
+        const std::string_view* close = nullptr;
+        std::size_t opened = 0;  // where the section's content starts
+        for (; lt < amp; lt = text.find('<', lt + 1)) {
+            if (lt + 1 < text.size() && (text[lt + 1] == '!' || text[lt + 1] == '?')) {
+                for (const auto& [open, end] : kVerbatim) {
+                    if (text.compare(lt, open.size(), open) == 0) {
+                        close = &end;
+                        opened = lt + open.size();
+                        break;
+                    }
                 }
+                if (close != nullptr)
+                    break;
             }
+        }
+        if (close != nullptr) {
+            const std::size_t end = text.find(*close, opened);
+            if (end == std::string_view::npos)
+                return false;
+            if (amp < end)
+                amp = text.find('&', end);
+            lt = text.find('<', end);
             continue;
         }
-        const std::string_view rest = std::string_view(bytes).substr(at + 1, 5);
-        if (!rest.empty() && rest[0] == '#')
-            continue;
-        bool predefined = false;
-        for (std::string_view name : kPredefined)
-            predefined = predefined || rest.substr(0, name.size()) == name;
-        if (!predefined)
-            return true;
+        const std::string_view rest = text.substr(amp + 1, 5);
+        if (rest.empty() || rest[0] != '#') {
+            bool predefined = false;
+            for (std::string_view name : kPredefined)
+                predefined = predefined || rest.substr(0, name.size()) == name;
+            if (!predefined)
+                return true;
+        }
+        amp = text.find('&', amp + 1);
     }
     return false;
+}
+
+std::size_t Occurrences(const std::string& bytes, std::string_view what, std::size_t from) {
+    std::size_t count = 0;
+    for (auto at = bytes.find(what, from); at != std::string::npos;
+         at = bytes.find(what, at + what.size())) {
+        ++count;
+    }
+    return count;
 }
 
 // What went wrong, in words for the user.
@@ -171,6 +198,7 @@ XmlPart::XmlPart(std::string partName, std::string bytes)
             "文档部件 /" + name_ +
             " 引用了文档类型定义（DOCTYPE）中的实体，内置引擎无法安全处理。");
     }
+    const std::size_t declarations = Occurrences(buffer_, "xmlns", prolog_.size());
     const auto result = document_.load_buffer_inplace(buffer_.data(), buffer_.size(), kParseOptions,
                                                       pugi::encoding_utf8);
     if (!result || !document_.document_element()) {
@@ -179,6 +207,12 @@ XmlPart::XmlPart(std::string partName, std::string bytes)
                                     std::to_string(result.offset) + " 字节附近" +
                                     ParseFault(status) + "），文档可能已损坏。");
     }
+    // Declarations are on the root element in what Word writes: only the root needs reading
+    // then, not the whole tree.
+    std::size_t onRoot = 0;
+    for (pugi::xml_attribute attribute : Root().attributes())
+        onRoot += std::strncmp(attribute.name(), "xmlns", 5) == 0 ? 1 : 0;
+    prefixes_.Normalize(document_, name_, declarations > onRoot);
 }
 
 void XmlPart::DeclareNamespace(const char* prefix, const char* uri) {
@@ -194,13 +228,23 @@ std::string XmlPart::Serialize() const {
     std::string out = prolog_;
     out.reserve(buffer_.size() + 4096);
     StringWriter writer(out);
-    bool rootSeen = false;
-    for (pugi::xml_node node : document_.children()) {
-        if (node == document_.document_element())
-            rootSeen = true;
-        if (rootSeen)
-            node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    const auto print = [&](const pugi::xml_document& document) {
+        bool rootSeen = false;
+        for (pugi::xml_node node : document.children()) {
+            if (node == document.document_element())
+                rootSeen = true;
+            if (rootSeen)
+                node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        }
+    };
+    if (!prefixes_.Renamed()) {
+        print(document_);
+        return out;
     }
+    pugi::xml_document own;
+    own.reset(document_);
+    prefixes_.Restore(own);
+    print(own);
     return out;
 }
 

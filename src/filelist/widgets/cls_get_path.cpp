@@ -9,8 +9,8 @@ void clsGetPath::GetFolder() {
     QWidget* owner = hwnd != 0 ? QWidget::find(hwnd) : nullptr;
     const QString title =
         Caption.empty() ? QStringLiteral("Select a Folder...") : QString::fromStdString(Caption);
-    const QString chosen =
-        QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
+    const QString chosen = QFileDialog::getExistingDirectory(
+        owner, title, QString::fromStdString(StartFolder), QFileDialog::ShowDirsOnly);
     Folder = QDir::toNativeSeparators(chosen).toStdString();
 }
 

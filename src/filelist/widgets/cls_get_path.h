@@ -16,6 +16,8 @@ class clsGetPath {
     // The shell's browse flags. The Qt folder chooser has no switches of that kind; it always
     // shows folders only, like the shell's browser with flags 0.
     std::int16_t Flags = 0;
+    // Where the chooser opens; empty for its own choice.
+    std::string StartFolder;
     // The chosen folder's path with the platform's separators; empty when none was chosen.
     std::string Folder;
 

@@ -2,10 +2,15 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <algorithm>
+#include <vector>
+
+#include "filelist/folder_scan.h"
 
 namespace inkveil {
 
@@ -53,7 +58,7 @@ DocumentListView::DocumentListView(DocumentList& list, QWidget* parent)
     setItemsExpandable(false);
     setUniformRowHeights(true);
     setSortingEnabled(false);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -95,12 +100,53 @@ void DocumentListView::ClearEntries() {
     clear();
 }
 
-std::size_t DocumentListView::SelectedPosition() const {
-    const QList<QTreeWidgetItem*> selected = selectedItems();
-    if (selected.isEmpty()) {
-        return 0;
+void DocumentListView::SetLocked(bool locked) {
+    locked_ = locked;
+    setAcceptDrops(!locked);
+    viewport()->setAcceptDrops(!locked);
+}
+
+void DocumentListView::AddPaths(const QStringList& paths) {
+    if (locked_) {
+        return;
     }
-    return static_cast<std::size_t>(indexOfTopLevelItem(selected.front())) + 1;
+    for (const QString& file : paths) {
+        const std::string path = file.toStdString();
+        if (QFileInfo(file).isDir()) {
+            ScanFolder(list_, path, docxSupported_);
+        } else if (IsDocumentName(path, docxSupported_)) {
+            list_.Add(path);
+        }
+    }
+    ShowAddedEntries();
+    emit documentsDropped();
+}
+
+bool DocumentListView::RemoveSelectedEntries() {
+    if (locked_) {
+        return false;
+    }
+    std::vector<std::size_t> positions;
+    for (QTreeWidgetItem* item : selectedItems()) {
+        positions.push_back(static_cast<std::size_t>(indexOfTopLevelItem(item)) + 1);
+    }
+    // From the last to the first, so that the positions still to remove stay where they are.
+    std::sort(positions.rbegin(), positions.rend());
+    for (const std::size_t position : positions) {
+        RemoveEntry(position);
+    }
+    return !positions.empty();
+}
+
+void DocumentListView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Delete) || event->key() == Qt::Key_Delete) {
+        if (RemoveSelectedEntries()) {
+            emit entriesRemoved();
+        }
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 void DocumentListView::dragEnterEvent(QDragEnterEvent* event) {
@@ -112,17 +158,10 @@ void DocumentListView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void DocumentListView::dropEvent(QDropEvent* event) {
-    if (!AcceptAsCopy(event)) {
+    if (locked_ || !AcceptAsCopy(event)) {
         return;
     }
-    for (const QString& file : DroppedFiles(event->mimeData())) {
-        const std::string path = file.toStdString();
-        if (IsDocumentName(path, docxSupported_)) {
-            list_.Add(path);
-        }
-    }
-    ShowAddedEntries();
-    emit documentsDropped();
+    AddPaths(DroppedFiles(event->mimeData()));
 }
 
 }  // namespace inkveil

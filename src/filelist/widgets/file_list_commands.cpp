@@ -1,6 +1,8 @@
 #include "filelist/widgets/file_list_commands.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <algorithm>
 #include <string>
@@ -38,6 +40,7 @@ FileListCommands::FileListCommands(DocumentList& list, DocumentListView& view, Q
       owner_(owner),
       dialogs_(std::make_unique<QtFileListDialogs>()) {
     connect(&view_, &DocumentListView::documentsDropped, this, &FileListCommands::Refresh);
+    connect(&view_, &DocumentListView::entriesRemoved, this, &FileListCommands::Refresh);
 }
 
 void FileListCommands::CmdFileOp_Click(int index) {
@@ -65,6 +68,7 @@ void FileListCommands::SetDocxSupported(bool docxSupported) {
 }
 
 void FileListCommands::SetDialogs(std::unique_ptr<FileListDialogs> dialogs) {
+    dialogs->Folders = dialogs_->Folders;
     dialogs_ = std::move(dialogs);
 }
 
@@ -75,8 +79,13 @@ void FileListCommands::AddFiles() {
     if (text.empty()) {
         return;
     }
-    for (const std::string& path : ChosenPaths(text)) {
+    const std::vector<std::string> chosen = ChosenPaths(text);
+    for (const std::string& path : chosen) {
         list_.Add(path);
+    }
+    if (!chosen.empty()) {
+        dialogs_->Folders.Files =
+            QDir::toNativeSeparators(QFileInfo(QString::fromStdString(chosen.front())).path());
     }
     view_.ShowAddedEntries();
     Refresh();
@@ -87,6 +96,7 @@ void FileListCommands::AddFolder() {
     if (IsBlank(choice.Folder)) {
         return;
     }
+    dialogs_->Folders.Folder = QString::fromStdString(choice.Folder);
     {
         const WaitCursor wait;
         const std::string folder = WithTrailingSeparator(choice.Folder);
@@ -101,7 +111,7 @@ void FileListCommands::AddFolder() {
 }
 
 void FileListCommands::RemoveSelected() {
-    view_.RemoveEntry(view_.SelectedPosition());
+    view_.RemoveSelectedEntries();
     Refresh();
 }
 

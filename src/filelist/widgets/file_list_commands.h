@@ -39,6 +39,9 @@ class FileListCommands : public QObject {
     // and the view's drops follow it. False until set.
     void SetDocxSupported(bool docxSupported);
 
+    // The folders the dialogs open in, kept from one use to the next.
+    DialogFolders& Folders() { return dialogs_->Folders; }
+
     // Replaces the real dialogs (QtFileListDialogs), for instance by scripted answers.
     void SetDialogs(std::unique_ptr<FileListDialogs> dialogs);
 

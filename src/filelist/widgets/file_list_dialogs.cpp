@@ -85,6 +85,9 @@ std::string QtFileListDialogs::OpenFiles(QWidget& owner, const QString& title,
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(QtNameFilter(filter));
+    if (!Folders.Files.isEmpty()) {
+        dialog.setDirectory(Folders.Files);
+    }
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
@@ -92,7 +95,7 @@ std::string QtFileListDialogs::OpenFiles(QWidget& owner, const QString& title,
 }
 
 FolderChoice QtFileListDialogs::ChooseFolder(QWidget& owner) {
-    return FrmPath::Ask(&owner);
+    return FrmPath::Ask(&owner, {}, Folders.Folder);
 }
 
 bool QtFileListDialogs::AskYesNo(QWidget& owner, const QString& question) {

@@ -11,9 +11,18 @@ class QWidget;
 
 namespace inkveil {
 
+// The folders the list's dialogs open in: each the one last chosen in it; empty for the
+// dialog's own choice.
+struct DialogFolders {
+    QString Files;   // the open dialog
+    QString Folder;  // the folder browser of FrmPath
+};
+
 class FileListDialogs {
   public:
     virtual ~FileListDialogs() = default;
+
+    DialogFolders Folders;
 
     // The open dialog for existing files, several at a time: gives its file-name text as
     // ChosenPaths reads it (open_dialog_text.h), empty when cancelled. filter is one

@@ -29,10 +29,11 @@ Control* Make(QWidget* parent, const char* name, const QRect& geometry) {
 
 }  // namespace
 
-FrmPath::FrmPath(QWidget* parent, FolderBrowser browse)
+FrmPath::FrmPath(QWidget* parent, FolderBrowser browse, QString startFolder)
     : QDialog(parent),
       browse_(browse ? std::move(browse)
-                     : FolderBrowser([](clsGetPath& path) { path.GetFolder(); })) {
+                     : FolderBrowser([](clsGetPath& path) { path.GetFolder(); })),
+      startFolder_(std::move(startFolder)) {
     setObjectName(QStringLiteral("FrmPath"));
     setWindowTitle(QStringLiteral("选择目录："));
     setModal(true);
@@ -71,8 +72,8 @@ FolderChoice FrmPath::Choice() const {
     return {txtFolder_->text().toStdString(), chkSubdir_->checkState() != Qt::Unchecked};
 }
 
-FolderChoice FrmPath::Ask(QWidget* owner, FolderBrowser browse) {
-    FrmPath dialog(owner, std::move(browse));
+FolderChoice FrmPath::Ask(QWidget* owner, FolderBrowser browse, QString startFolder) {
+    FrmPath dialog(owner, std::move(browse), std::move(startFolder));
     dialog.exec();
     return dialog.Choice();
 }
@@ -91,6 +92,7 @@ void FrmPath::CmdFolder_Click() {
     getPath.Caption = "请选择一个文件夹";
     getPath.Flags = 0;
     getPath.hwnd = winId();
+    getPath.StartFolder = startFolder_.toStdString();
     browse_(getPath);
     // Also when the browser was cancelled: the field then becomes empty.
     txtFolder_->setText(QString::fromStdString(getPath.Folder));

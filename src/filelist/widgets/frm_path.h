@@ -31,7 +31,9 @@ class FrmPath : public QDialog {
     // (clsGetPath::GetFolder).
     using FolderBrowser = std::function<void(clsGetPath&)>;
 
-    explicit FrmPath(QWidget* parent = nullptr, FolderBrowser browse = {});
+    // startFolder: where the browser opens; empty for its own choice.
+    explicit FrmPath(QWidget* parent = nullptr, FolderBrowser browse = {},
+                     QString startFolder = {});
 
     // The value pair once the dialog has been left: after OK the folder text and the box state;
     // after Cancel or the close box an empty folder text and an unticked box.
@@ -39,7 +41,7 @@ class FrmPath : public QDialog {
 
     // Shows a freshly made dialog modally and gives its value pair; nothing of one use survives
     // into the next.
-    static FolderChoice Ask(QWidget* owner, FolderBrowser browse = {});
+    static FolderChoice Ask(QWidget* owner, FolderBrowser browse = {}, QString startFolder = {});
 
   private:
     void CmdOK_Click();
@@ -47,6 +49,7 @@ class FrmPath : public QDialog {
     void CmdFolder_Click();
 
     FolderBrowser browse_;
+    QString startFolder_;
     QGroupBox* frame1_;
     QLabel* label1_;
     QLineEdit* txtFolder_;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,11 @@ struct FakeShape {
     float Width = 0;
     float Height = 0;
     std::string Label;  // lets a test tell shapes apart
+    std::string Name;
+    int WrapType = word::wdWrapNone;
+    // The header the shape is anchored in, "section<N>.header<K>" with the section whose header
+    // it is (not one that links to it); empty for the others, which no header range holds.
+    std::string Header;
 };
 using ShapeList = std::vector<std::shared_ptr<FakeShape>>;
 
@@ -30,6 +36,8 @@ struct FakeSection {
     float PageWidth = 595.3f, PageHeight = 841.9f;
     // Exists of the primary, first-page and even-pages header.
     std::array<bool, 3> HeaderExists{true, false, false};
+    // LinkToPrevious of the same three; the first section's are always false.
+    std::array<bool, 3> LinkToPrevious{true, true, true};
 };
 
 struct FakeDocument {
@@ -57,6 +65,9 @@ class Recorder {
     std::map<std::string, FakeDocument> Documents;  // by the path Open is given
     int InstancesCreated = 0;
     bool RefuseCreate = false;
+    // Called with every call before it is recorded, on the thread that makes it: lets a test
+    // hold a run at a chosen call.
+    std::function<void(const std::string&)> BeforeCall;
     std::string Version = "16.0";
     std::string Path = "C:\\Program Files\\Microsoft Office\\root\\Office16";
     std::string StartupPath = "C:\\Users\\u\\AppData\\Roaming\\Microsoft\\Word\\STARTUP";

@@ -59,6 +59,9 @@ const Member kMembers[] = {
     {L"Section", L"PageSetup", kGet, L"PageSetup"},
     {L"Section", L"Headers", kGet, L"HeadersFooters"},
     {L"Range", L"Select", kCall, nullptr},
+    {L"Range", L"ShapeRange", kGet, L"ShapeRange"},
+    {L"ShapeRange", L"Count", kGet, nullptr},
+    {L"ShapeRange", L"Item", kGet | kCall, L"Shape"},
     {L"PageSetup", L"TopMargin", kGet, nullptr},
     {L"PageSetup", L"BottomMargin", kGet, nullptr},
     {L"PageSetup", L"LeftMargin", kGet, nullptr},
@@ -71,6 +74,8 @@ const Member kMembers[] = {
     {L"HeadersFooters", L"Item", kGet | kCall, L"HeaderFooter"},
     {L"HeaderFooter", L"Exists", kGet, nullptr},
     {L"HeaderFooter", L"Shapes", kGet, L"Shapes"},
+    {L"HeaderFooter", L"LinkToPrevious", kGet, nullptr},
+    {L"HeaderFooter", L"Range", kGet, L"Range"},
     {L"Selection", L"HeaderFooter", kGet, L"HeaderFooter"},
     {L"Selection", L"ShapeRange", kGet, L"Shape"},
     {L"Selection", L"Delete", kCall, nullptr},
@@ -81,6 +86,7 @@ const Member kMembers[] = {
     {L"Shapes", L"AddTextEffect", kCall, L"Shape"},
     {L"Shapes", L"AddPicture", kCall, L"Shape"},
     {L"Shape", L"Type", kGet, nullptr},
+    {L"Shape", L"Name", kGet | kPut, nullptr},
     {L"Shape", L"Width", kGet | kPut, nullptr},
     {L"Shape", L"Height", kGet | kPut, nullptr},
     {L"Shape", L"Rotation", kPut, nullptr},
@@ -108,7 +114,7 @@ const Member kMembers[] = {
     {L"TextEffectFormat", L"NormalizedHeight", kPut, nullptr},
     {L"WrapFormat", L"AllowOverlap", kPut, nullptr},
     {L"WrapFormat", L"Side", kPut, nullptr},
-    {L"WrapFormat", L"Type", kPut, nullptr},
+    {L"WrapFormat", L"Type", kGet | kPut, nullptr},
     {L"PictureFormat", L"Brightness", kPut, nullptr},
     {L"PictureFormat", L"Contrast", kPut, nullptr},
     {L"InlineShapes", L"Count", kGet, nullptr},
@@ -182,6 +188,8 @@ std::string Describe(const VARIANT& value) {
             return text;
         case VT_BSTR:
             return "BSTR:\"" + FromWide({value.bstrVal, ::SysStringLen(value.bstrVal)}) + "\"";
+        case VT_DISPATCH:
+            return "DISPATCH";
         case VT_ERROR:
             if (value.scode == DISP_E_PARAMNOTFOUND) {
                 return "MISSING";
@@ -245,6 +253,15 @@ VARIANT ValueOf(const std::wstring& object, const std::wstring& member) {
     }
     if (member == L"Exists") {
         return BoolValue(true);
+    }
+    if (member == L"LinkToPrevious") {
+        return BoolValue(false);
+    }
+    if (member == L"Name") {
+        return TextValue(L"图片 1");
+    }
+    if (object == L"WrapFormat") {
+        return IntValue(3);  // in front of the text
     }
     if (member == L"Type") {
         return IntValue(object == L"InlineShape" ? 3 : 13);  // a picture

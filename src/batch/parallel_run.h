@@ -12,7 +12,7 @@
 #include "batch/batch_run.h"
 #include "watermark/word.h"
 
-namespace inkveil::cli {
+namespace inkveil {
 
 struct EntryResult {
     std::optional<std::string> Failure;  // the failure's description
@@ -38,4 +38,4 @@ using EntryWork = std::function<std::optional<std::string>(std::size_t, Instance
 std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactory& factory,
                        const EntryWork& work, RunObserver& observer, const std::atomic<bool>& stop);
 
-}  // namespace inkveil::cli
+}  // namespace inkveil

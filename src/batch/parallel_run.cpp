@@ -1,4 +1,4 @@
-#include "cli/parallel_run.h"
+#include "batch/parallel_run.h"
 
 #include "batch/instances.h"
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace inkveil::cli {
+namespace inkveil {
 namespace {
 
 // One thread's instance, made on first use.
@@ -111,4 +111,4 @@ std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactor
     return taken;
 }
 
-}  // namespace inkveil::cli
+}  // namespace inkveil

@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "cli/parallel_run.h"
+#include "batch/parallel_run.h"
 #include "fakes/recording_word.h"
 
-namespace inkveil::cli {
+namespace inkveil {
 namespace {
 
 const std::atomic<bool> kNoStop{false};
@@ -110,4 +110,4 @@ TEST(ParallelRun, AStopLeavesTheEntriesNotYetTakenAndFinishesThoseUnderWay) {
 }
 
 }  // namespace
-}  // namespace inkveil::cli
+}  // namespace inkveil

@@ -1,0 +1,45 @@
+// Namespace prefixes: the engine names elements and attributes by fixed prefixes (w:, r:, wp:,
+// a:, v: ...; none for package relationships and content types), whatever prefixes a part
+// binds those namespaces to. A part that binds them otherwise (ns0: for WordprocessingML, a
+// prefixed relationships root, a usual prefix bound to another namespace) is renamed to the
+// engine's prefixes when it is read and back to its own when it is written, so untouched
+// markup comes back as it was and what the engine added uses the part's prefixes.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <pugixml.hpp>
+
+namespace inkveil::engine {
+
+// The prefix the engine uses for a namespace ("" for none), when it uses one. Strict Open XML
+// namespaces have the prefix of their transitional counterpart.
+std::optional<std::string> EnginePrefixOf(const std::string& uri);
+
+class PrefixMapping {
+  public:
+    // Renames the document's elements, attributes and declarations to the engine's prefixes
+    // where they differ. Throws word::AutomationError naming partName when the part binds one
+    // prefix to several namespaces, or one of the engine's namespaces to several prefixes
+    // (it could not be written back as it was).
+    void Normalize(pugi::xml_document& document, const std::string& partName,
+                   bool declarationsBeyondRoot);
+    // Whether Normalize renamed anything: only then does writing rename back.
+    bool Renamed() const { return !toOwn_.empty(); }
+    // Renames a copy of the document back to the part's own prefixes; a prefix the engine
+    // declared since that the part used for another namespace gets a fresh one.
+    void Restore(pugi::xml_document& copy) const;
+    // The engine's prefix for one of the part's own (as markup compatibility's Requires and
+    // Ignorable name them).
+    std::string EnginePrefix(const std::string& own) const;
+
+  private:
+    std::map<std::string, std::string> toEngine_;  // the part's own prefix -> the engine's
+    std::map<std::string, std::string> toOwn_;     // engine prefix -> the part's own
+    std::set<std::string> ownPrefixes_;            // every prefix the part declares
+};
+
+}  // namespace inkveil::engine
