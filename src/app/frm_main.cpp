@@ -131,6 +131,8 @@ void frmMain::FuncGroup() {
     }
     ChkClearTextEffect->setEnabled(removal);
     ChkClearPicture->setEnabled(removal);
+    ChkClearAllShapes->setEnabled(removal);
+    ChkReplace->setEnabled(text || picture);
     for (QWidget* control : std::initializer_list<QWidget*>{txtHeight, txtWidth, lblDeletePicHeight,
                                                             lblDeletePicWidth}) {
         control->setEnabled(deletion);
@@ -215,6 +217,8 @@ JobRequest frmMain::ReadJobRequest() const {
     settings.Washout = Check2->isChecked();
     settings.ClearPictures = ChkClearPicture->isChecked();
     settings.ClearTextEffects = ChkClearTextEffect->isChecked();
+    settings.ClearAllHeaderShapes = ChkClearAllShapes->isChecked();
+    settings.ReplaceWatermarks = ChkReplace->isChecked();
     settings.LogEnabled = Check1->isChecked();
     settings.LogPath = Text(*txtLog);
     request.ScaleText = CmbScale->currentText().toStdString();

@@ -173,6 +173,10 @@ class frmMain : public QWidget, public BatchView {
     QRadioButton* OptNoWatermark = nullptr;
     QCheckBox* ChkClearTextEffect = nullptr;
     QCheckBox* ChkClearPicture = nullptr;
+    // Beside the removal row: every header and footer shape, not only the watermarks.
+    QCheckBox* ChkClearAllShapes = nullptr;
+    // Both watermarks: the old watermarks of each header go before the new one comes.
+    QCheckBox* ChkReplace = nullptr;
     QRadioButton* optDeletePic = nullptr;
     QLabel* lblDeletePicHeight = nullptr;
     QLineEdit* txtHeight = nullptr;

@@ -193,6 +193,10 @@ void frmMain::CreateTextSettings(QGroupBox& frame) {
                                       QStringLiteral("半透明"));
     ChkTransparent->setChecked(true);
     ChkTransparent->setEnabled(false);
+    // For the picture watermark as well: it stands below the picture's washout.
+    ChkReplace = Place<QCheckBox>(frame, "ChkReplace", At(1560, 1500, 1575, 195),
+                                  QStringLiteral("替换原有水印"));
+    ChkReplace->setEnabled(false);
 }
 
 void frmMain::CreateRemovalAndDeletionSettings(QGroupBox& frame) {
@@ -204,6 +208,9 @@ void frmMain::CreateRemovalAndDeletionSettings(QGroupBox& frame) {
     ChkClearPicture = Place<QCheckBox>(frame, "ChkClearPicture", At(7020, 2040, 2655, 180),
                                        QStringLiteral("清除文档所有插入图片"));
     ChkClearPicture->setEnabled(false);
+    ChkClearAllShapes = Place<QCheckBox>(frame, "ChkClearAllShapes", At(3840, 2280, 2655, 180),
+                                         QStringLiteral("清除页眉页脚所有图形"));
+    ChkClearAllShapes->setEnabled(false);
     optDeletePic = Place<QRadioButton>(frame, "optDeletePic", At(240, 2700, 2475, 255),
                                        QStringLiteral("删除指定长宽尺寸的图片："));
     lblDeletePicHeight = Place<QLabel>(frame, "lblDeletePicHeight", At(2940, 2720, 1260, 180),

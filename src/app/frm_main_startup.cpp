@@ -1,5 +1,6 @@
 // What the window does while it is created, and the settings it keeps between starts.
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -154,6 +155,8 @@ void frmMain::StoreSettings() {
     saved.Write(settings_keys::kLogFolder, logFolder_);
     saved.Write(settings_keys::kFilesFolder, fileListCommands_->Folders().Files);
     saved.Write(settings_keys::kAddFolderFolder, fileListCommands_->Folders().Folder);
+    saved.Write(settings_keys::kReplace, ChkReplace->isChecked() ? 1 : 0);
+    saved.Write(settings_keys::kClearAllShapes, ChkClearAllShapes->isChecked() ? 1 : 0);
 }
 
 // What is kept whatever the operation; a value that cannot be used leaves the control as it is.
@@ -185,6 +188,12 @@ void frmMain::RestoreRemembered() {
     logFolder_ = saved.Text(settings_keys::kLogFolder, QString());
     fileListCommands_->Folders() = {saved.Text(settings_keys::kFilesFolder, QString()),
                                     saved.Text(settings_keys::kAddFolderFolder, QString())};
+    for (const auto& [key, box] : {std::pair{settings_keys::kReplace, ChkReplace},
+                                   std::pair{settings_keys::kClearAllShapes, ChkClearAllShapes}}) {
+        if (const auto checked = saved.Number(key); checked == 0 || checked == 1) {
+            box->setChecked(*checked == 1);
+        }
+    }
 }
 
 // The name wins where it is still installed; else the stored position, as it always was.

@@ -29,6 +29,9 @@ inline const QString kPictureFolder = QStringLiteral("FolderPicture");
 inline const QString kLogFolder = QStringLiteral("FolderLog");
 inline const QString kFilesFolder = QStringLiteral("FolderFiles");
 inline const QString kAddFolderFolder = QStringLiteral("FolderAddFolder");
+// The two check boxes of the watermarks: "1" checked, "0" not.
+inline const QString kReplace = QStringLiteral("ChkReplace");
+inline const QString kClearAllShapes = QStringLiteral("ChkClearAllShapes");
 }  // namespace settings_keys
 
 // The operation codes of "CMD".

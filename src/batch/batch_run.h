@@ -2,9 +2,11 @@
 // entries and the end of the run.
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "batch/batch_view.h"
 #include "batch/processing_log.h"
@@ -45,6 +47,14 @@ class InstanceSource {
 std::optional<std::string> ProcessEntry(const std::string& entryText, const JobSettings& settings,
                                         InstanceSource& instances);
 
+// The work on a group of entries, all with the instance of the first. When that instance offers
+// word::DocumentBatch, the group is made ready in one go and its saves are finished in one go;
+// otherwise, or for a single entry, it is ProcessEntry for each. For each entry, in order:
+// nothing, or the description of its failure.
+std::vector<std::optional<std::string>> ProcessEntries(std::span<const std::string> entryTexts,
+                                                       const JobSettings& settings,
+                                                       InstanceSource& instances);
+
 inline constexpr const char* kFinishedText = "处理完毕！";
 inline constexpr const char* kOfferLogText =
     "日志文件记录了处理过程中发生的异常，\r\n是否查看日志文件？";
@@ -56,6 +66,10 @@ std::string ProgressCaption(std::size_t number);
 // The message at the end of a run: "处理完毕！" with the counts, and for a run that was stopped
 // how many entries were left untouched. taken entries were worked on, failed of them failed.
 std::string RunEndMessage(std::size_t total, std::size_t taken, std::size_t failed);
+
+// The description a failure is logged with: an automation error's own text, a Chinese one for
+// everything else (memory exhaustion, an internal fault), never a bare English word.
+std::string FailureDescription(std::exception_ptr failure);
 
 struct BatchOptions {
     bool IsKingsoft = false;  // a fresh instance for every document

@@ -15,13 +15,16 @@ namespace {
 // One thread's instance, made on first use.
 class ThreadInstance : public InstanceSource {
   public:
-    ThreadInstance(word::ApplicationFactory& factory, std::mutex& factoryMutex)
+    ThreadInstance(word::ApplicationFactory* factory, std::mutex& factoryMutex)
         : factory_(factory), factoryMutex_(factoryMutex) {}
 
     word::Application& ForNextDocument() override {
         if (!application_) {
+            if (factory_ == nullptr) {
+                throw word::AutomationError("没有可用的文字处理程序。");
+            }
             std::lock_guard lock(factoryMutex_);
-            application_ = ConfigureInstance(factory_);
+            application_ = ConfigureInstance(*factory_);
         }
         return *application_;
     }
@@ -29,7 +32,7 @@ class ThreadInstance : public InstanceSource {
     void Quit() { QuitQuietly(application_); }
 
   private:
-    word::ApplicationFactory& factory_;
+    word::ApplicationFactory* factory_;
     std::mutex& factoryMutex_;
     std::unique_ptr<word::Application> application_;
 };
@@ -55,6 +58,17 @@ class InOrderReporter {
         }
     }
 
+    // Reports what is still held behind an entry that was never taken.
+    void Flush() {
+        std::lock_guard lock(mutex_);
+        for (; next_ < results_.size(); ++next_) {
+            if (results_[next_]) {
+                observer_.EntryFinished(next_, *results_[next_]);
+                results_[next_].reset();
+            }
+        }
+    }
+
   private:
     std::mutex mutex_;
     std::vector<std::optional<EntryResult>> results_;
@@ -64,51 +78,94 @@ class InOrderReporter {
 
 }  // namespace
 
+unsigned WorkersWithinMemory(unsigned wanted, std::uint64_t perWorker, std::uint64_t physical) {
+    if (perWorker == 0)
+        return wanted;
+    const std::uint64_t fitting = physical / 4 * 3 / perWorker;
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(fitting, 1, std::max(wanted, 1u)));
+}
+
 std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactory& factory,
                        const EntryWork& work, RunObserver& observer,
                        const std::atomic<bool>& stop) {
-    InOrderReporter reporter(count, observer);
+    std::vector<WorkUnit> units(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        units[i].Entries = {i};
+    }
+    return RunUnits(
+        units, count, jobs, {Lane{&factory, false}},
+        [&work](const WorkUnit& unit, InstanceSource& instances) {
+            return std::vector<std::optional<std::string>>{work(unit.Entries.front(), instances)};
+        },
+        observer, stop);
+}
+
+std::size_t RunUnits(const std::vector<WorkUnit>& units, std::size_t entryCount, unsigned jobs,
+                     const std::vector<Lane>& lanes, const UnitWork& work, RunObserver& observer,
+                     const std::atomic<bool>& stop) {
+    InOrderReporter reporter(entryCount, observer);
     std::mutex takeMutex;
-    std::size_t taken = 0;
-    // The next entry, or count when there is none or the run is to stop.
-    const auto take = [&] {
+    std::vector<bool> unitTaken(units.size(), false);
+    std::size_t firstFree = 0;
+    std::size_t entriesTaken = 0;
+    // The next unit this thread may take, or none when there is none or the run is to stop.
+    const auto take = [&](std::size_t thread) -> std::optional<std::size_t> {
         std::lock_guard lock(takeMutex);
-        if (taken < count && !stop.load()) {
-            return taken++;
+        if (stop.load()) {
+            return std::nullopt;
         }
-        return count;
+        while (firstFree < units.size() && unitTaken[firstFree]) {
+            ++firstFree;
+        }
+        for (std::size_t u = firstFree; u < units.size(); ++u) {
+            if (!unitTaken[u] && (thread == 0 || !lanes[units[u].Lane].OneInstance)) {
+                unitTaken[u] = true;
+                entriesTaken += units[u].Entries.size();
+                return u;
+            }
+        }
+        return std::nullopt;
     };
     std::mutex factoryMutex;
-    const auto worker = [&] {
-        ThreadInstance instance(factory, factoryMutex);
-        for (std::size_t index = take(); index < count; index = take()) {
-            reporter.Started(index);
-            EntryResult result;
-            try {
-                result.Failure = work(index, instance);
-            } catch (const std::exception& e) {
-                result.Failure = e.what();
-            } catch (...) {
-                result.Failure = "未知错误";
-            }
-            result.When = std::chrono::system_clock::now();
-            reporter.Finished(index, std::move(result));
+    const auto worker = [&](std::size_t thread) {
+        std::vector<std::unique_ptr<ThreadInstance>> instances;
+        for (const Lane& lane : lanes) {
+            instances.push_back(std::make_unique<ThreadInstance>(lane.Factory, factoryMutex));
         }
-        instance.Quit();
+        for (auto next = take(thread); next; next = take(thread)) {
+            const WorkUnit& unit = units[*next];
+            for (const std::size_t index : unit.Entries) {
+                reporter.Started(index);
+            }
+            std::vector<std::optional<std::string>> failures;
+            try {
+                failures = work(unit, *instances[unit.Lane]);
+            } catch (...) {
+                failures.assign(unit.Entries.size(),
+                                FailureDescription(std::current_exception()));
+            }
+            failures.resize(unit.Entries.size(), std::string("未知错误"));
+            const auto when = std::chrono::system_clock::now();
+            for (std::size_t k = 0; k < unit.Entries.size(); ++k) {
+                reporter.Finished(unit.Entries[k], EntryResult{std::move(failures[k]), when});
+            }
+        }
+        for (auto& instance : instances) {
+            instance->Quit();
+        }
     };
-    const std::size_t threads = std::clamp<std::size_t>(count, 1, std::max(jobs, 1u));
+    const std::size_t threads = std::clamp<std::size_t>(units.size(), 1, std::max(jobs, 1u));
     if (threads == 1) {
-        worker();
-        return taken;
-    }
-    {
+        worker(0);
+    } else {
         std::vector<std::jthread> pool;
         pool.reserve(threads);
         for (std::size_t t = 0; t < threads; ++t) {
-            pool.emplace_back(worker);
+            pool.emplace_back(worker, t);
         }
     }
-    return taken;
+    reporter.Flush();
+    return entriesTaken;
 }
 
 }  // namespace inkveil

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "watermark/word.h"
@@ -35,7 +37,38 @@ using EntryWork = std::function<std::optional<std::string>(std::size_t, Instance
 // at the end. An instance that cannot be made fails the entry that asked for it. Once stop is
 // set, no further entry is taken; those under way finish. Gives the number of entries taken,
 // which are always the first ones of the list.
+// How many of the wanted workers fit the machine's memory when each may take perWorker bytes:
+// three quarters of physical memory are shared out (the rest is the system's and the other
+// programs'), at least one worker always runs.
+unsigned WorkersWithinMemory(unsigned wanted, std::uint64_t perWorker, std::uint64_t physical);
+
 std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactory& factory,
                        const EntryWork& work, RunObserver& observer, const std::atomic<bool>& stop);
+
+// A piece of work taken by one thread at a time: entries that are done together, by the
+// instances of one lane.
+struct WorkUnit {
+    std::vector<std::size_t> Entries;  // 0-based, in list order
+    std::size_t Lane = 0;
+};
+
+// Where a lane's instances come from; a lane of one instance is worked by the first thread
+// alone. A lane without a factory has no instance: its work may not ask for one.
+struct Lane {
+    word::ApplicationFactory* Factory = nullptr;
+    bool OneInstance = false;
+};
+
+// The failure (or nothing) of each entry of the unit, in the unit's order.
+using UnitWork =
+    std::function<std::vector<std::optional<std::string>>(const WorkUnit&, InstanceSource&)>;
+
+// The units are taken in their order by the threads, each thread with one instance per lane,
+// made when it first needs it and quit at the end. Results are reported in list order; once stop
+// is set no further unit is taken, and the results of entries after one never taken are
+// reported at the end. Gives the number of entries taken.
+std::size_t RunUnits(const std::vector<WorkUnit>& units, std::size_t entryCount, unsigned jobs,
+                     const std::vector<Lane>& lanes, const UnitWork& work, RunObserver& observer,
+                     const std::atomic<bool>& stop);
 
 }  // namespace inkveil

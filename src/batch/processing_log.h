@@ -10,7 +10,12 @@ namespace inkveil {
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-// The line written for one failed document, without its line end.
+// The text with its control characters written out (a line feed as "\n", others as "\x1B",
+// "\u0085", "\u2028"), so that a name cannot break or forge a line of the log.
+std::string EscapeControlCharacters(const std::string& text);
+
+// The line written for one failed document, without its line end; control characters in the
+// entry and the description are written out.
 std::string FormatLogLine(std::chrono::system_clock::time_point when, const std::string& entry,
                           const std::string& description);
 

@@ -110,12 +110,14 @@ std::optional<std::string> ParseJobs(const std::string& value, unsigned& jobs) {
 }
 
 std::optional<std::string> ParseEngine(const std::string& value, EngineChoice& engine) {
-    static const std::map<std::string, EngineChoice> kEngines{{"auto", EngineChoice::Auto},
-                                                              {"builtin", EngineChoice::Builtin},
-                                                              {"word", EngineChoice::Word}};
+    static const std::map<std::string, EngineChoice> kEngines{
+        {"auto", EngineChoice::Auto},
+        {"builtin", EngineChoice::Builtin},
+        {"libreoffice", EngineChoice::LibreOffice},
+        {"word", EngineChoice::Word}};
     const auto found = kEngines.find(value);
     if (found == kEngines.end()) {
-        return "--engine 只能是 auto、builtin 或 word：" + value;
+        return "--engine 只能是 auto、builtin、libreoffice 或 word：" + value;
     }
     engine = found->second;
     return std::nullopt;
@@ -152,6 +154,16 @@ std::map<std::string, OptionSpec> CommonOptions() {
         {"--engine",
          {true,
           [](ParseState& s, const std::string& v) { return ParseEngine(v, s.options.Engine); }}},
+        {"--soffice",
+         {true,
+          [](ParseState& s, const std::string& v) -> std::optional<std::string> {
+              if (v.empty()) {
+                  return std::string("--soffice 需要 LibreOffice 程序（soffice）的路径");
+              }
+              s.options.Soffice = v;
+              return std::nullopt;
+          }}},
+        {"--to-docx", {false, Switch([](ParseState& s) { s.options.ToDocx = true; })}},
         {"--quiet", {false, Switch([](ParseState& s) { s.options.Quiet = true; })}},
         {"--help", {false, Switch([](ParseState& s) { s.help = true; })}},
         {"--version", {false, Switch([](ParseState& s) { s.version = true; })}},
@@ -399,9 +411,15 @@ std::string HelpText() {
   --log 文件         处理失败的文档追加记录到此日志文件
   -j, --jobs N       同时处理的文档数（默认为处理器核心数；使用 Word 时总是 1）
   --output 文件夹    不改动原文档，把处理后的副本写到此文件夹，保持相对路径
-  --dry-run          只列出将要处理的文档，不做任何改动
-  --engine 引擎      builtin 内置引擎（默认），word 使用 Microsoft Word（仅 Windows），
-                     auto 自动选择（目前为内置引擎）
+  --dry-run          只列出将要处理的文档及各自使用的引擎，不做任何改动
+  --engine 引擎      auto 自动选择（默认）：.docx 用内置引擎，.doc 用 Word 或 WPS（Windows 上
+                     已安装时），否则经 LibreOffice 转换后用内置引擎；builtin 只用内置引擎
+                     （不处理 .doc）；libreoffice .doc 一律经 LibreOffice；word 全部使用
+                     Microsoft Word（仅 Windows）
+  --soffice 路径     LibreOffice 程序（soffice）的位置；默认在 PATH、常用安装位置中查找，
+                     也可用环境变量 INKVEIL_SOFFICE 指定（设为空则不使用 LibreOffice）
+  --to-docx          .doc 文档处理后另存为同名 .docx（放在原文档旁，不覆盖已有文件），
+                     .doc 文档保持不变
   -q, --quiet        不显示进度和汇总
   -h, --help         显示本帮助
   --version          显示版本

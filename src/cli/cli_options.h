@@ -10,7 +10,7 @@
 
 namespace inkveil::cli {
 
-enum class EngineChoice { Auto, Builtin, Word };
+enum class EngineChoice { Auto, Builtin, LibreOffice, Word };
 
 struct CliOptions {
     inkveil::Operation Operation = inkveil::Operation::None;
@@ -47,7 +47,9 @@ struct CliOptions {
     unsigned Jobs = 0;  // 0: one per core
     std::optional<std::string> OutputDir;
     bool DryRun = false;
-    EngineChoice Engine = EngineChoice::Builtin;
+    EngineChoice Engine = EngineChoice::Auto;
+    std::optional<std::string> Soffice;  // LibreOffice's program, as named
+    bool ToDocx = false;                 // .doc documents are written as .docx beside them
     bool Quiet = false;
 };
 

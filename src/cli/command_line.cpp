@@ -1,11 +1,13 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <thread>
 
 #include "batch/batch_run.h"
 #include "batch/parallel_run.h"
+#include "batch/processing_log.h"
 #include "cli/cli_options.h"
 #include "cli/console_view.h"
 #include "cli/document_collection.h"
@@ -16,6 +18,8 @@
 #include "cli/run_report.h"
 #include "cli/utf8_path.h"
 #include "inkveil/version.h"
+#include "platform/document_file.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 
 namespace inkveil::cli {
@@ -34,45 +38,129 @@ std::string LogPathForChecks(const CliOptions& options) {
     return platform::ApplicationFolder() + platform::kPathSeparator + "Inkveil.log";
 }
 
-unsigned WorkerCount(const CliOptions& options) {
+std::string GiB(std::uint64_t bytes) {
+    const auto tenths = (bytes * 10 + (1ull << 29)) >> 30;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GiB";
+}
+
+// As many workers as asked (or as the machine has cores), but no more than the machine's
+// memory holds when each document takes the most the engine lets it; a run that must do with
+// fewer says so.
+unsigned WorkerCount(const CliOptions& options, std::ostream& errors) {
     if (!AllowsParallelInstances(options.Engine)) {
         return 1;
     }
-    if (options.Jobs > 0) {
-        return options.Jobs;
+    const unsigned wanted =
+        options.Jobs > 0 ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
+    const auto perDocument = MemoryPerDocument(options.Engine);
+    const auto physical = platform::PhysicalMemoryBytes();
+    if (!perDocument || !physical)
+        return wanted;
+    const unsigned fitting = WorkersWithinMemory(wanted, *perDocument, *physical);
+    if (fitting < wanted && !options.Quiet) {
+        errors << "inkveil: 本机内存 " << GiB(*physical) << "，每个文档最多可能占用 "
+               << GiB(*perDocument) << "，同时处理 " << wanted
+               << " 个文档可能耗尽内存，改为同时处理 " << fitting << " 个\n";
     }
-    return std::max(1u, std::thread::hardware_concurrency());
+    return fitting;
 }
 
 void ListDryRun(const std::vector<std::string>& entries,
-                const std::optional<std::vector<OutputTarget>>& targets, std::ostream& out) {
+                const std::optional<std::vector<OutputTarget>>& targets,
+                const std::vector<DocumentEngine>& engineOf, const Engines& engines,
+                std::ostream& out) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         out << entries[i];
         if (targets) {
             out << '\t' << (*targets)[i].Path;
         }
-        out << '\n';
+        out << '\t' << EngineLabel(engineOf[i], engines) << '\n';
     }
 }
 
-// The work on one entry: in place, or on its copy under the output folder.
-EntryWork MakeEntryWork(const std::vector<std::string>& entries,
-                        const std::optional<std::vector<OutputTarget>>& targets,
-                        const JobSettings& settings) {
-    return [&entries, &targets, &settings](
-               std::size_t index, InstanceSource& instances) -> std::optional<std::string> {
+// LibreOffice starts in seconds and then converts a document in a fraction of one: each thread
+// converts its share of the legacy documents in groups, each group in one run each way. A
+// group is small enough that a run shows progress and a problem costs little.
+constexpr std::size_t kMostInGroup = 24;
+
+// The lanes' order in the units.
+enum LaneIndex : std::size_t { kBuiltinLane, kWordLane, kLibreOfficeLane, kNoEngineLane };
+
+std::vector<WorkUnit> MakeUnits(const std::vector<DocumentEngine>& engineOf, unsigned workers) {
+    std::vector<std::size_t> legacy;
+    std::vector<WorkUnit> units;
+    std::vector<WorkUnit> others;
+    for (std::size_t i = 0; i < engineOf.size(); ++i) {
+        switch (engineOf[i]) {
+            case DocumentEngine::LibreOffice:
+                legacy.push_back(i);
+                break;
+            case DocumentEngine::Builtin:
+                others.push_back({{i}, kBuiltinLane});
+                break;
+            case DocumentEngine::Word:
+                others.push_back({{i}, kWordLane});
+                break;
+            case DocumentEngine::None:
+                others.push_back({{i}, kNoEngineLane});
+                break;
+        }
+    }
+    // The groups first: they take longest, and the quick documents fill the threads meanwhile.
+    const std::size_t group = std::clamp<std::size_t>(
+        (legacy.size() + workers - 1) / std::max(workers, 1u), 1, kMostInGroup);
+    for (std::size_t first = 0; first < legacy.size(); first += group) {
+        WorkUnit unit{{}, kLibreOfficeLane};
+        for (std::size_t i = first; i < std::min(first + group, legacy.size()); ++i) {
+            unit.Entries.push_back(legacy[i]);
+        }
+        units.push_back(std::move(unit));
+    }
+    units.insert(units.end(), others.begin(), others.end());
+    return units;
+}
+
+// The work on a unit: in place, or on the copies under the output folder.
+UnitWork MakeUnitWork(const std::vector<std::string>& entries,
+                      const std::optional<std::vector<OutputTarget>>& targets,
+                      const JobSettings& settings, const Engines& engines) {
+    return [&entries, &targets, &settings, &engines](
+               const WorkUnit& unit,
+               InstanceSource& instances) -> std::vector<std::optional<std::string>> {
+        std::vector<std::optional<std::string>> failures(unit.Entries.size());
+        if (unit.Lane == kNoEngineLane) {
+            failures.assign(unit.Entries.size(), NoEngineMessage(engines));
+            return failures;
+        }
         if (!targets) {
-            return ProcessEntry(entries[index], settings, instances);
+            std::vector<std::string> paths;
+            for (const std::size_t index : unit.Entries) {
+                paths.push_back(entries[index]);
+            }
+            return ProcessEntries(paths, settings, instances);
         }
-        const OutputTarget& target = (*targets)[index];
-        if (auto failure = CopyToTarget(entries[index], target)) {
-            return failure;
+        std::vector<std::string> paths;
+        std::vector<std::size_t> copied;
+        for (std::size_t k = 0; k < unit.Entries.size(); ++k) {
+            const std::size_t index = unit.Entries[k];
+            if (auto failure = CopyToTarget(entries[index], (*targets)[index])) {
+                failures[k] = std::move(failure);
+            } else {
+                paths.push_back((*targets)[index].Path);
+                copied.push_back(k);
+            }
         }
-        auto failure = ProcessEntry(target.Path, settings, instances);
-        if (failure) {
-            DiscardCopy(target);
+        const auto results = ProcessEntries(paths, settings, instances);
+        for (std::size_t c = 0; c < copied.size(); ++c) {
+            const std::size_t k = copied[c];
+            const OutputTarget& target = (*targets)[unit.Entries[k]];
+            failures[k] = results[c];
+            // Either it failed, or its result is the .docx written beside the copy.
+            if (failures[k] || (engines.ToDocx && unit.Lane == kLibreOfficeLane)) {
+                DiscardCopy(target);
+            }
         }
-        return failure;
+        return failures;
     };
 }
 
@@ -94,10 +182,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const CliOptions& options = std::get<CliOptions>(parsed);
 
-    auto engine = MakeEngineFactory(options.Engine);
-    if (const auto* unavailable = std::get_if<EngineUnavailable>(&engine)) {
+    auto made = MakeEngines(options);
+    if (const auto* unavailable = std::get_if<EngineUnavailable>(&made)) {
         return Refuse(errors, unavailable->Message);
     }
+    Engines& engines = std::get<Engines>(made);
 
     auto collected = CollectDocuments(options.Paths, options.Recursive, options.OutputDir);
     if (const auto* missing = std::get_if<MissingPath>(&collected)) {
@@ -112,6 +201,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (!settings) {
         return kExitUsage;
     }
+    // A log that cannot be written would lose every failure of the run without a word.
+    if (options.LogPath && !options.DryRun) {
+        if (const auto problem = LogPathProblem(*options.LogPath)) {
+            return Refuse(errors, "无法写入日志文件 " + EscapeControlCharacters(*options.LogPath) +
+                                      "：" + *problem);
+        }
+    }
     if (settings->Operation == Operation::PictureWatermark) {
         settings->PicturePath = AbsolutePathText(settings->PicturePath);
         std::error_code error;
@@ -124,22 +220,36 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (options.OutputDir) {
         targets = MirrorTargets(entries, documents.Roots, *options.OutputDir);
     }
+    std::vector<DocumentEngine> engineOf;
+    for (const std::string& entry : entries) {
+        engineOf.push_back(EngineForDocument(entry, engines));
+    }
     if (options.DryRun) {
-        ListDryRun(entries, targets, out);
+        ListDryRun(entries, targets, engineOf, engines, out);
         return kExitSuccess;
     }
 
-    auto primed =
-        WithFirstInstance(std::move(std::get<std::unique_ptr<word::ApplicationFactory>>(engine)));
-    if (const auto* unavailable = std::get_if<EngineUnavailable>(&primed)) {
-        return Refuse(errors, unavailable->Message);
+    // A word processor asked for by name that cannot be started is reported before anything
+    // is touched.
+    if (options.Engine == EngineChoice::Word) {
+        auto primed = WithFirstInstance(std::move(engines.Word));
+        if (const auto* unavailable = std::get_if<EngineUnavailable>(&primed)) {
+            return Refuse(errors, unavailable->Message);
+        }
+        engines.Word = std::move(std::get<std::unique_ptr<word::ApplicationFactory>>(primed));
     }
-    auto& factory = *std::get<std::unique_ptr<word::ApplicationFactory>>(primed);
+    const unsigned workers = WorkerCount(options, errors);
+    const std::vector<WorkUnit> units = MakeUnits(engineOf, workers);
+    const std::vector<Lane> lanes{{engines.Builtin.get(), false},
+                                  {engines.Word.get(), true},
+                                  {engines.LibreOffice.get(), false},
+                                  {nullptr, false}};
+    platform::ForgetCleanedFolders();  // temporary files left by earlier runs are looked for anew
     RunReport report(entries, errors, errorsOnTerminal && !options.Quiet, options.LogPath);
     const InterruptRequests interrupts;
-    const std::size_t taken =
-        RunEntries(entries.size(), WorkerCount(options), factory,
-                   MakeEntryWork(entries, targets, *settings), report, interrupts.Requested());
+    const std::size_t taken = RunUnits(units, entries.size(), workers, lanes,
+                                       MakeUnitWork(entries, targets, *settings, engines), report,
+                                       interrupts.Requested());
     report.Finish();
     if (!options.Quiet) {
         out << SummaryLine(taken, report.Failures(), report.ElapsedSeconds()) << '\n';

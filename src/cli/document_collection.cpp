@@ -32,6 +32,12 @@ std::variant<CollectedDocuments, MissingPath> CollectDocuments(
     for (const std::string& path : paths) {
         std::error_code error;
         const auto status = std::filesystem::status(PathFromUtf8(path), error);
+        if (error == std::errc::filename_too_long) {
+            // Processing it fails with a message saying so, instead of passing it by.
+            collected.List.Add(AbsolutePathText(path));
+            collected.Roots.resize(collected.List.Count(), std::string());
+            continue;
+        }
         if (error || !std::filesystem::exists(status)) {
             return MissingPath{path};
         }

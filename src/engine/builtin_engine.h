@@ -1,6 +1,7 @@
 // The built-in .docx engine: "Word.Application" implemented over the document package itself.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "watermark/word.h"
@@ -11,5 +12,8 @@ namespace inkveil::engine {
 // identifiers throw word::AutomationError. Separate applications may be used from separate
 // threads at once.
 std::unique_ptr<word::ApplicationFactory> MakeBuiltinEngineFactory();
+
+// The most memory one document open in the engine takes, whatever the file holds.
+std::uint64_t MaxMemoryPerDocument();
 
 }  // namespace inkveil::engine

@@ -91,6 +91,11 @@ void ScanFolder(DocumentList& list, const std::string& folder, bool docxSupporte
                 list.Add(prefix + entry.Name);
             }
         }
+        // A folder too deep for the system to list is listed itself, so that its documents
+        // fail with a message saying why instead of being passed by in silence.
+        if (platform::PathLengthProblem(prefix)) {
+            list.Add(prefix);
+        }
         pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
                        std::make_move_iterator(subfolders.rend()));
     }

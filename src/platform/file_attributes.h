@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 std::uint32_t GetFileAttributes(const std::string& path);
 
 // Sets the attributes; false on failure. POSIX honours only the read-only bit (the owner's
-// write permission).
+// write permission), and changes only the entry itself: a symbolic link at path is refused.
 bool SetFileAttributes(const std::string& path, std::uint32_t attributes);
 
 }  // namespace inkveil::platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -28,6 +29,14 @@ std::string FindFileName(const std::string& pattern);
 std::string BytesToString(std::span<const std::uint8_t> field);
 
 bool FileExists(const std::string& path);
+
+// The path with every link and "." or ".." resolved (POSIX), or the full path (Windows); the
+// path as given when it cannot be resolved.
+std::string RealPath(const std::string& path);
+
+// The description of why path cannot be used because of its length on this system (the whole
+// path or one of its names too long); nothing when its length is fine.
+std::optional<std::string> PathLengthProblem(const std::string& path);
 
 // The folder of the running executable, without a trailing separator.
 std::string ApplicationFolder();

@@ -1,4 +1,6 @@
 #include <array>
+#include <set>
+#include <string>
 
 #include "watermark/document_pass.h"
 
@@ -22,8 +24,24 @@ class HeadersDone {
     std::array<bool, 3> done_{};
 };
 
+// Whether the header holds a watermark this pass made: one part that two headers share (a file
+// may refer to one part as both the first-page and the primary header) gets one watermark.
+bool HoldsOneOf(word::HeaderFooter& header, const std::set<std::string>& made) {
+    if (made.empty()) {
+        return false;
+    }
+    const auto shapes = header.Range()->ShapeRange();
+    for (int i = 1; i <= shapes->Count(); ++i) {
+        if (made.count(shapes->Item(i)->Name()) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void WatermarkShownHeaders(word::Section& section, int index, const SectionMetrics& metrics,
-                           const JobSettings& settings, HeadersDone& done) {
+                           const JobSettings& settings, HeadersDone& done,
+                           std::set<std::string>& made) {
     const auto headers = section.Headers();
     for (const int kind : kHeaderKinds) {
         const auto header = headers->Item(kind);
@@ -35,15 +53,16 @@ void WatermarkShownHeaders(word::Section& section, int index, const SectionMetri
         if (done[kind] || !header->Exists()) {
             continue;
         }
+        done[kind] = true;
+        if (HoldsOneOf(*header, made)) {
+            continue;
+        }
         if (settings.ReplaceWatermarks) {
             RemoveHeaderWatermarks(*header);
         }
-        if (settings.Operation == Operation::TextWatermark) {
-            InsertTextWatermark(*header, metrics, settings);
-        } else {
-            InsertPictureWatermark(*header, metrics, settings);
-        }
-        done[kind] = true;
+        made.insert(settings.Operation == Operation::TextWatermark
+                        ? InsertTextWatermark(*header, metrics, settings)
+                        : InsertPictureWatermark(*header, metrics, settings));
     }
 }
 
@@ -54,6 +73,7 @@ void ApplyOperation(word::Application& application, word::Document& document,
     const auto sections = document.Sections();
     const int count = sections->Count();
     HeadersDone done;
+    std::set<std::string> made;  // the names of the watermarks this pass added
     for (int i = 1; i <= count; ++i) {
         const auto section = sections->Item(i);
         const SectionMetrics metrics = MeasureSection(*section->PageSetup());
@@ -71,7 +91,7 @@ void ApplyOperation(word::Application& application, word::Document& document,
                 break;
             case Operation::TextWatermark:
             case Operation::PictureWatermark:
-                WatermarkShownHeaders(*section, i, metrics, settings, done);
+                WatermarkShownHeaders(*section, i, metrics, settings, done, made);
                 break;
             case Operation::None:
                 break;

@@ -26,12 +26,13 @@ SectionMetrics MeasureSection(word::PageSetup& pageSetup);
 void ApplyOperation(word::Application& application, word::Document& document,
                     const JobSettings& settings);
 
-void InsertTextWatermark(word::HeaderFooter& header, const SectionMetrics& metrics,
-                         const JobSettings& settings);
+// Both watermark operations give the name of the shape they added.
+std::string InsertTextWatermark(word::HeaderFooter& header, const SectionMetrics& metrics,
+                                const JobSettings& settings);
 void RemoveWatermarks(word::Document& document, word::Selection& selection,
                       const JobSettings& settings);
-void InsertPictureWatermark(word::HeaderFooter& header, const SectionMetrics& metrics,
-                            const JobSettings& settings);
+std::string InsertPictureWatermark(word::HeaderFooter& header, const SectionMetrics& metrics,
+                                   const JobSettings& settings);
 void DeletePicturesBySize(word::Document& document, const JobSettings& settings);
 
 // Word's own names of its watermarks, followed by digits.

@@ -67,12 +67,14 @@ void FormatPicture(word::Shape& range, const SectionMetrics& metrics, const JobS
 
 }  // namespace
 
-void InsertPictureWatermark(word::HeaderFooter& header, const SectionMetrics& metrics,
-                            const JobSettings& settings) {
+std::string InsertPictureWatermark(word::HeaderFooter& header, const SectionMetrics& metrics,
+                                   const JobSettings& settings) {
     const auto anchor = header.Range();
     const auto shape = header.Shapes()->AddPicture(settings.PicturePath, false, true, anchor.get());
-    shape->SetName(NewWatermarkName(kPictureWatermarkName));
+    const std::string name = NewWatermarkName(kPictureWatermarkName);
+    shape->SetName(name);
     FormatPicture(*shape, metrics, settings);
+    return name;
 }
 
 }  // namespace inkveil

@@ -64,13 +64,14 @@ WatermarkSize TextWatermarkSize(double naturalWidth, double naturalHeight, doubl
     return {width, width / aspect};
 }
 
-void InsertTextWatermark(word::HeaderFooter& header, const SectionMetrics& metrics,
-                         const JobSettings& settings) {
+std::string InsertTextWatermark(word::HeaderFooter& header, const SectionMetrics& metrics,
+                                const JobSettings& settings) {
     const auto anchor = header.Range();
     const auto shape = header.Shapes()->AddTextEffect(word::msoTextEffect1, settings.WatermarkText,
                                                       settings.FontName, 1.0f, false, false, 0.0f,
                                                       0.0f, anchor.get());
-    shape->SetName(NewWatermarkName(kTextWatermarkName));
+    const std::string name = NewWatermarkName(kTextWatermarkName);
+    shape->SetName(name);
     shape->TextEffect()->SetNormalizedHeight(false);
     shape->Line()->SetVisible(false);
 
@@ -106,6 +107,7 @@ void InsertTextWatermark(word::HeaderFooter& header, const SectionMetrics& metri
     shape->SetTop(word::wdShapeCenter);
     // Behind the text, as Word's own watermark.
     shape->ZOrder(word::msoSendBehindText);
+    return name;
 }
 
 }  // namespace inkveil

@@ -24,6 +24,8 @@ const char* const kDependentControls[] = {"CmdDo",
                                           "ChkTransparent",
                                           "ChkClearTextEffect",
                                           "ChkClearPicture",
+                                          "ChkClearAllShapes",
+                                          "ChkReplace",
                                           "txtHeight",
                                           "txtWidth",
                                           "lblDeletePicHeight",
@@ -48,11 +50,13 @@ struct OperationCase {
 
 const OperationCase kOperations[] = {
     {"OptPicWatermark",
-     {"CmdDo", "CmbScale", "Label1", "Check2", "txtPic", "txtPercent", "lblPercent", "Label2"}},
+     {"CmdDo", "CmbScale", "Label1", "Check2", "txtPic", "txtPercent", "lblPercent", "Label2",
+      "ChkReplace"}},
     {"OptTxtWatermark",
      {"CmdDo", "CmbText", "CmbFont", "CmbSize", "Command2", "Frame7", "OptTxtStyleR",
-      "OptTxtStyleH", "ChkTransparent", "Label3", "Label4", "Label5", "Label6", "Label7"}},
-    {"OptNoWatermark", {"CmdDo", "ChkClearTextEffect", "ChkClearPicture"}},
+      "OptTxtStyleH", "ChkTransparent", "Label3", "Label4", "Label5", "Label6", "Label7",
+      "ChkReplace"}},
+    {"OptNoWatermark", {"CmdDo", "ChkClearTextEffect", "ChkClearPicture", "ChkClearAllShapes"}},
     {"optDeletePic", {"CmdDo", "txtHeight", "txtWidth", "lblDeletePicHeight", "lblDeletePicWidth"}},
 };
 

@@ -1,5 +1,6 @@
 // What the window stores when it closes, and how it comes back at the next start.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -238,6 +239,32 @@ TEST_F(SavedSettingsTest, TheSettingsOfEveryOperationAndTheDialogFoldersAreKept)
               QDir::toNativeSeparators(folder_.filePath(QStringLiteral("图片"))));
     EXPECT_EQ(dialogs_.FileChoices[1].Folder,
               QDir::toNativeSeparators(folder_.filePath(QStringLiteral("日志"))));
+}
+
+// The two check boxes of the watermarks are remembered whatever the operation, and reach the job.
+TEST_F(SavedSettingsTest, ReplacingAndClearingEveryHeaderShapeAreRemembered) {
+    ShowWindow();
+    QTest::mouseClick(&Control<QRadioButton>("OptTxtWatermark"), Qt::LeftButton);
+    QTest::mouseClick(&Control<QCheckBox>("ChkReplace"), Qt::LeftButton);
+    EXPECT_TRUE(window_->ReadJobRequest().settings.ReplaceWatermarks);
+    QTest::mouseClick(&Control<QRadioButton>("OptNoWatermark"), Qt::LeftButton);
+    QTest::mouseClick(&Control<QCheckBox>("ChkClearAllShapes"), Qt::LeftButton);
+    EXPECT_TRUE(window_->ReadJobRequest().settings.ClearAllHeaderShapes);
+    CloseWindow();
+    EXPECT_EQ(Stored("ChkReplace"), "1");
+    EXPECT_EQ(Stored("ChkClearAllShapes"), "1");
+
+    ShowWindow();
+    EXPECT_TRUE(Control<QCheckBox>("ChkReplace").isChecked());
+    EXPECT_TRUE(Control<QCheckBox>("ChkClearAllShapes").isChecked());
+    QTest::mouseClick(&Control<QRadioButton>("OptPicWatermark"), Qt::LeftButton);
+    QTest::mouseClick(&Control<QCheckBox>("ChkReplace"), Qt::LeftButton);
+    CloseWindow();
+    EXPECT_EQ(Stored("ChkReplace"), "0");
+
+    ShowWindow();
+    EXPECT_FALSE(Control<QCheckBox>("ChkReplace").isChecked());
+    EXPECT_FALSE(window_->ReadJobRequest().settings.ReplaceWatermarks);
 }
 
 }  // namespace

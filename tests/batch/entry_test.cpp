@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <new>
+#include <stdexcept>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "fakes/recording_word.h"
@@ -14,7 +19,15 @@ namespace fs = std::filesystem;
 
 class EntryTest : public ::testing::Test, public InstanceSource {
   protected:
-    word::Application& ForNextDocument() override { return *application; }
+    word::Application& ForNextDocument() override {
+        for (const auto& [path, document] : recorder.Documents) {
+            writableWhenTaken[path] |= (fs::status(FromUtf8(path)).permissions() &
+                                        fs::perms::owner_write) != fs::perms::none;
+        }
+        if (failInstance)
+            failInstance();
+        return *application;
+    }
 
     std::optional<std::string> Process(const std::string& entry) {
         return ProcessEntry(entry, settings, *this);
@@ -29,7 +42,9 @@ class EntryTest : public ::testing::Test, public InstanceSource {
         return {};
     }
 
+    std::function<void()> failInstance;  // throws, when set, as the instance is taken
     TempFolder folder;
+    std::map<std::string, bool> writableWhenTaken;  // by path: when an instance was taken
     fake::Recorder recorder;
     fake::FakeFactory factory{recorder};
     std::unique_ptr<word::Application> application = factory.Create(word::kWordProgId);
@@ -40,16 +55,76 @@ class EntryTest : public ::testing::Test, public InstanceSource {
     }();
 };
 
-TEST_F(EntryTest, AReadOnlyDocumentIsUnlockedForGood) {
-    const std::string path = folder.Write("locked.docx");
+TEST_F(EntryTest, AReadOnlyDocumentIsWritableWhileProcessedAndReadOnlyAgainAfter) {
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const std::string saved = folder.Write("saved.docx");
+    const std::string failed = folder.Write("failed.docx");
+    recorder.Documents[saved];
+    recorder.Documents[failed];
+    recorder.FailAt("Document.Close(true)", "磁盘已满");
+    for (const std::string& path : {failed, saved}) {
+        fs::permissions(FromUtf8(path), readOnly);
+    }
+    EXPECT_TRUE(Process(failed));
+    EXPECT_FALSE(Process(saved));
+    for (const std::string& path : {failed, saved}) {
+        EXPECT_TRUE(writableWhenTaken[path]) << path;
+        EXPECT_EQ(fs::status(FromUtf8(path)).permissions(), readOnly) << path;
+    }
+    EXPECT_TRUE(recorder.Documents[saved].Saved);
+}
+
+// Word keeps "~$" + the name beside a document it has open, shortened for longer names.
+TEST_F(EntryTest, ADocumentWithWordsOwnerFileBesideItIsSkipped) {
+    const struct {
+        const char* Document;
+        const char* Owner;
+    } cases[] = {
+        {"报告.docx", "~$报告.docx"},
+        {"Report1.docx", "~$eport1.docx"},
+        {"Document1.docx", "~$cument1.docx"},
+        {"年度工作总结报告.docx", "~$工作总结报告.docx"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.Write(c.Document, "original");
+        folder.Write(c.Owner, "owner");
+        recorder.Documents[path];
+        const auto failure = Process(path);
+        ASSERT_TRUE(failure) << c.Document;
+        EXPECT_NE(failure->find("Word 中打开"), std::string::npos) << *failure;
+        EXPECT_NE(failure->find(c.Owner), std::string::npos) << *failure;
+        EXPECT_EQ(ReadFile(path), "original");
+    }
+    EXPECT_EQ(OpenedPath(), "");
+}
+
+TEST_F(EntryTest, APathTooLongForTheSystemFailsWithAMessage) {
+    const auto failure = Process(folder.Path(std::string(300, 'a') + ".docx"));
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("过长"), std::string::npos) << *failure;
+    EXPECT_EQ(OpenedPath(), "");
+}
+
+// What the log says must be readable by the user: no "std::bad_alloc", no English alone.
+TEST_F(EntryTest, EveryKindOfFailureIsDescribedInChinese) {
+    const std::string path = folder.Write("a.docx");
     recorder.Documents[path];
-    fs::permissions(FromUtf8(path),
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_FALSE(Process(path));
-    const auto perms = fs::status(FromUtf8(path)).permissions();
-    EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
-    EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
-    EXPECT_TRUE(recorder.Documents[path].Saved);
+    const struct {
+        std::function<void()> Throw;
+        std::string Expected;
+    } cases[] = {
+        {[] { throw word::AutomationError("文档已损坏。"); }, "文档已损坏。"},
+        {[] { throw std::bad_alloc(); }, "内存不足，无法处理该文档"},
+        {[] { std::vector<int>().at(1); }, "处理时发生内部错误（"},
+        {[] { throw 42; }, "处理时发生未知的内部错误"},
+    };
+    for (const auto& c : cases) {
+        failInstance = c.Throw;
+        const auto failure = Process(path);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->find(c.Expected), 0u) << *failure;
+        EXPECT_EQ(failure->find("std::"), std::string::npos) << *failure;
+    }
 }
 
 TEST_F(EntryTest, AQuestionMarkStandsForOneCharacterOfTheRealName) {
@@ -81,7 +156,8 @@ TEST_F(EntryTest, AMatchingPatternUnlocksTheResolvedFile) {
     recorder.Documents[real];
     fs::permissions(FromUtf8(real), fs::perms::owner_read);
     EXPECT_FALSE(Process(folder.Path("?.docx")));
-    EXPECT_NE(fs::status(FromUtf8(real)).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_TRUE(writableWhenTaken[real]);
+    EXPECT_EQ(fs::status(FromUtf8(real)).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 }  // namespace

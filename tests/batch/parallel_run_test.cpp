@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -50,6 +52,48 @@ TEST(ParallelRun, ResultsComeInListOrderWhateverFinishesFirst) {
     EXPECT_EQ(observer.failures[5], "failed 5");
     EXPECT_EQ(observer.failures[6], "");
     EXPECT_EQ(recorder.InstancesCreated, 0) << "no instance is made that no entry asks for";
+}
+
+TEST(ParallelRun, UnitsGoToTheirLanesAndALaneOfOneInstanceHasOne) {
+    fake::Recorder many;
+    fake::Recorder one;
+    fake::FakeFactory manyFactory(many);
+    fake::FakeFactory oneFactory(one);
+    // Groups of the first lane, single entries of the one-instance lane in between.
+    std::vector<WorkUnit> units;
+    std::vector<std::size_t> lane(12);
+    for (std::size_t i = 0; i < 12; i += 3) {
+        units.push_back({{i, i + 1}, 0});
+        units.push_back({{i + 2}, 1});
+        lane[i] = lane[i + 1] = 0;
+        lane[i + 2] = 1;
+    }
+    RecordingObserver observer;
+    std::mutex mutex;
+    std::map<std::size_t, std::size_t> laneOf;
+    const std::size_t taken = RunUnits(
+        units, 12, 4, {Lane{&manyFactory, false}, Lane{&oneFactory, true}},
+        [&](const WorkUnit& unit, InstanceSource& instances) {
+            instances.ForNextDocument();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            std::lock_guard lock(mutex);
+            std::vector<std::optional<std::string>> failures;
+            for (const std::size_t index : unit.Entries) {
+                laneOf[index] = unit.Lane;
+                failures.push_back("entry " + std::to_string(index));
+            }
+            return failures;
+        },
+        observer, kNoStop);
+    EXPECT_EQ(taken, 12u);
+    ASSERT_EQ(observer.finished.size(), 12u);
+    for (std::size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(observer.finished[i], i);
+        EXPECT_EQ(observer.failures[i], "entry " + std::to_string(i));
+        EXPECT_EQ(laneOf[i], lane[i]) << i;
+    }
+    EXPECT_EQ(one.InstancesCreated, 1);
+    EXPECT_GE(many.InstancesCreated, 1);
 }
 
 // Refuses to make the first instance, as a word processor that fails to start once.
@@ -107,6 +151,24 @@ TEST(ParallelRun, AStopLeavesTheEntriesNotYetTakenAndFinishesThoseUnderWay) {
         firstOnes[i] = i;
     }
     EXPECT_EQ(observer.finished, firstOnes);
+}
+
+// Each worker may need the engine's bound for one document; three quarters of the machine's
+// memory are shared out, and one worker always runs.
+TEST(ParallelRun, WorkersAreAsManyAsTheMachinesMemoryHolds) {
+    constexpr std::uint64_t kGiB = 1ull << 30;
+    const struct {
+        unsigned Wanted;
+        std::uint64_t Physical;
+        unsigned Expected;
+    } cases[] = {
+        {15, 24 * kGiB, 15}, {64, 24 * kGiB, 18}, {64, 16 * kGiB, 12},
+        {8, 4 * kGiB, 3},    {4, kGiB / 2, 1},    {1, 64 * kGiB, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorkersWithinMemory(c.Wanted, kGiB, c.Physical), c.Expected)
+            << c.Wanted << " workers, " << c.Physical / kGiB << " GiB";
+    }
 }
 
 }  // namespace

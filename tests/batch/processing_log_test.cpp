@@ -15,6 +15,15 @@ TEST(ProcessingLog, LineIsStampTabProcessingEntryErrorDescription) {
               "2026/12/31 0:59:30\t处理/d/b.docx处错：");
 }
 
+// A name or description cannot break the line or forge another: control characters, the C1
+// range and the Unicode line separators are written out; everything else stays as it is.
+TEST(ProcessingLog, ControlCharactersAreWrittenOut) {
+    EXPECT_EQ(FormatLogLine(LocalTime(2026, 3, 4, 15, 0, 9), "/d/a\nb\r\x1B[2J.docx", "行1\n行2"),
+              "2026/3/4 15:00:09\t处理/d/a\\nb\\r\\x1B[2J.docx处错：行1\\n行2");
+    EXPECT_EQ(EscapeControlCharacters("\t\x7F\u0085\u2028\u2029\u00A0报告\\"),
+              "\\t\\x7F\\u0085\\u2028\\u2029\u00A0报告\\");
+}
+
 TEST(ProcessingLog, AppendsToEarlierLinesAndCreatesAMissingFile) {
     TempFolder folder;
     const ProcessingLog log([] { return LocalTime(2026, 1, 2, 3, 4, 5); });

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_harness.h"
@@ -103,6 +105,10 @@ TEST(CliEndToEnd, RefusedRunsSayWhyTouchNothingAndExitWith2) {
         {{"text", kMark, "--engine", "word", "doc.docx"}, "Word 自动化"},
         {{"text", kMark, "--size", "huge", "doc.docx"}, "--size"},
         {{"stamp", "doc.docx"}, "未知命令：stamp"},
+        // A log that cannot be appended to would swallow every failure of the run.
+        {{"text", kMark, "--log", "missing/x.log", "doc.docx"}, "无法写入日志文件 missing/x.log"},
+        {{"text", kMark, "--log", "doc.docx/x.log", "doc.docx"}, "无法写入日志文件"},
+        {{"text", kMark, "--log", "empty", "doc.docx"}, "这是一个文件夹"},
     };
     fs::create_directory(scratch / "empty");
     for (const Case& c : cases) {
@@ -165,6 +171,113 @@ TEST(CliEndToEnd, FailingDocumentsAreLoggedInListOrderWhateverTheJobs) {
     EXPECT_EQ(reported[1], logs[0]);
 }
 
+// A document nested tens of thousands of levels deep once overflowed the stack of the worker
+// that walked it, and the whole run died without log or summary.
+TEST(CliEndToEnd, AnOverDeepDocumentIsLoggedAndTheOthersOfItsFolderAreProcessed) {
+    ScratchFolder scratch;
+    const fs::path folder = scratch / "folder";
+    for (const char* name : {"a.docx", "b.docx", "c.docx", "deep.docx"})
+        CopySample(kLetter, folder / name);
+    std::string body = PartsText(folder / "deep.docx", "word/document.xml");
+    std::string nested;
+    for (int i = 0; i < 40000; ++i)
+        nested += "<w:customXml w:element=\"x\">";
+    nested += "<w:p/>";
+    for (int i = 0; i < 40000; ++i)
+        nested += "</w:customXml>";
+    const auto at = body.find("<w:body>");
+    ASSERT_NE(at, std::string::npos);
+    body.insert(at + 8, nested);
+    ReplacePart(folder / "deep.docx", "word/document.xml", body);
+    const std::string deepBefore = ReadBytes(folder / "deep.docx");
+
+    const CliRun run =
+        RunInkveil({"text", kMark, "-j", "4", "--log", "run.log", "folder"}, scratch.Path());
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_NE(run.Out.find("共 4 个文档：成功 3 个，失败 1 个"), std::string::npos) << run.Out;
+    for (const char* name : {"a.docx", "b.docx", "c.docx"})
+        EXPECT_NE(Headers(folder / name).find(kMark), std::string::npos) << name;
+    EXPECT_EQ(ReadBytes(folder / "deep.docx"), deepBefore);
+    const std::vector<std::string> log = Lines(ReadBytes(scratch / "run.log"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with("处理" + (folder / "deep.docx").string() + "处错："));
+    EXPECT_NE(log[0].find("嵌套超过 1000 层"), std::string::npos) << log[0];
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4)
+        << "no temporary file is left";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasuresMemory = false;  // the sanitizer's own bookkeeping dwarfs the figure
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+// A letter whose body starts with 40 sections, each with a header of its own that holds 4 MiB
+// of empty paragraphs: small enough for no single part to look like a zip bomb, 160 MiB to read
+// and a few GiB to parse in all.
+void MakeHeaderBomb(const fs::path& docx) {
+    CopySample(kLetter, docx);
+    std::string body = PartsText(docx, "word/document.xml");
+    std::string relationships = PartsText(docx, "word/_rels/document.xml.rels");
+    const std::string open =
+        "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/"
+        "wordprocessingml/2006/main\">";
+    std::string header = open;
+    while (header.size() + 6 + 8 <= (4u << 20))
+        header += "<w:p/>";
+    header += "</w:hdr>";
+    std::string sections;
+    for (int i = 0; i < 40; ++i) {
+        const std::string id = "rIdBomb" + std::to_string(i);
+        sections += "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"" + id +
+                    "\"/></w:sectPr></w:pPr></w:p>";
+        relationships.insert(relationships.rfind("</Relationships>"),
+                             "<Relationship Id=\"" + id +
+                                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                 "2006/relationships/header\" Target=\"bomb" +
+                                 std::to_string(i) + ".xml\"/>");
+        ReplacePart(docx, "word/bomb" + std::to_string(i) + ".xml", header);
+    }
+    body.insert(body.find("<w:body>") + 8, sections);
+    ReplacePart(docx, "word/document.xml", body);
+    ReplacePart(docx, "word/_rels/document.xml.rels", relationships);
+}
+
+// Reading the headers to remove their shapes parses them: the parse bound stops it. Adding a
+// watermark reads every header as text for the shape ids in use: the bound on what one
+// document may inflate stops it. Either way the run stays within the memory the engine states
+// for a document, and goes on with the next document.
+TEST(CliEndToEnd, ABombOfManyPartsIsRefusedWithinTheMemoryBound) {
+    ScratchFolder scratch;
+    MakeHeaderBomb(scratch / "folder/bomb.docx");
+    CopySample(kLetter, scratch / "folder/letter.docx");
+    const std::string bombBefore = ReadBytes(scratch / "folder/bomb.docx");
+    const struct {
+        std::vector<std::string> Args;
+        std::string Description;
+    } cases[] = {
+        {{"remove", "-j", "1", "folder"}, "所需的内存超过了每个文档 512 MiB 的上限"},
+        {{"text", kMark, "-j", "1", "folder"}, "解压后共超过 128 MiB"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunInkveil(c.Args, scratch.Path());
+        EXPECT_EQ(run.Status, 1) << run.Err;
+        EXPECT_NE(run.Err.find(c.Description), std::string::npos) << run.Err;
+        EXPECT_NE(run.Out.find("共 2 个文档：成功 1 个，失败 1 个"), std::string::npos) << run.Out;
+        EXPECT_EQ(ReadBytes(scratch / "folder/bomb.docx"), bombBefore);
+        if (kMeasuresMemory) {
+            EXPECT_LT(run.PeakMemoryKib, 1L << 20) << "KiB, more than the 1 GiB bound";
+        }
+    }
+    EXPECT_NE(Headers(scratch / "folder/letter.docx").find(kMark), std::string::npos);
+}
+
 TEST(CliEndToEnd, OutputFolderMirrorsTheTreeAndLeavesOriginalsAlone) {
     ScratchFolder scratch;
     CopySample(kLetter, scratch / "src/a.docx");
@@ -217,8 +330,10 @@ TEST(CliEndToEnd, DryRunListsAndTouchesNothing) {
         scratch.Path());
     EXPECT_EQ(run.Status, 0) << run.Err;
     const std::vector<std::string> expected{
-        (scratch / "docs/a.docx").string() + "\t" + (scratch / "docs/out/a.docx").string(),
-        (scratch / "docs/sub/b.docx").string() + "\t" + (scratch / "docs/out/sub/b.docx").string()};
+        (scratch / "docs/a.docx").string() + "\t" + (scratch / "docs/out/a.docx").string() +
+            "\t内置引擎",
+        (scratch / "docs/sub/b.docx").string() + "\t" + (scratch / "docs/out/sub/b.docx").string() +
+            "\t内置引擎"};
     EXPECT_EQ(OutputLines(run.Out), expected);
     EXPECT_EQ(ReadBytes(scratch / "docs/a.docx"), bytes);
     EXPECT_EQ(fs::last_write_time(scratch / "docs/a.docx"), stamp);
@@ -235,13 +350,70 @@ TEST(CliEndToEnd, ReadOnlyDocumentIsProcessed) {
     const CliRun run = RunInkveil({"text", kMark, "locked.docx"}, scratch.Path());
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(Headers(doc).find(kMark), std::string::npos);
+    EXPECT_EQ(fs::status(doc).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read)
+        << "read-only again after processing";
+}
+
+// Two runs on the same folder at once, each adding its own watermark: a run that reports a
+// document done has its watermark in it, so neither saved over the other's work.
+TEST(CliEndToEnd, TwoRunsAtOnceNeverLoseEachOthersWork) {
+    ScratchFolder scratch;
+    constexpr int kCount = 40;
+    std::vector<std::string> names;
+    for (int i = 0; i < kCount; ++i) {
+        names.push_back((scratch / ("docs/" + std::to_string(i) + ".docx")).string());
+        CopySample(kReport, names.back());
+    }
+    fs::create_directories(scratch / "a");
+    fs::create_directories(scratch / "b");
+    const auto run = [&](const char* mark, const char* cwd, CliRun& result) {
+        result = RunInkveil({"text", mark, "-j", "4", (scratch / "docs").string()}, scratch / cwd);
+    };
+    CliRun a;
+    CliRun b;
+    {
+        std::jthread first(run, "甲方水印A1", "a", std::ref(a));
+        std::jthread second(run, "乙方水印B2", "b", std::ref(b));
+    }
+    int both = 0;
+    for (const std::string& name : names) {
+        const bool aFailed = a.Err.find(name + "处错") != std::string::npos;
+        const bool bFailed = b.Err.find(name + "处错") != std::string::npos;
+        const std::string headers = Headers(name);
+        EXPECT_EQ(headers.find("甲方水印A1") != std::string::npos, !aFailed) << name << a.Err;
+        EXPECT_EQ(headers.find("乙方水印B2") != std::string::npos, !bFailed) << name << b.Err;
+        both += !aFailed && !bFailed;
+    }
+    for (const CliRun* r : {&a, &b}) {
+        for (const std::string& line : Lines(r->Err)) {
+            EXPECT_TRUE(line.find("另一个程序处理") != std::string::npos ||
+                        line.find("被改动或替换") != std::string::npos)
+                << line;
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch / "docs"), fs::directory_iterator()),
+              kCount)
+        << "no temporary file is left behind";
+    RecordProperty("DocumentsBothRunsSaved", both);
+}
+
+TEST(CliEndToEnd, ANameWithALineBreakCannotForgeALogLine) {
+    ScratchFolder scratch;
+    WriteBytes(scratch / "a\n2026/1/1 0:00:00\t处理b.docx", "not a document");
+    const CliRun run = RunInkveil({"remove", "--log", "run.log", "a\n2026/1/1 0:00:00\t处理b.docx"},
+                                  scratch.Path());
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    const std::string log = ReadBytes(scratch / "run.log");
+    EXPECT_EQ(Occurrences(log, "\n"), 1) << log;
+    EXPECT_NE(log.find("a\\n2026/1/1 0:00:00\\t处理b.docx处错："), std::string::npos) << log;
 }
 
 TEST(CliEndToEnd, FoldersAddTheirDocumentsFlatOrWithSubfolders) {
     ScratchFolder scratch;
     CopySample(kLetter, scratch / "docs/a.docx");
     CopySample(kLetter, scratch / "docs/B.DOCX");
-    CopySample(kLetter, scratch / "docs/~$a.docx");
+    CopySample(kLetter, scratch / "docs/~$old.docx");
     WriteBytes(scratch / "docs/notes.txt", "notes");
     CopySample(kLetter, scratch / "docs/sub/f.docx");
     const std::string a = (scratch / "docs/a.docx").string();
@@ -252,7 +424,12 @@ TEST(CliEndToEnd, FoldersAddTheirDocumentsFlatOrWithSubfolders) {
         args.insert(args.begin(), {"remove", "--dry-run"});
         const CliRun run = RunInkveil(args, scratch.Path());
         EXPECT_EQ(run.Status, 0) << run.Err;
-        return OutputLines(run.Out);
+        // Each line is the document, a tab and its engine.
+        std::vector<std::string> documents;
+        for (const std::string& line : OutputLines(run.Out)) {
+            documents.push_back(line.substr(0, line.find('\t')));
+        }
+        return documents;
     };
     std::vector<std::string> flat = listed({"docs"});
     std::sort(flat.begin(), flat.end());
@@ -271,7 +448,7 @@ TEST(CliEndToEnd, FoldersAddTheirDocumentsFlatOrWithSubfolders) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(run.Out.find("共 3 个文档"), std::string::npos) << run.Out;
     EXPECT_NE(Headers(scratch / "docs/sub/f.docx").find(kMark), std::string::npos);
-    EXPECT_EQ(ReadBytes(scratch / "docs/~$a.docx"), ReadBytes(SamplesFolder() / kLetter));
+    EXPECT_EQ(ReadBytes(scratch / "docs/~$old.docx"), ReadBytes(SamplesFolder() / kLetter));
 }
 
 TEST(CliEndToEnd, InterruptedRunFinishesTheDocumentsUnderWayAndLeavesTheRest) {

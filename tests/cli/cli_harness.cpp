@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -40,9 +42,13 @@ void Redirect(int fd, const fs::path& path, int flags) {
     close(file);
 }
 
-int ExitStatus(pid_t child) {
+// The child's exit status (-1 when it did not exit), and its peak resident memory.
+int ExitStatus(pid_t child, long* peakKib = nullptr) {
     int status = 0;
-    waitpid(child, &status, 0);
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    if (peakKib != nullptr)
+        *peakKib = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -72,7 +78,7 @@ CliRun RunInkveil(const std::vector<std::string>& args, const fs::path& folder,
         kill(child, SIGINT);
     }
     CliRun run;
-    run.Status = ExitStatus(child);
+    run.Status = ExitStatus(child, &run.PeakMemoryKib);
     run.Out = ReadBytes(out);
     run.Err = ReadBytes(err);
     fs::remove(out);
@@ -174,6 +180,21 @@ std::string PartsText(const fs::path& docx, const std::string& prefix) {
         text += part;
     });
     return text;
+}
+
+void ReplacePart(const fs::path& docx, const std::string& name, const std::string& bytes) {
+    int code = 0;
+    zip_t* archive = zip_open(docx.c_str(), 0, &code);
+    if (archive == nullptr)
+        throw std::runtime_error("not a zip archive: " + docx.string());
+    // libzip reads the buffer at zip_close and frees it then.
+    void* copy = std::malloc(bytes.size() + 1);
+    std::memcpy(copy, bytes.data(), bytes.size());
+    zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
+    if (zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0 ||
+        zip_close(archive) != 0) {
+        throw std::runtime_error("cannot replace " + name + " in " + docx.string());
+    }
 }
 
 int CountParts(const fs::path& docx, const std::string& prefix) {

@@ -13,6 +13,7 @@ struct CliRun {
     int Status = -1;
     std::string Out;
     std::string Err;
+    long PeakMemoryKib = 0;  // the most resident memory the run took
 };
 
 // Runs inkveil with args in folder (its working folder), stdin empty, stderr not a terminal;
@@ -47,6 +48,9 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // The text of the package's parts whose names start with prefix, joined.
 std::string PartsText(const std::filesystem::path& docx, const std::string& prefix);
+// Replaces (or adds) one entry of the package, deflated.
+void ReplacePart(const std::filesystem::path& docx, const std::string& name,
+                 const std::string& bytes);
 // The number of package entries whose names start with prefix.
 int CountParts(const std::filesystem::path& docx, const std::string& prefix);
 // How often needle occurs in haystack.

@@ -119,7 +119,7 @@ TEST(CliOptions, CommonOptionsAndPaths) {
 
     const CliOptions defaults = Parsed({"remove", "a", "b"});
     EXPECT_EQ(defaults.Jobs, 0u);
-    EXPECT_EQ(defaults.Engine, EngineChoice::Builtin);
+    EXPECT_EQ(defaults.Engine, EngineChoice::Auto);
     EXPECT_FALSE(defaults.LogPath.has_value());
     EXPECT_EQ(Parsed({"remove", "-j", "2", "a"}).Jobs, 2u);
 }

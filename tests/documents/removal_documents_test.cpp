@@ -62,6 +62,65 @@ TEST_F(RemovalDocuments, ThePageColourGoesAndTheUsersHeaderArtStays) {
     EXPECT_TRUE(Elements(After().Xml(After().MainDocument()), kWordNs, "background").empty());
 }
 
+// The letterhead's header holds a logo in line with the text, one in front of it and Word's own
+// text watermark in its content control; its footer two text boxes and a page number.
+struct LetterheadCase {
+    const char* label;
+    bool allHeaderShapes;
+    std::vector<std::string> headerLeft, footerLeft;
+};
+
+class LetterheadDocuments : public SavedDocumentTest,
+                            public ::testing::WithParamInterface<LetterheadCase> {};
+
+std::vector<std::string> DrawingNames(const DocxPackage& package, const std::string& part) {
+    std::vector<std::string> names;
+    for (const auto& drawing : Drawings(package.Xml(part))) {
+        names.push_back(drawing.name + (drawing.floating ? "" : " (in line)"));
+    }
+    return names;
+}
+
+TEST_P(LetterheadDocuments, RemovalTakesTheWatermarkAndKeepsTheLetterhead) {
+    JobSettings job = RemovalJob(false, false);
+    job.ClearAllHeaderShapes = GetParam().allHeaderShapes;
+    ASSERT_NO_FATAL_FAILURE(Run("letterhead", {job}));
+    const std::string header = HeaderPart(Before(), {0, "default"});
+    const std::string footer = Before().Sections().at(0).footers.at("default");
+    ASSERT_EQ(DrawingNames(Before(), header),
+              (std::vector<std::string>{"Picture 1 (in line)", "Front logo",
+                                        "PowerPlusWaterMarkObject79365401"}));
+    EXPECT_EQ(DrawingNames(After(), header), GetParam().headerLeft);
+    EXPECT_EQ(DrawingNames(After(), footer), GetParam().footerLeft);
+    // The watermark's content control went with it; the page number stays.
+    EXPECT_TRUE(Elements(After().Xml(header), kWordNs, "sdt").empty());
+    std::string instructions;
+    for (const auto& field : Elements(After().Xml(footer), kWordNs, "instrText")) {
+        instructions += field.text().get();
+    }
+    EXPECT_EQ(instructions, " PAGE ");
+    // Every text stays; the watermark's own empty paragraph went with its content control.
+    for (const auto& part : {header, footer}) {
+        auto texts = [&](const DocxPackage& package) {
+            auto all = ParagraphTexts(package.Xml(part));
+            std::erase(all, "");
+            return all;
+        };
+        EXPECT_EQ(texts(After()), texts(Before())) << part;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Letterhead, LetterheadDocuments,
+    ::testing::Values(LetterheadCase{"OnlyTheWatermark",
+                                     false,
+                                     {"Picture 1 (in line)", "Front logo"},
+                                     {"RegistrationBox", "AddressBox"}},
+                      // The shapes of the header and footer collection go; a picture in line
+                      // with the text is no shape of it.
+                      LetterheadCase{"EveryHeaderShape", true, {"Picture 1 (in line)"}, {}}),
+    [](const auto& tested) { return std::string(tested.param.label); });
+
 // The body of floating_pictures holds, in order: two floating 5 x 3 cm pictures, a
 // floating picture with its sides swapped, a 5 x 3 cm rectangle, an inline 5 x 3 cm
 // picture, a text box and a WordArt; its header holds a floating picture in front of the

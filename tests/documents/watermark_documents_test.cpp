@@ -2,6 +2,7 @@
 // a shape, what the shape is, and that everything else stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,14 @@ const std::vector<WatermarkCase> kTextCases = {
     {"even_odd", {{{0, "first"}, 1}, {{0, "even"}, 1}, {{0, "default"}, 1}}},
     {"no_header", {{{0, "default"}, 1}, {{1, "default"}, 1}}},
     {"header_art", {{{0, "default"}, 1}}},
+    {"all_headers",
+     {{{0, "first"}, 1},
+      {{0, "even"}, 1},
+      {{0, "default"}, 1},
+      {{1, "first"}, 1},
+      {{1, "even"}, 1},
+      {{1, "default"}, 1},
+      {{2, "default"}, 1}}},
 };
 
 TEST_P(TextWatermarkDocuments, WordArtGoesIntoEveryHeaderThatShowsOnce) {
@@ -110,6 +119,14 @@ const std::vector<WatermarkCase> kPictureCases = {
     {"first_page", {{{0, "first"}, 1}, {{0, "default"}, 1}}},
     {"even_odd", {{{0, "first"}, 1}, {{0, "even"}, 1}, {{0, "default"}, 1}}},
     {"no_header", {{{0, "default"}, 1}, {{1, "default"}, 1}}},
+    {"all_headers",
+     {{{0, "first"}, 1},
+      {{0, "even"}, 1},
+      {{0, "default"}, 1},
+      {{1, "first"}, 1},
+      {{1, "even"}, 1},
+      {{1, "default"}, 1},
+      {{2, "default"}, 1}}},
 };
 
 TEST_P(PictureWatermarkDocuments, WashedOutPictureGoesBehindTheTextOfEveryHeader) {
@@ -136,6 +153,72 @@ TEST_P(PictureWatermarkDocuments, WashedOutPictureGoesBehindTheTextOfEveryHeader
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PictureWatermarkDocuments, ::testing::ValuesIn(kPictureCases),
                          CaseName);
+
+// Every header and footer part of a saved document that a section shows, once each.
+std::vector<std::string> ShownHeaders(const DocxPackage& package) {
+    std::vector<std::string> parts;
+    for (const auto& section : package.Sections()) {
+        for (const auto& [type, part] : section.headers) {
+            if (std::find(parts.begin(), parts.end(), part) == parts.end())
+                parts.push_back(part);
+        }
+    }
+    return parts;
+}
+
+struct RepeatCase {
+    const char* label;
+    bool replace;
+    std::size_t perHeader;
+};
+
+class RepeatedWatermarks : public SavedDocumentTest,
+                           public ::testing::WithParamInterface<RepeatCase> {};
+
+// Running the same job twice stacks a second watermark in each header, unless it replaces.
+TEST_P(RepeatedWatermarks, ASecondRunStacksUnlessItReplaces) {
+    JobSettings text = TextWatermarkJob(Layout::Diagonal);
+    JobSettings picture = PictureWatermarkJob(FixturesDir() / "images" / "watermark.png");
+    text.ReplaceWatermarks = picture.ReplaceWatermarks = GetParam().replace;
+    ASSERT_NO_FATAL_FAILURE(Run("all_headers", {text, text, picture, picture}));
+    const auto headers = ShownHeaders(After());
+    ASSERT_EQ(headers.size(), 4u);
+    for (const auto& part : headers) {
+        const auto wordArt = DrawingsOf(After(), part, IsTextWatermark);
+        const auto pictures = DrawingsOf(After(), part, IsPictureWatermark);
+        // A picture replaces the WordArt too: both are watermarks.
+        EXPECT_EQ(wordArt.size(), GetParam().replace ? 0u : 2u) << part;
+        EXPECT_EQ(pictures.size(), GetParam().perHeader) << part;
+        const auto& xml = After().Xml(part);
+        std::size_t blocks = 0;
+        for (const auto& sdt : Elements(xml, kWordNs, "docPartGallery")) {
+            blocks += AttributeIn(sdt, kWordNs, "val") == "Watermarks";
+        }
+        EXPECT_EQ(blocks, 1u) << part;  // one content control holds them all
+    }
+    ExpectHeaderAndFooterTextKept();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RepeatedWatermarks,
+                         ::testing::Values(RepeatCase{"Stacking", false, 2},
+                                           RepeatCase{"Replacing", true, 1}),
+                         [](const auto& tested) { return std::string(tested.param.label); });
+
+class WordsOwnWatermarks : public SavedDocumentTest {};
+
+// A watermark that Word made is replaced like the engine's own: one watermark is left, Word's
+// kind of markup, in Word's content control.
+TEST_F(WordsOwnWatermarks, AreReplaced) {
+    JobSettings text = TextWatermarkJob(Layout::Diagonal);
+    text.ReplaceWatermarks = true;
+    ASSERT_NO_FATAL_FAILURE(Run("word/sdk-text-chinese", {text}));
+    const std::string header = HeaderPart(After(), {0, "default"});
+    const auto drawings = DrawingsOf(After(), header, IsTextWatermark);
+    ASSERT_EQ(drawings.size(), 1u);
+    EXPECT_EQ(drawings[0].name.rfind("PowerPlusWaterMarkObject", 0), 0u) << drawings[0].name;
+    EXPECT_NE(drawings[0].name, "PowerPlusWaterMarkObject79365401");  // not Word's any more
+    EXPECT_EQ(Elements(After().Xml(header), kWordNs, "sdt").size(), 1u);
+}
 
 }  // namespace
 }  // namespace inkveil::doctest

@@ -97,7 +97,8 @@ std::function<void(const std::string&)> EditedDocx(
     };
 }
 
-const ZipRecord& Named(const std::vector<ZipRecord>& records, const std::string& name) {
+// A copy: the records are often a temporary.
+ZipRecord Named(const std::vector<ZipRecord>& records, const std::string& name) {
     return *std::find_if(records.begin(), records.end(),
                          [&](const ZipRecord& r) { return r.Name == name; });
 }
@@ -332,6 +333,17 @@ INSTANTIATE_TEST_SUITE_P(
                             for (const ZipRecord& r : records)
                                 Put32(b, r.Local + 10, 0x3E6D7A41);
                         })},
+        // A writer that streams leaves the local checksum and sizes zero and puts them in a
+        // data descriptor after the data; the central directory has them.
+        AcceptedArchive{"LocalSizesInADataDescriptor",
+                        EditedDocx([](std::string& b, const std::vector<ZipRecord>& records) {
+                            for (const ZipRecord& r : records) {
+                                b[r.Local + 6] = static_cast<char>(b[r.Local + 6] | 0x08);
+                                b[r.Central + 8] = static_cast<char>(b[r.Central + 8] | 0x08);
+                                for (std::size_t at = 14; at < 26; ++at)
+                                    b[r.Local + at] = '\0';
+                            }
+                        })},
         AcceptedArchive{
             "OneStrayByte",
             EditedDocx([](std::string& b, const std::vector<ZipRecord>&) { b.push_back('\0'); })},
@@ -457,7 +469,7 @@ TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
         ASSERT_EQ(zip_close(archive), 0);
     }
     std::string bytes = ReadFile(path);
-    const ZipRecord& app = Named(ZipRecords(bytes), appName);
+    const ZipRecord app = Named(ZipRecords(bytes), appName);
     for (std::size_t at : {app.Local + 6, app.Central + 8})
         bytes[at] = static_cast<char>(bytes[at] | 0x08);  // sizes also in a data descriptor
     WriteBytes(path, bytes);
@@ -502,7 +514,8 @@ TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
          {appName, std::string("_rels/.rels"), std::string("word/media/图片1.png")}) {
         EXPECT_EQ(after.at(name), before.at(name)) << name;
     }
-    const ZipRecord& saved = Named(ZipRecords(ReadFile(path)), "word/media/图片1.png");
+    const std::vector<ZipRecord> savedRecords = ZipRecords(ReadFile(path));
+    const ZipRecord& saved = Named(savedRecords, "word/media/图片1.png");
     EXPECT_EQ(ReadFile(path)[saved.Central + 9] & 0x08, 0x08);  // the name is marked UTF-8
 }
 
@@ -594,18 +607,47 @@ TEST(CloseTest, SaveOfAVanishedFileFailsClearly) {
     EXPECT_TRUE(fs::is_empty(folder.File("")));
 }
 
-TEST(SafeReplaceTest, AFailedWriteLeavesTheOriginalAndNoTemporaryFile) {
+// Another program rewrites the document while the job runs; the stored parts copied at the save
+// are read from the file as it is then, so the result would be a broken package.
+TEST(CloseTest, ADocumentRewrittenInPlaceMeanwhileFailsAndKeepsTheOtherWrite) {
     TempFolder folder;
     const std::string path = folder.File("a.docx");
-    WriteBytes(path, "original");
-    EXPECT_THROW(ReplaceFileSafely(path,
-                                   [](const std::string& temporary) {
-                                       WriteBytes(temporary, "half");
-                                       throw word::AutomationError("disk full");
-                                   }),
-                 word::AutomationError);
-    EXPECT_EQ(ReadFile(path), "original");
+    DocxBuilder()
+        .Body("<w:p/>")
+        .Related("word/media/image1.png", "rIdImg", "image", std::string(5000, 'x'), true)
+        .Write(path);
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(24));
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    AddWordArt(*document);
+    std::string rewritten = ReadFile(path);
+    std::fill(rewritten.begin() + 100, rewritten.begin() + 900, 'z');
+    std::ofstream(path, std::ios::binary | std::ios::in) << rewritten;
+    try {
+        document->Close(true);
+        ADD_FAILURE() << "saved a document rewritten meanwhile";
+    } catch (const word::AutomationError& error) {
+        EXPECT_STREQ(error.what(), platform::kDocumentChanged);
+    }
+    EXPECT_EQ(ReadFile(path), rewritten);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("")), fs::directory_iterator()), 1);
+}
+
+TEST(CloseTest, ADocumentOpenInOneInstanceIsRefusedByAnotherUntilClosed) {
+    TempFolder folder;
+    const std::string path = folder.File("a.docx");
+    ValidDocx(path);
+    auto first = NewApplication();
+    auto second = NewApplication();
+    auto document = first->Documents()->Open(path, "");
+    try {
+        second->Documents()->Open(path, "");
+        ADD_FAILURE() << "opened twice";
+    } catch (const word::AutomationError& error) {
+        EXPECT_STREQ(error.what(), platform::kDocumentBusy);
+    }
+    document->Close(false);
+    EXPECT_NO_THROW(second->Documents()->Open(path, "")->Close(false));
 }
 
 TEST(ApplicationTest, ReportsItselfAndRefusesOtherIdentifiers) {

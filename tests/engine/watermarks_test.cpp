@@ -181,8 +181,7 @@ std::string WriteGif(const std::string& path, unsigned width = 300, unsigned hei
 TEST(PictureWatermarkTest, IsWordsVmlPictureWatermarkInEveryHeaderThatShows) {
     TempFolder folder;
     const std::string path = folder.File("a.docx");
-    // The first page and the other pages share one header part here: it gets one picture for
-    // each, as the pass cannot tell them apart.
+    // The first page and the other pages share one header part here: it gets one picture.
     WriteDocument(path, "<w:headerReference w:type=\"first\" r:id=\"rIdH\"/>");
     JobSettings settings;
     settings.Operation = Operation::PictureWatermark;
@@ -202,11 +201,10 @@ TEST(PictureWatermarkTest, IsWordsVmlPictureWatermarkInEveryHeaderThatShows) {
     const auto shapes = header.select_nodes(
         "/w:hdr/w:sdt[w:sdtPr/w:docPartObj/w:docPartGallery/@w:val='Watermarks']/w:sdtContent/"
         "w:p/w:r/w:pict/v:shape");
-    ASSERT_EQ(shapes.size(), 2u);
+    ASSERT_EQ(shapes.size(), 1u);
     EXPECT_TRUE(Find(header, "//w:sdt//w:p/w:r/w:t[text()='页眉']"));  // the header text stays
     const pugi::xml_node shape = shapes[0].node();
     EXPECT_EQ(std::string(shape.attribute("id").value()).rfind("WordPictureWatermark", 0), 0u);
-    EXPECT_STRNE(shape.attribute("id").value(), shapes[1].node().attribute("id").value());
     EXPECT_STREQ(shape.attribute("type").value(), "#_x0000_t75");
     EXPECT_STREQ(shape.attribute("o:allowincell").value(), "f");
     EXPECT_TRUE(Find(header, "//v:shapetype[@id='_x0000_t75'][@o:spt='75']"));

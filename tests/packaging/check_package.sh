@@ -16,18 +16,30 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.lo
 deb="$(find "$work/out" -maxdepth 1 -name 'inkveil_*.deb' | head -n 1)"
 [ -n "$deb" ] || fail "cpack made no .deb"
 
-# Dependencies come from the binaries: the libraries they link, with versions.
-depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libdeflate0 libpugixml1v5 libqt6widgets6 libstdc++6; do
-    grep -q "$library (>=" <<<"$depends" || fail "Depends lacks $library: $depends"
-done
-# The libraries the engine loads when it first measures a text are named by the package.
-for library in libfontconfig1 libfreetype6; do
-    grep -qw "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
-done
-
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+# Dependencies come from the binaries: every library they load belongs to a package the .deb
+# depends on.
+depends="$(dpkg-deb -f "$deb" Depends)"
+for binary in "$root/usr/bin/inkveil" "$root/usr/bin/inkveil-gui"; do
+    for library in $(objdump -p "$binary" | awk '$1 == "NEEDED" { print $2 }'); do
+        path="$(ldconfig -p | awk -v lib="$library" '$1 == lib && !found { print $NF; found = 1 }')"
+        [ -n "$path" ] || fail "$library, needed by $(basename "$binary"), is not on this system"
+        package=""
+        real="$(readlink -f "$path")"
+        # On a merged /usr the package may list the file under /lib or /usr/lib.
+        for candidate in "$path" "$real" "${path#/usr}" "${real#/usr}" "/usr$path" "/usr$real"; do
+            owner="$(dpkg -S "$candidate" 2>/dev/null || true)"
+            if [ -n "$owner" ]; then
+                package="${owner%%:*}"
+                break
+            fi
+        done
+        [ -n "$package" ] || fail "no package holds $path"
+        sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -Fxq "$package" ||
+            fail "$(basename "$binary") needs $library of $package, which Depends lacks: $depends"
+    done
+done
 for path in usr/bin/inkveil usr/bin/inkveil-gui usr/share/inkveil/inkveil-info.html \
     usr/share/applications/org.inkveil.Inkveil.desktop \
     usr/share/metainfo/org.inkveil.Inkveil.metainfo.xml \

@@ -7,6 +7,10 @@
   right axis, with the body text still drawn above it and the header text where it was;
 - the picture watermark appears on every page, centred, as wide as the free area, beneath
   the body text;
+- with distinct first, even and odd headers over three sections, inherited ones among them,
+  each page shows one watermark;
+- 机密 at the automatic size lies inside the margins of A4 portrait and landscape and Letter;
+- a header made where there was none moves nothing: as many pages as before;
 - the removal of every header shape leaves each page as the same document without header
   art and page colour renders (a twin that LibreOffice wrote without them).
 The fixtures have equal opposite margins, so centred on the margins is centred on the page.
@@ -81,6 +85,52 @@ def watermark_checks(angle=None, free_width=False, min_fraction=0.003):
     return check
 
 
+def watermark_seen_checks(case, before_pages, after_pages, _fixtures, report, _twin_pages):
+    """A watermark on every page (the page count is compared for every case)."""
+    problems = []
+    for number, (before_path, after_path) in enumerate(zip(before_pages, after_pages), 1):
+        ink = page_ink.Ink(page_ink.load(before_path), page_ink.load(after_path), INK_THRESHOLD)
+        report.append(f"{case.name} page {number}: ink {ink.fraction:.2%}")
+        if ink.fraction < 0.003:
+            problems.append(f"{case.name} page {number}: no watermark to be seen")
+    return problems
+
+
+def inside_margins_checks(angle):
+    """One page per section: the watermark on each lies inside that section's margins, along
+    the right axis; none of its ink reaches the paper's edge."""
+    def check(case, before_pages, after_pages, fixtures, report, _twin_pages):
+        problems = []
+        sections = docx.Document(str(fixtures / f"{case.fixture}.docx")).sections
+        if len(after_pages) != len(sections):
+            return [f"{case.name}: {len(after_pages)} pages for {len(sections)} sections"]
+        for number, (section, before_path, after_path) in enumerate(
+                zip(sections, before_pages, after_pages), 1):
+            before, after = page_ink.load(before_path), page_ink.load(after_path)
+            ink = page_ink.Ink(before, after, INK_THRESHOLD)
+            where = f"{case.name} page {number}"
+            if ink.fraction < 0.003:
+                problems.append(f"{where}: no watermark to be seen")
+                continue
+            width, height = before.size
+            scale_x, scale_y = width / section.page_width, height / section.page_height
+            margins = (section.left_margin * scale_x, section.top_margin * scale_y,
+                       (section.page_width - section.right_margin) * scale_x,
+                       (section.page_height - section.bottom_margin) * scale_y)
+            left, top, right, bottom = ink.box
+            report.append(f"{where}: ink box {ink.box} of {before.size}, margins "
+                          f"({margins[0]:.0f}, {margins[1]:.0f}, {margins[2]:.0f}, "
+                          f"{margins[3]:.0f}), axis {ink.angle:.1f} deg")
+            slack = 1  # a pixel of anti-aliasing
+            if (left < margins[0] - slack or top < margins[1] - slack
+                    or right > margins[2] + slack or bottom > margins[3] + slack):
+                problems.append(f"{where}: the watermark reaches outside the margins")
+            if page_ink.angle_difference(ink.angle, angle) > ANGLE_TOLERANCE:
+                problems.append(f"{where}: axis at {ink.angle:.1f} deg, not {angle}")
+        return problems
+    return check
+
+
 def same_as_twin(case, before_pages, after_pages, _fixtures, report, twin_pages):
     problems = []
     for number, (before_path, after_path, twin_path) in enumerate(
@@ -110,6 +160,21 @@ CASES = [
          watermark_checks(free_width=True)),
     Case("removal", "header_art", "remove", ["all-header-shapes=1"], same_as_twin,
          twin="header_art_plain"),
+    # Three sections, a distinct first page, odd and even headers, inherited headers: one
+    # watermark on every page.
+    Case("all_headers_text", "all_headers", "text",
+         ["layout=diagonal", "size=0", "color=255", "semi=0"], watermark_checks(angle=45)),
+    Case("all_headers_picture", "all_headers", "picture", ["scale=0", "washout=1"],
+         watermark_checks(free_width=True)),
+    # 机密 at the automatic size on A4 portrait, A4 landscape and Letter.
+    Case("paper_sizes_text", "paper_sizes", "text",
+         ["text=机密", "layout=diagonal", "size=0", "color=255", "semi=0"],
+         inside_margins_checks(angle=45)),
+    # A header made where there was none takes no height: as many pages as before. (The body
+    # does move in LibreOffice, which shows no header where there is none, and puts it below
+    # the header distance once there is one; Word always shows a header, so there it stays.)
+    Case("tight_header_text", "tight_header", "text",
+         ["layout=horizontal", "size=2", "color=255", "semi=0"], watermark_seen_checks),
 ]
 
 

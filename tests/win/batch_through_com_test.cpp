@@ -122,7 +122,7 @@ TEST_F(BatchThroughComOnChineseSystemTest,
               view_.Shown.end());
 }
 
-TEST_F(BatchThroughComTest, EntriesAreResolvedAndUnlockedBeforeTheyAreOpened) {
+TEST_F(BatchThroughComTest, EntriesAreResolvedAndUnlockedBeforeTheyAreOpenedAndLockedAfter) {
     // A read-only document, and one whose Thai letter the list holds as "?" (code page 936).
     const std::string readOnly = folder_.AddFile("只读.doc", platform::kAttrReadOnly);
     const std::string real = folder_.AddFile("报告ก.doc", platform::kAttrReadOnly);
@@ -131,8 +131,9 @@ TEST_F(BatchThroughComTest, EntriesAreResolvedAndUnlockedBeforeTheyAreOpened) {
 
     EXPECT_EQ(FakeWordRegistration::JournalLinesWith("Documents.Open"),
               (std::vector<std::string>{OpenCall(1, readOnly), OpenCall(1, real)}));
+    // The read-only attribute is given back once each document is done.
     for (const std::string& path : {readOnly, real}) {
-        EXPECT_EQ(platform::GetFileAttributes(path) & platform::kAttrReadOnly, 0u) << path;
+        EXPECT_NE(platform::GetFileAttributes(path) & platform::kAttrReadOnly, 0u) << path;
     }
     EXPECT_EQ(ReadFileBytes(request_.settings.LogPath), "");
 }

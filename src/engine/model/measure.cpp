@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/package/part_name.h"
+#include "watermark/word.h"
 
 namespace inkveil::engine {
 namespace {
@@ -72,6 +73,10 @@ std::optional<double> ParseCssLength(std::string_view text) {
 }
 
 std::string FormatNumber(double value) {
+    if (!std::isfinite(value) || std::abs(value) > kMaxPoints) {
+        throw word::AutomationError("图形的尺寸或位置数值异常（" + std::to_string(value) +
+                                    "），无法写入文档，文档未保存。");
+    }
     const double rounded = std::round(value * 1000.0) / 1000.0;
     char buffer[64];
     const auto [end, error] = std::to_chars(

@@ -66,7 +66,7 @@ void WordDocument::ScanIds() {
             seeText(package_->StoredBytes(name));
             continue;
         }
-        const auto visit = [&](pugi::xml_node node, auto& self) -> void {
+        ForEachElement(package_->Xml(name).Root(), [&](pugi::xml_node node) {
             // Most elements are w: ones; only drawing properties and VML shapes carry ids.
             const char* element = node.name();
             if (element[0] != 'w' || element[1] != ':') {
@@ -75,12 +75,7 @@ void WordDocument::ScanIds() {
                 if (const pugi::xml_attribute spid = node.attribute("o:spid"))
                     vml = std::max(vml, TrailingNumber(spid.value(), "_x0000_s"));
             }
-            for (pugi::xml_node child : node.children()) {
-                if (child.type() == pugi::node_element)
-                    self(child, self);
-            }
-        };
-        visit(package_->Xml(name).Root(), visit);
+        });
     }
     maxDrawingId_ = drawing;
     maxVmlShapeId_ = vml;

@@ -178,26 +178,25 @@ void Story::Found(pugi::xml_node node, pugi::xml_node body, bool floating) {
 }
 
 void Story::Visit(pugi::xml_node node) {
-    for (pugi::xml_node child : ElementChildren(node)) {
+    WalkElements(node, [&](pugi::xml_node child) -> pugi::xml_node {
         if (const auto prefix = AlternateContentPrefix(child)) {
             const pugi::xml_node branch = ChosenBranch(child, *prefix, part_);
             const auto content = ElementChildren(branch);
             const FoundShapes shapes =
                 content.size() == 1 ? ShapesOfContainer(content[0]) : FoundShapes{};
-            if (shapes.size() == 1) {
-                Found(child, shapes[0].first, shapes[0].second);
-            } else {
-                Visit(branch);
-            }
+            if (shapes.size() != 1)
+                return branch;
+            Found(child, shapes[0].first, shapes[0].second);
         } else if (Named(child, "w:drawing") || Named(child, "w:pict") ||
                    Named(child, "w:object")) {
             for (const auto& [shape, floating] : ShapesOfContainer(child)) {
                 Found(shape, shape, floating);
             }
         } else {
-            Visit(child);
+            return child;
         }
-    }
+        return {};
+    });
 }
 
 void Story::Delete(ShapeRecord& shape) {

@@ -31,17 +31,12 @@ std::set<std::string> RelationshipIdsIn(pugi::xml_node subtree, const Relationsh
                std::strcmp(name, "o:relid") == 0;
     };
     std::set<std::string> ids;
-    const auto visit = [&](pugi::xml_node node, auto& self) -> void {
+    ForEachElement(subtree, [&](pugi::xml_node node) {
         for (pugi::xml_attribute attribute : node.attributes()) {
             if (counts(attribute.name()) && relationships.ById(attribute.value()) != nullptr)
                 ids.insert(attribute.value());
         }
-        for (pugi::xml_node child : node.children()) {
-            if (child.type() == pugi::node_element)
-                self(child, self);
-        }
-    };
-    visit(subtree, visit);
+    });
     return ids;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/model/word_document.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/model/measure.h"
@@ -21,25 +22,45 @@ namespace {
 constexpr double kDefaultPageWidth = 11906, kDefaultPageHeight = 16838;
 constexpr double kDefaultTopBottom = 1440, kDefaultLeftRight = 1800;
 constexpr double kDefaultHeader = 851, kDefaultFooter = 992;
+// Ten times Word's largest page (22 inches), in points: no page measure goes beyond it.
+constexpr double kMaxPagePoints = 15840;
 
+// A page measure of the section's properties; one that is not finite or beyond any page
+// refuses the document, since every size and position derived from it would be as absurd.
 double Measure(pugi::xml_node node, const char* attribute, double defaultTwips) {
-    const auto parsed = ParseTwipsMeasure(node.attribute(attribute).value());
-    return parsed ? *parsed : defaultTwips * ooxml::kPointsPerTwip;
+    const char* text = node.attribute(attribute).value();
+    const auto parsed = ParseTwipsMeasure(text);
+    if (!parsed)
+        return defaultTwips * ooxml::kPointsPerTwip;
+    if (!std::isfinite(*parsed) || std::abs(*parsed) > kMaxPagePoints) {
+        std::string shown(text);
+        if (shown.size() > 40) {
+            std::size_t cut = 40;
+            while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
+                --cut;
+            shown = shown.substr(0, cut) + "…";
+        }
+        Fail(std::string("页面设置 ") + node.name() + " " + attribute + "=\"" + shown +
+             "\" 不是合理的尺寸，文档已损坏，已拒绝处理。");
+    }
+    return *parsed;
 }
 
-void CollectSectionProperties(pugi::xml_node container, std::vector<pugi::xml_node>& out) {
-    for (pugi::xml_node child : container.children()) {
+// The sections' properties in the paragraphs of the body, also inside content controls and
+// custom XML elements.
+void CollectSectionProperties(pugi::xml_node body, std::vector<pugi::xml_node>& out) {
+    WalkElements(body, [&](pugi::xml_node child) -> pugi::xml_node {
         const char* name = child.name();
         if (std::strcmp(name, "w:p") == 0) {
-            if (pugi::xml_node sectPr = child.child("w:pPr").child("w:sectPr")) {
+            if (pugi::xml_node sectPr = child.child("w:pPr").child("w:sectPr"))
                 out.push_back(sectPr);
-            }
         } else if (std::strcmp(name, "w:sdt") == 0) {
-            CollectSectionProperties(child.child("w:sdtContent"), out);
+            return child.child("w:sdtContent");
         } else if (std::strcmp(name, "w:customXml") == 0) {
-            CollectSectionProperties(child, out);
+            return child;
         }
-    }
+        return {};
+    });
 }
 
 }  // namespace
@@ -70,7 +91,12 @@ std::unique_ptr<WordDocument> WordDocument::Open(const std::string& path) {
     if (std::strcmp(document->main_->Root().name(), "w:document") != 0) {
         Fail("文档主体不是 WordprocessingML 文档，文档可能已损坏。");
     }
+    // Read now, so that a package whose relationships or pages no document can have is refused
+    // before any work is done on it.
+    package.RelationshipsOf(document->mainPart_);
     document->ReadSections();
+    for (std::size_t section = 0; section < document->SectionCount(); ++section)
+        document->PageSetup(section);
     return document;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/package/compound_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 
@@ -11,7 +12,6 @@ namespace {
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
 constexpr std::uint32_t kMaxRegularSector = 0xFFFFFFFAu;
 constexpr std::size_t kHeaderDifatEntries = 109;
-constexpr std::size_t kMaxDirectorySectors = 1u << 16;  // far beyond any real document
 
 std::uint32_t Le32(const std::string& b, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
@@ -59,7 +59,9 @@ std::optional<std::uint32_t> NextSector(SectorReader& reader,
 }  // namespace
 
 std::optional<std::vector<std::string>> CompoundFileEntryNames(const std::string& path) {
-    std::ifstream in(FsPath(path), std::ios::binary);
+    std::ifstream in(FsPath(path), std::ios::binary | std::ios::ate);
+    const auto fileSize = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+    in.seekg(0);
     std::string header(512, '\0');
     in.read(header.data(), 512);
     if (in.gcount() != 512)
@@ -68,18 +70,28 @@ std::optional<std::vector<std::string>> CompoundFileEntryNames(const std::string
     if (shift != 9 && shift != 12)
         return std::nullopt;
     SectorReader reader(in, std::size_t{1} << shift);
+    // Every chain is followed through sectors the file holds, each at most once: a chain that
+    // comes back to a sector (a cyclic FAT) or leaves the file is damage, not more data.
+    const std::uint64_t sectorCount = fileSize / reader.Size();
+    std::vector<bool> seenDifat(sectorCount), seenDirectory(sectorCount);
+    const auto firstVisit = [&](std::vector<bool>& seen, std::uint32_t sector) {
+        if (sector >= sectorCount || seen[sector])
+            return false;
+        seen[sector] = true;
+        return true;
+    };
 
     std::vector<std::uint32_t> fatSectors;
     const std::uint32_t fatCount = Le32(header, 0x2C);
+    if (fatCount > sectorCount)
+        return std::nullopt;
     for (std::size_t i = 0; i < kHeaderDifatEntries && fatSectors.size() < fatCount; ++i) {
         fatSectors.push_back(Le32(header, 0x4C + i * 4));
     }
     std::uint32_t difat = Le32(header, 0x44);
     std::string block;
-    for (std::size_t guard = 0;
-         fatSectors.size() < fatCount && difat <= kMaxRegularSector && guard < kMaxDirectorySectors;
-         ++guard) {
-        if (!reader.Read(difat, block))
+    while (fatSectors.size() < fatCount && difat <= kMaxRegularSector) {
+        if (!firstVisit(seenDifat, difat) || !reader.Read(difat, block))
             return std::nullopt;
         const std::size_t perSector = reader.Size() / 4 - 1;
         for (std::size_t i = 0; i < perSector && fatSectors.size() < fatCount; ++i) {
@@ -90,8 +102,8 @@ std::optional<std::vector<std::string>> CompoundFileEntryNames(const std::string
 
     std::vector<std::string> names;
     std::uint32_t sector = Le32(header, 0x30);
-    for (std::size_t guard = 0; sector != kEndOfChain; ++guard) {
-        if (sector > kMaxRegularSector || guard >= kMaxDirectorySectors)
+    while (sector != kEndOfChain) {
+        if (sector > kMaxRegularSector || !firstVisit(seenDirectory, sector))
             return std::nullopt;
         if (!reader.Read(sector, block))
             return std::nullopt;

@@ -9,11 +9,14 @@
 
 namespace inkveil::engine {
 
-Package::Package(std::string path, std::unique_ptr<ZipArchive> archive)
-    : path_(std::move(path)), archive_(std::move(archive)) {}
+Package::Package(std::unique_ptr<platform::DocumentFile> file)
+    : file_(std::move(file)), archive_(ZipArchive::Open(*file_)) {}
+
+Package::~Package() = default;
 
 std::unique_ptr<Package> Package::Open(const std::string& path) {
-    std::unique_ptr<Package> package(new Package(path, ZipArchive::Open(path)));
+    std::unique_ptr<Package> package(new Package(OpenOriginal(path)));
+    ParseBudgetScope budget(package->parseBudget_);
     const auto types = package->archive_->Find(kContentTypesPart);
     if (!types) {
         throw word::AutomationError(
@@ -43,16 +46,39 @@ XmlPart& Package::Xml(const std::string& partName) {
     if (!Has(partName)) {
         throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
     }
-    auto part = std::make_unique<XmlPart>(StoredName(partName), StoredBytes(partName));
+    std::string bytes;
+    if (auto kept = inflated_.find(lower); kept != inflated_.end()) {
+        bytes = std::move(kept->second);
+        inflatedBytes_ -= bytes.size();
+        inflated_.erase(kept);
+    } else {
+        bytes = StoredBytes(partName);
+    }
+    ParseBudgetScope budget(parseBudget_);
+    auto part = std::make_unique<XmlPart>(StoredName(partName), std::move(bytes));
     return *xml_.emplace(lower, std::move(part)).first->second;
 }
 
+// What is kept of parts read but not parsed: headers and footers are read to find the ids in
+// use and parsed soon after to take a watermark.
+constexpr std::size_t kMaxKeptPartBytes = 256 << 10;
+constexpr std::size_t kMaxKeptBytes = 8 << 20;
+
 std::string Package::StoredBytes(const std::string& partName) const {
+    const std::string lower = ToLowerAscii(partName);
     const auto index = archive_->Find(partName);
-    if (!index || dropped_.contains(ToLowerAscii(partName))) {
+    if (!index || dropped_.contains(lower)) {
         throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
     }
-    return archive_->Read(*index);
+    if (const auto kept = inflated_.find(lower); kept != inflated_.end())
+        return kept->second;
+    std::string bytes = archive_->Read(*index);
+    if (bytes.size() <= kMaxKeptPartBytes && inflatedBytes_ + bytes.size() <= kMaxKeptBytes &&
+        !xml_.contains(lower)) {
+        inflatedBytes_ += bytes.size();
+        inflated_.emplace(lower, bytes);
+    }
+    return bytes;
 }
 
 bool Package::IsParsed(const std::string& partName) const {
@@ -69,6 +95,7 @@ Relationships& Package::RelationshipsOf(const std::string& sourcePart) {
     if (archive_->Find(relsName) && !dropped_.contains(ToLowerAscii(relsName))) {
         bytes = archive_->Read(*archive_->Find(relsName));
     }
+    ParseBudgetScope budget(parseBudget_);
     auto relationships = std::make_unique<Relationships>(sourcePart, std::move(bytes));
     return *rels_.emplace(lower, std::move(relationships)).first->second;
 }
@@ -143,10 +170,15 @@ void Package::SaveAndClose() {
     };
     if (contentTypes_->Changed())
         rewrite(kContentTypesPart, contentTypes_->Serialize());
-    for (const auto& [lower, part] : xml_) {
+    // The package is closing: each parsed part goes as soon as it is written out, so that the
+    // tree and buffer of a large part are not held beside its new bytes.
+    for (auto& [lower, part] : xml_) {
         if (part->Changed())
             rewrite(part->Name(), part->Serialize());
+        part.reset();
     }
+    xml_.clear();
+    inflated_.clear();
     for (const auto& [lower, relationships] : rels_) {
         if (relationships->Changed()) {
             rewrite(relationships->PartName(), relationships->Serialize());
@@ -168,6 +200,7 @@ void Package::SaveAndClose() {
     // As in Word, closing an unchanged document with saving leaves its file alone.
     if (rewritten.empty() && added_.empty() && dropped_.empty()) {
         archive_.reset();
+        file_.reset();
         return;
     }
 
@@ -181,10 +214,11 @@ void Package::SaveAndClose() {
             entries.push_back({name, archive_->Find(name), nullptr});
         }
     }
-    ReplaceFileSafely(path_, [&](const std::string& temporaryPath) {
-        WriteZipArchive(temporaryPath, *archive_, entries);
-        archive_.reset();  // the original may only be replaced once it is closed
+    ReplaceFileSafely(*file_, [&](platform::ReplacementFile& replacement) {
+        WriteZipArchive(replacement, *archive_, entries);
     });
+    archive_.reset();
+    file_.reset();
 }
 
 }  // namespace inkveil::engine

@@ -12,18 +12,30 @@
 #include "engine/package/relationships.h"
 #include "engine/package/zip_archive.h"
 #include "engine/xml/xml_part.h"
+#include "platform/document_file.h"
 
 namespace inkveil::engine {
+
+// What parsing the XML parts of one document may allocate. The XML of real documents takes two
+// to three times its size once parsed; markup made of nothing but tiny elements takes up to
+// twenty times, and is refused well before the machine's memory is exhausted.
+inline constexpr std::uint64_t kMaxParseMemoryBytes = 512ull << 20;
+
+// What one open document takes at most: the parts read (kMaxDocumentBytes), their parse
+// (kMaxParseMemoryBytes), and at save the parts written anew and their compression.
+inline constexpr std::uint64_t kMaxDocumentMemoryBytes = 1ull << 30;
 
 class Package {
   public:
     // Throws word::AutomationError with the description of what is wrong with the file.
     static std::unique_ptr<Package> Open(const std::string& path);
+    ~Package();
 
     bool Has(const std::string& partName) const;
     // The part parsed (once, on first use). Throws when it is missing or not XML.
     XmlPart& Xml(const std::string& partName);
-    // The part's inflated bytes as stored in the file; throws when it is missing.
+    // The part's inflated bytes as stored in the file; throws when it is missing. A small
+    // part's bytes are kept until it is parsed, so that it is inflated only once.
     std::string StoredBytes(const std::string& partName) const;
     bool IsParsed(const std::string& partName) const;
     Relationships& RelationshipsOf(const std::string& sourcePart);
@@ -40,21 +52,24 @@ class Package {
                          const std::string& extension) const;
 
     // Writes the package over its file (see ReplaceFileSafely) when anything changed; the
-    // package is closed after.
+    // package is closed (and its file unlocked) after.
     void SaveAndClose();
 
   private:
-    explicit Package(std::string path, std::unique_ptr<ZipArchive> archive);
+    explicit Package(std::unique_ptr<platform::DocumentFile> file);
     std::string StoredName(const std::string& partName) const;
 
-    std::string path_;
-    std::unique_ptr<ZipArchive> archive_;
+    std::unique_ptr<platform::DocumentFile> file_;  // open and locked while the package is
+    ParseBudget parseBudget_{kMaxParseMemoryBytes};
+    std::unique_ptr<ZipArchive> archive_;  // reads file_
     std::unique_ptr<ContentTypes> contentTypes_;
     std::map<std::string, std::unique_ptr<XmlPart>> xml_;               // by lower-case name
     std::map<std::string, std::unique_ptr<Relationships>> rels_;        // by lower-case source name
     std::map<std::string, std::shared_ptr<const std::string>> binary_;  // added, by lower name
     std::vector<std::string> added_;                                    // names, in order
     std::set<std::string> dropped_;                                     // lower-case names
+    mutable std::map<std::string, std::string> inflated_;  // read, not yet parsed, by lower name
+    mutable std::size_t inflatedBytes_ = 0;
 };
 
 }  // namespace inkveil::engine

@@ -93,6 +93,42 @@ std::string ResolveTarget(std::string_view sourcePart, std::string_view target) 
     return resolved;
 }
 
+bool ClimbsOutOfPackage(std::string_view sourcePart, std::string_view target) {
+    std::string path = PercentDecoded(target);
+    const auto fragment = path.find_first_of("#?");
+    if (fragment != std::string::npos)
+        path.erase(fragment);
+    if (!path.empty() && path[0] == '/')
+        return false;
+    std::ptrdiff_t depth = 0;
+    const std::string folder = PartFolder(sourcePart);
+    for (char c : folder)
+        depth += c == '/' ? 1 : 0;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view segment(path.data() + start, end - start);
+        if (segment == "..") {
+            if (--depth < 0)
+                return true;
+        } else if (!segment.empty() && segment != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+bool IsPackageBookkeeping(std::string_view partName) {
+    const std::string lower = ToLowerAscii(partName);
+    if (lower == "[content_types].xml")
+        return true;
+    const std::string folder = PartFolder(lower);
+    return (folder == "_rels/" || EndsWith(folder, "/_rels/")) && EndsWith(lower, ".rels");
+}
+
 std::string RelativeTarget(std::string_view sourcePart, std::string_view targetPart) {
     const std::string folder = PartFolder(sourcePart);
     if (targetPart.substr(0, folder.size()) == folder) {

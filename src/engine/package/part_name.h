@@ -19,6 +19,13 @@ std::string PartExtension(std::string_view partName);
 // The part a relationship target names, seen from the part that holds the relationship.
 std::string ResolveTarget(std::string_view sourcePart, std::string_view target);
 
+// Whether a relative target climbs above the package's root ("../../x" from "word/a.xml").
+bool ClimbsOutOfPackage(std::string_view sourcePart, std::string_view target);
+
+// Whether the part is one of the package's own bookkeeping: [Content_Types].xml or a
+// relationships part. No relationship may lead to one.
+bool IsPackageBookkeeping(std::string_view partName);
+
 // The target by which sourcePart refers to targetPart.
 std::string RelativeTarget(std::string_view sourcePart, std::string_view targetPart);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/package/part_name.h"
+#include "watermark/word.h"
 
 namespace inkveil::engine {
 namespace {
@@ -42,6 +43,25 @@ Relationships::Relationships(std::string sourcePart, std::optional<std::string> 
              std::strcmp(node.attribute("TargetMode").value(), "External") == 0});
     }
     Reindex();
+    CheckTargets();
+}
+
+void Relationships::CheckTargets() const {
+    for (const Relationship& relationship : relationships_) {
+        if (relationship.External)
+            continue;
+        const char* what = nullptr;
+        if (ClimbsOutOfPackage(sourcePart_, relationship.Target)) {
+            what = "指向压缩包之外";
+        } else if (IsPackageBookkeeping(TargetPart(relationship))) {
+            what = "指向文档包自身的结构部件";
+        }
+        if (what != nullptr) {
+            throw word::AutomationError("文档部件 /" + relsPartName_ + " 中的关系 " +
+                                        relationship.Id + "（目标“" + relationship.Target + "”）" +
+                                        what + "，不是有效的 Word 文档，已拒绝处理。");
+        }
+    }
 }
 
 void Relationships::Reindex() {

@@ -8,11 +8,12 @@
 #include <climits>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include "engine/package/compound_file.h"
-#include "engine/package/file_path.h"
 #include "engine/package/part_name.h"
 #include "engine/package/zip_layout.h"
+#include "platform/document_file.h"
 #include "watermark/word.h"
 
 namespace inkveil::engine {
@@ -22,35 +23,23 @@ namespace {
     throw word::AutomationError(description);
 }
 
-void CheckIsReadableFile(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(FsPath(path), error);
-    if (error || !std::filesystem::exists(status))
-        Fail("找不到文件。");
-    if (std::filesystem::is_directory(status))
-        Fail("这是一个文件夹，不是文档。");
-    if (!std::filesystem::is_regular_file(status))
-        Fail("这不是普通文件，无法作为文档打开。");
-}
-
 // Refuses what is no zip archive before libzip sees it, each kind with its own description.
-void CheckSignature(const std::string& path) {
-    std::ifstream in(FsPath(path), std::ios::binary);
-    if (!in)
-        Fail("无法读取文件，请检查访问权限。");
+void CheckSignature(const platform::DocumentFile& file) {
     std::array<unsigned char, 8> head{};
-    in.read(reinterpret_cast<char*>(head.data()), head.size());
-    const auto length = static_cast<std::size_t>(in.gcount());
+    const std::size_t length = file.ReadAt(0, head.data(), head.size());
     if (length == 0)
         Fail("文件是空的（0 字节），不是有效的 Word 文档。");
     if (length == head.size() &&
         std::equal(head.begin(), head.end(), std::begin(kCompoundFileSignature))) {
-        const auto names = CompoundFileEntryNames(path);
+        const auto names = CompoundFileEntryNames(file.RealPath());
+        if (!names) {
+            Fail("这是 OLE 复合文件，但它已损坏（扇区链断裂、越界或成环），无法打开。");
+        }
         const auto has = [&](const char* name) {
             // Stream names compare without regard to case, as the compound file format has it.
-            return names && std::any_of(names->begin(), names->end(), [&](const std::string& n) {
-                       return ToLowerAscii(n) == ToLowerAscii(name);
-                   });
+            return std::any_of(names->begin(), names->end(), [&](const std::string& n) {
+                return ToLowerAscii(n) == ToLowerAscii(name);
+            });
         };
         if (has("EncryptionInfo")) {
             Fail("文档已加密（设置了打开密码），不提供密码无法打开。");
@@ -63,6 +52,24 @@ void CheckSignature(const std::string& path) {
     if (length < 4 || head[0] != 'P' || head[1] != 'K') {
         Fail("文件不是 .docx 文档（不是 ZIP 压缩包）。");
     }
+}
+
+// An entry may be a part ("word/document.xml") or a folder ("word/"); a part name has no empty,
+// "." or ".." segment and does not start with "/".
+bool IsAllowedEntryName(const std::string& name) {
+    if (name.empty() || name.front() == '/')
+        return false;
+    std::size_t start = 0;
+    while (start < name.size()) {
+        auto end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string_view segment(name.data() + start, end - start);
+        if (segment.empty() || segment == "." || segment == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 std::string PartLabel(const std::string& name) {
@@ -92,8 +99,8 @@ constexpr std::size_t kCopyPiece = 1 << 20;
 
 }  // namespace
 
-ZipArchive::ZipArchive(std::string path, std::vector<ZipEntryLayout> entries)
-    : path_(std::move(path)), entries_(std::move(entries)) {
+ZipArchive::ZipArchive(const platform::DocumentFile& file, std::vector<ZipEntryLayout> entries)
+    : file_(file), entries_(std::move(entries)) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
         byLowerName_.emplace(ToLowerAscii(entries_[i].Name), i);
 }
@@ -103,26 +110,33 @@ ZipArchive::~ZipArchive() {
         libdeflate_free_decompressor(decompressor_);
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::Open(const std::string& path) {
-    CheckIsReadableFile(path);
-    CheckSignature(path);
+std::unique_ptr<ZipArchive> ZipArchive::Open(const platform::DocumentFile& file) {
+    CheckSignature(file);
     // The archive's own records are checked here; libzip's strict mode would refuse what Word
     // writes (other times in the local headers, stray bytes after the end record).
-    ZipLayout layout = ReadZipLayout(path, kMaxEntries);
+    ZipLayout layout = ReadZipLayout(file, kMaxEntries);
     if (layout.TooManyEntries)
         Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
     if (!layout.Fault.empty())
         Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致：" + layout.Fault + "）。");
+    std::unordered_map<std::string, const std::string*> byLowerName;
     for (const ZipEntryLayout& entry : layout.Entries) {
+        if (!IsAllowedEntryName(entry.Name)) {
+            Fail("文档的压缩包中有部件名称不合规范的条目“" + entry.Name +
+                 "”（空的、以 / 开头或含有 . 与 .. 段），不是有效的 Word 文档，已拒绝处理。");
+        }
+        // Part names compare without regard to case: two entries that differ only in case
+        // would be one part, and one of them would be lost at save.
+        const auto [known, added] = byLowerName.emplace(ToLowerAscii(entry.Name), &entry.Name);
+        if (!added) {
+            Fail("文档的压缩包中有只差大小写的同名部件 /" + *known->second + " 与 /" + entry.Name +
+                 "，不是有效的 Word 文档，已拒绝处理。");
+        }
         // Copied as stored, an encrypted entry would lose what makes it readable.
         if (entry.Flags & (kFlagEncrypted | kFlagStrongEncryption))
             Fail("文档部件 /" + entry.Name + " 已加密，内置引擎无法处理该文档。");
     }
-    std::unique_ptr<ZipArchive> result(new ZipArchive(path, std::move(layout.Entries)));
-    result->file_.open(FsPath(path), std::ios::binary);
-    if (!result->file_)
-        Fail("无法读取文件，请检查访问权限。");
-    return result;
+    return std::unique_ptr<ZipArchive>(new ZipArchive(file, std::move(layout.Entries)));
 }
 
 std::optional<std::size_t> ZipArchive::Find(std::string_view name) const {
@@ -133,10 +147,14 @@ std::optional<std::size_t> ZipArchive::Find(std::string_view name) const {
 }
 
 bool ZipArchive::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
-    file_.clear();
-    file_.seekg(static_cast<std::streamoff>(offset));
-    file_.read(data, static_cast<std::streamsize>(size));
-    return static_cast<std::size_t>(file_.gcount()) == size;
+    // Never beyond the size at open: what another program appends is none of this archive's.
+    if (offset > file_.Size() || size > file_.Size() - offset)
+        return false;
+    try {
+        return file_.ReadAt(offset, data, size) == size;
+    } catch (const platform::FileError&) {
+        return false;
+    }
 }
 
 bool ZipArchive::CopyStored(
@@ -164,6 +182,11 @@ std::string ZipArchive::Read(std::size_t index) const {
         Fail(PartLabel(name) + "解压后过大（" + std::to_string(size) + " 字节，压缩比 " +
              std::to_string(size / packed) + ":1），疑似压缩炸弹，已拒绝处理。");
     }
+    if (inflated_ + size > kMaxDocumentBytes) {
+        Fail("文档中需要读取的部件解压后共超过 " + std::to_string(kMaxDocumentBytes >> 20) +
+             " MiB（读到" + PartLabel(name) + "时），远超正常文档，已拒绝处理。");
+    }
+    inflated_ += size;
     const auto damaged = [&]() {
         Fail("读取" + PartLabel(name) + "失败（压缩数据损坏），文档已损坏。");
     };

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,10 +16,17 @@
 
 struct libdeflate_decompressor;
 
+namespace inkveil::platform {
+class DocumentFile;
+}
+
 namespace inkveil::engine {
 
-// Bounds on what one part may inflate to.
-inline constexpr std::uint64_t kMaxPartBytes = 256ull << 20;
+// Bounds on what one part may inflate to, and on what the parts read from one document may
+// inflate to together: the largest main part of the corpora the engine is measured on holds
+// 7.2 MB, and a thousand pages of dense text make about 20 MB.
+inline constexpr std::uint64_t kMaxPartBytes = 64ull << 20;
+inline constexpr std::uint64_t kMaxDocumentBytes = 128ull << 20;
 inline constexpr std::uint64_t kRatioCheckFloor = 4ull << 20;
 inline constexpr std::uint64_t kMaxCompressionRatio = 300;
 inline constexpr std::uint64_t kMaxEntries = 100000;
@@ -30,7 +36,8 @@ inline constexpr std::uint64_t kMaxEntries = 100000;
 // stored, deflated or (as some writers make them) bzip2-compressed.
 class ZipArchive {
   public:
-    static std::unique_ptr<ZipArchive> Open(const std::string& path);
+    // Reads the opened file, which must outlive the archive.
+    static std::unique_ptr<ZipArchive> Open(const platform::DocumentFile& file);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -41,8 +48,9 @@ class ZipArchive {
     const ZipEntryLayout& Entry(std::size_t index) const { return entries_[index]; }
     // Case-insensitive, as part names compare.
     std::optional<std::size_t> Find(std::string_view name) const;
-    // The inflated bytes of an entry; throws word::AutomationError for a zip bomb or
-    // damaged data. (An archive with an encrypted entry does not open.)
+    // The inflated bytes of an entry; throws word::AutomationError for a zip bomb, for more
+    // than kMaxDocumentBytes read from the archive in all, or damaged data. (An archive with an
+    // encrypted entry does not open.)
     std::string Read(std::size_t index) const;
     // Hands the entry's stored (compressed) bytes to write in pieces of bounded size; false
     // when the file no longer holds them.
@@ -50,13 +58,13 @@ class ZipArchive {
                     const std::function<void(const char* data, std::size_t size)>& write) const;
 
   private:
-    ZipArchive(std::string path, std::vector<ZipEntryLayout> entries);
+    ZipArchive(const platform::DocumentFile& file, std::vector<ZipEntryLayout> entries);
     bool ReadAt(std::uint64_t offset, char* data, std::size_t size) const;
 
-    std::string path_;
+    const platform::DocumentFile& file_;
     std::vector<ZipEntryLayout> entries_;
+    mutable std::uint64_t inflated_ = 0;  // by Read, against kMaxDocumentBytes
     std::unordered_map<std::string, std::size_t> byLowerName_;
-    mutable std::ifstream file_;
     mutable libdeflate_decompressor* decompressor_ = nullptr;  // made on the first inflate
 };
 

@@ -1,10 +1,9 @@
 #include "engine/package/zip_layout.h"
 
 #include <algorithm>
-#include <fstream>
 #include <unordered_set>
 
-#include "engine/package/file_path.h"
+#include "platform/document_file.h"
 
 namespace inkveil::engine {
 namespace {
@@ -32,29 +31,28 @@ std::uint64_t Le(const std::string& b, std::size_t at, int bytes) {
     return value;
 }
 
+// The opened document, as big as it was when it was opened.
 class File {
   public:
-    explicit File(const std::string& path) : in_(FsPath(path), std::ios::binary | std::ios::ate) {
-        if (in_)
-            size_ = static_cast<std::uint64_t>(in_.tellg());
-    }
-    bool Ok() const { return static_cast<bool>(in_); }
+    explicit File(const platform::DocumentFile& file) : file_(file), size_(file.Size()) {}
+    bool Ok() const { return true; }
     std::uint64_t Size() const { return size_; }
     // count bytes at offset, or nothing when the file does not hold them all.
     std::optional<std::string> Read(std::uint64_t offset, std::uint64_t count) {
         if (offset > size_ || count > size_ - offset)
             return std::nullopt;
         std::string bytes(static_cast<std::size_t>(count), '\0');
-        in_.clear();
-        in_.seekg(static_cast<std::streamoff>(offset));
-        in_.read(bytes.data(), static_cast<std::streamsize>(count));
-        if (static_cast<std::uint64_t>(in_.gcount()) != count)
+        try {
+            if (file_.ReadAt(offset, bytes.data(), bytes.size()) != bytes.size())
+                return std::nullopt;
+        } catch (const platform::FileError&) {
             return std::nullopt;
+        }
         return bytes;
     }
 
   private:
-    std::ifstream in_;
+    const platform::DocumentFile& file_;
     std::uint64_t size_ = 0;
 };
 
@@ -251,9 +249,9 @@ bool CheckLocalHeader(File& file, CentralEntry& entry, std::uint64_t directoryOf
 
 }  // namespace
 
-ZipLayout ReadZipLayout(const std::string& path, std::uint64_t maxEntries) {
+ZipLayout ReadZipLayout(const platform::DocumentFile& document, std::uint64_t maxEntries) {
     ZipLayout layout;
-    File file(path);
+    File file(document);
     if (!file.Ok()) {
         layout.Fault = "无法读取文件";
         return layout;

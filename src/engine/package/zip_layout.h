@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace inkveil::platform {
+class DocumentFile;
+}
+
 namespace inkveil::engine {
 
 struct ZipEntryLayout {
@@ -38,6 +42,6 @@ struct ZipLayout {
     bool TooManyEntries = false;  // more than the bound: not read further
 };
 
-ZipLayout ReadZipLayout(const std::string& path, std::uint64_t maxEntries);
+ZipLayout ReadZipLayout(const platform::DocumentFile& file, std::uint64_t maxEntries);
 
 }  // namespace inkveil::engine

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "engine/package/error_text.h"
-#include "engine/package/file_path.h"
+#include "platform/document_file.h"
 #include "watermark/word.h"
 
 namespace inkveil::engine {
@@ -49,12 +49,13 @@ class Compressor {
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
 
-    // The raw deflate stream of bytes.
-    std::string Deflate(const std::string& bytes) {
-        std::string packed(libdeflate_deflate_compress_bound(compressor_, bytes.size()), '\0');
-        const std::size_t size = libdeflate_deflate_compress(
-            compressor_, bytes.data(), bytes.size(), packed.data(), packed.size());
-        packed.resize(size);
+    // The raw deflate stream of bytes, in a buffer of the worst case's size of which only
+    // what the stream fills is ever touched; its size in packedSize.
+    std::unique_ptr<char[]> Deflate(const std::string& bytes, std::size_t& packedSize) {
+        const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, bytes.size());
+        auto packed = std::make_unique_for_overwrite<char[]>(bound);
+        packedSize = libdeflate_deflate_compress(compressor_, bytes.data(), bytes.size(),
+                                                 packed.get(), bound);
         return packed;
     }
 
@@ -65,10 +66,7 @@ class Compressor {
 // The archive's bytes, gathered in a buffer of bounded size and written in large pieces.
 class Output {
   public:
-    explicit Output(const std::string& path)
-        : file_(FsPath(path), std::ios::binary | std::ios::trunc | std::ios::out) {
-        if (!file_)
-            FailSaving("无法创建临时文件");
+    explicit Output(platform::ReplacementFile& file) : file_(file) {
         buffer_.reserve(kBufferBytes);
     }
 
@@ -78,7 +76,8 @@ class Output {
         if (buffer_.size() + size > kBufferBytes)
             Flush();
         if (size >= kBufferBytes) {
-            file_.write(data, static_cast<std::streamsize>(size));
+            file_.WriteAt(written_, data, size);
+            written_ += size;
         } else {
             buffer_.insert(buffer_.end(), data, data + size);
         }
@@ -92,25 +91,20 @@ class Output {
         Bytes(out, static_cast<std::size_t>(bytes));
     }
 
-    void Close() {
-        Flush();
-        file_.close();
-        if (!file_)
-            FailSaving("写入压缩包失败：" +
-                       DescribeSystemError(std::error_code(errno, std::generic_category())));
-    }
+    void Close() { Flush(); }
 
   private:
+    // The file's own failures say what went wrong in words for the user already.
     void Flush() {
-        if (!buffer_.empty())
-            file_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        if (!buffer_.empty()) {
+            file_.WriteAt(written_, buffer_.data(), buffer_.size());
+            written_ += buffer_.size();
+        }
         buffer_.clear();
-        if (!file_)
-            FailSaving("写入压缩包失败：" +
-                       DescribeSystemError(std::error_code(errno, std::generic_category())));
     }
 
-    std::ofstream file_;
+    platform::ReplacementFile& file_;
+    std::uint64_t written_ = 0;  // what has reached the file
     std::vector<char> buffer_;
     std::uint64_t position_ = 0;
 };
@@ -276,10 +270,10 @@ void DosNow(std::uint16_t& time, std::uint16_t& date) {
 
 }  // namespace
 
-void WriteZipArchive(const std::string& path, const ZipArchive& source,
+void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
                      const std::vector<OutputEntry>& entries) {
     Compressor compressor;
-    Output out(path);
+    Output out(file);
     std::uint16_t nowTime = 0, nowDate = 0;
     bool haveNow = false;
     std::vector<Written> written;
@@ -315,19 +309,25 @@ void WriteZipArchive(const std::string& path, const ZipArchive& source,
                 DosNow(nowTime, nowDate);
                 haveNow = true;
             }
-            std::string packed = compressor.Deflate(bytes);
-            const bool store = packed.size() >= bytes.size();  // incompressible: as it is
+            std::size_t packedSize = 0;
+            const auto packed = compressor.Deflate(bytes, packedSize);
+            // Incompressible (or a failed compression, size 0 for non-empty bytes): as it is.
+            const bool store = packedSize == 0 || packedSize >= bytes.size();
             record.Method = store ? kMethodStored : kMethodDeflated;
             record.VersionNeeded = store ? 10 : 20;
             record.Size = bytes.size();
-            record.PackedSize = store ? bytes.size() : packed.size();
+            record.PackedSize = store ? bytes.size() : packedSize;
             record.Crc =
                 static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
             record.Flags = !IsAscii(entry.Name) && IsUtf8(entry.Name) ? kFlagUtf8 : 0;
             record.DosTime = nowTime;
             record.DosDate = nowDate;
             LocalHeader(out, record);
-            out.Bytes(store ? bytes : packed);
+            if (store) {
+                out.Bytes(bytes);
+            } else {
+                out.Bytes(packed.get(), packedSize);
+            }
         }
         written.push_back(std::move(record));
     }

@@ -8,6 +8,10 @@
 
 #include "engine/package/zip_archive.h"
 
+namespace inkveil::platform {
+class ReplacementFile;
+}
+
 namespace inkveil::engine {
 
 // One entry of the archive to write: either copied from the source archive as it is stored
@@ -18,10 +22,10 @@ struct OutputEntry {
     std::shared_ptr<const std::string> Bytes;
 };
 
-// Writes the entries, in their order, as a new archive at path. A copied entry keeps its
+// Writes the entries, in their order, as a new archive into file. A copied entry keeps its
 // stored bytes, time, attributes, extra fields and comment; new entries get the time of the
 // save. Throws word::AutomationError.
-void WriteZipArchive(const std::string& path, const ZipArchive& source,
+void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
                      const std::vector<OutputEntry>& entries);
 
 }  // namespace inkveil::engine

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/builtin_engine.h"
+#include "engine/package/package.h"
 #include "engine/port/engine_state.h"
 #include "platform/paths.h"
 
@@ -98,6 +99,10 @@ class EngineFactory : public word::ApplicationFactory {
 
 std::unique_ptr<word::ApplicationFactory> MakeBuiltinEngineFactory() {
     return std::make_unique<EngineFactory>();
+}
+
+std::uint64_t MaxMemoryPerDocument() {
+    return kMaxDocumentMemoryBytes;
 }
 
 }  // namespace inkveil::engine

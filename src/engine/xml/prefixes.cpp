@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "watermark/word.h"
@@ -120,11 +121,17 @@ void Rename(pugi::xml_node root, const Map& rename) {
 }  // namespace
 
 std::optional<std::string> EnginePrefixOf(const std::string& uri) {
-    for (const EngineNamespace& known : kEngineNamespaces) {
-        if (uri == known.Uri)
-            return std::string(known.Prefix);
-    }
-    return std::nullopt;
+    // Asked for every declaration of every part read: one hash lookup, not a walk of the table.
+    static const auto* const byUri = [] {
+        auto* map = new std::unordered_map<std::string_view, std::string_view>();
+        for (const EngineNamespace& known : kEngineNamespaces)
+            map->emplace(known.Uri, known.Prefix);  // the first of a namespace wins, as before
+        return map;
+    }();
+    const auto found = byUri->find(uri);
+    if (found == byUri->end())
+        return std::nullopt;
+    return std::string(found->second);
 }
 
 void PrefixMapping::Normalize(pugi::xml_document& document, const std::string& partName,

@@ -1,6 +1,8 @@
 #include "engine/xml/xml_part.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -84,6 +86,29 @@ bool IsUtf8(const std::string& bytes, const std::string& prolog) {
     for (char& c : encoding)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return encoding == "utf-8" || encoding == "utf8";
+}
+
+// How deep elements nest, the root counting as 1, found up to limit + 1; walked without a stack.
+std::size_t ElementDepth(pugi::xml_node root, std::size_t limit) {
+    std::size_t depth = 1, deepest = 1;
+    pugi::xml_node node = root;
+    while (deepest <= limit) {
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            ++depth;
+            if (node.type() == pugi::node_element)
+                deepest = std::max(deepest, depth);
+            continue;
+        }
+        while (node != root && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node == root)
+            break;
+        node = node.next_sibling();
+    }
+    return deepest;
 }
 
 // An entity reference other than the five of XML itself and character references: one that a
@@ -173,6 +198,46 @@ std::string ParseFault(pugi::xml_parse_status status) {
     }
 }
 
+thread_local ParseBudget* currentBudget = nullptr;
+
+}  // namespace
+
+// pugixml allocates through one pair of functions for the whole process; these count what is
+// allocated under a budget and otherwise do what pugixml's own do (malloc and free), so memory
+// allocated before they were installed is freed the same way.
+struct ParseAccounting {
+    static void* Allocate(std::size_t size) {
+        if (ParseBudget* budget = currentBudget) {
+            if (size > budget->limit_ - std::min(budget->used_, budget->limit_)) {
+                budget->exceeded_ = true;
+                return nullptr;
+            }
+            budget->used_ += size;
+        }
+        return std::malloc(size);
+    }
+    static void Deallocate(void* memory) { std::free(memory); }
+    static void Install() {
+        static const bool installed = [] {
+            pugi::set_memory_management_functions(Allocate, Deallocate);
+            return true;
+        }();
+        (void)installed;
+    }
+    static bool Exceeded() { return currentBudget != nullptr && currentBudget->exceeded_; }
+};
+
+ParseBudgetScope::ParseBudgetScope(ParseBudget& budget) : previous_(currentBudget) {
+    ParseAccounting::Install();
+    currentBudget = &budget;
+}
+
+ParseBudgetScope::~ParseBudgetScope() {
+    currentBudget = previous_;
+}
+
+namespace {
+
 class StringWriter : public pugi::xml_writer {
   public:
     explicit StringWriter(std::string& out) : out_(out) {}
@@ -201,14 +266,24 @@ XmlPart::XmlPart(std::string partName, std::string bytes)
     const std::size_t declarations = Occurrences(buffer_, "xmlns", prolog_.size());
     const auto result = document_.load_buffer_inplace(buffer_.data(), buffer_.size(), kParseOptions,
                                                       pugi::encoding_utf8);
+    if (result.status == pugi::status_out_of_memory && ParseAccounting::Exceeded()) {
+        throw word::AutomationError("解析文档部件 /" + name_ + " 所需的内存超过了每个文档 " +
+                                    std::to_string(currentBudget->Limit() >> 20) +
+                                    " MiB 的上限（XML 过于庞大或结构异常），已拒绝处理。");
+    }
     if (!result || !document_.document_element()) {
         const auto status = result ? pugi::status_no_document_element : result.status;
         throw word::AutomationError("文档部件 /" + name_ + " 不是格式正确的 XML（第 " +
                                     std::to_string(result.offset) + " 字节附近" +
                                     ParseFault(status) + "），文档可能已损坏。");
     }
-    // Declarations are on the root element in what Word writes: only the root needs reading
-    // then, not the whole tree.
+    if (ElementDepth(document_.document_element(), kMaxElementDepth) > kMaxElementDepth) {
+        throw word::AutomationError("文档部件 /" + name_ + " 的 XML 元素嵌套超过 " +
+                                    std::to_string(kMaxElementDepth) +
+                                    " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
+    }
+    // Declarations are mostly on the root element (Word adds a few on each picture's
+    // elements): the whole tree is read for them only when there are others.
     std::size_t onRoot = 0;
     for (pugi::xml_attribute attribute : Root().attributes())
         onRoot += std::strncmp(attribute.name(), "xmlns", 5) == 0 ? 1 : 0;

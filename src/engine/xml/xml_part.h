@@ -5,16 +5,82 @@
 // own when written.
 #pragma once
 
+#include <cstdint>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/xml/prefixes.h"
 
 namespace inkveil::engine {
 
+// Element nesting deeper than this is refused when a part is read: no document a word
+// processor writes comes near it (tables nested inside tables inside text boxes stay below a
+// hundred levels), and the walks over a part stay small whatever the file holds.
+inline constexpr std::size_t kMaxElementDepth = 1000;
+
+// Visits the element children of container in document order, and further down wherever
+// visit(element) gives a node: the element children of that node are visited next (the
+// element itself to descend into it, another node to take its contents instead, an empty node
+// to go no deeper). Iterative, so that depth costs no stack.
+template <typename Visit>
+void WalkElements(pugi::xml_node container, Visit&& visit) {
+    std::vector<pugi::xml_node> pending{container.first_child()};  // per level: the next child
+    while (!pending.empty()) {
+        const pugi::xml_node node = pending.back();
+        if (!node) {
+            pending.pop_back();
+            continue;
+        }
+        pending.back() = node.next_sibling();
+        if (node.type() != pugi::node_element)
+            continue;
+        if (const pugi::xml_node inner = visit(node))
+            pending.push_back(inner.first_child());
+    }
+}
+
+// Visits subtree and every element below it, in document order.
+template <typename Visit>
+void ForEachElement(pugi::xml_node subtree, Visit&& visit) {
+    visit(subtree);
+    WalkElements(subtree, [&](pugi::xml_node element) {
+        visit(element);
+        return element;
+    });
+}
+
+// What parsing may allocate for one document, counted on the thread that parses: a part whose
+// parse would take more is refused instead of exhausting the machine's memory.
+class ParseBudget {
+  public:
+    explicit ParseBudget(std::uint64_t limit) : limit_(limit) {}
+    std::uint64_t Limit() const { return limit_; }
+    std::uint64_t Used() const { return used_; }
+
+  private:
+    friend struct ParseAccounting;
+    std::uint64_t limit_;
+    std::uint64_t used_ = 0;
+    bool exceeded_ = false;
+};
+
+// While one lives, the parts parsed on this thread count against the budget.
+class ParseBudgetScope {
+  public:
+    explicit ParseBudgetScope(ParseBudget& budget);
+    ~ParseBudgetScope();
+    ParseBudgetScope(const ParseBudgetScope&) = delete;
+    ParseBudgetScope& operator=(const ParseBudgetScope&) = delete;
+
+  private:
+    ParseBudget* previous_;
+};
+
 class XmlPart {
   public:
-    // Throws word::AutomationError naming the part when the bytes are not well-formed XML.
+    // Throws word::AutomationError naming the part when the bytes are not well-formed XML,
+    // nest elements deeper than kMaxElementDepth or would exceed the parse budget in force.
     XmlPart(std::string partName, std::string bytes);
     XmlPart(const XmlPart&) = delete;
     XmlPart& operator=(const XmlPart&) = delete;

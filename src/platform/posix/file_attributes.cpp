@@ -1,26 +1,14 @@
 #include "platform/file_attributes.h"
+#include "platform/posix/status_attributes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
 
 namespace inkveil::platform {
 
-namespace {
-
-bool NameIsHidden(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return !name.empty() && name[0] == '.' && name != "." && name != "..";
-}
-
-}  // namespace
-
-std::uint32_t GetFileAttributes(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return kInvalidAttributes;
-    }
+std::uint32_t AttributesFromStatus(const struct stat& info, std::string_view name) {
     std::uint32_t attributes = 0;
     if (S_ISDIR(info.st_mode)) {
         attributes |= kAttrDirectory;
@@ -30,15 +18,27 @@ std::uint32_t GetFileAttributes(const std::string& path) {
     if ((info.st_mode & S_IWUSR) == 0) {
         attributes |= kAttrReadOnly;
     }
-    if (NameIsHidden(path)) {
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..") {
         attributes |= kAttrHidden;
     }
     return attributes;
 }
 
-bool SetFileAttributes(const std::string& path, std::uint32_t attributes) {
+std::uint32_t GetFileAttributes(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
+        return kInvalidAttributes;
+    }
+    const auto slash = path.find_last_of('/');
+    return AttributesFromStatus(info, slash == std::string::npos
+                                          ? std::string_view(path)
+                                          : std::string_view(path).substr(slash + 1));
+}
+
+bool SetFileAttributes(const std::string& path, std::uint32_t attributes) {
+    struct stat info {};
+    // The entry itself, never what a link in its place leads to.
+    if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
         return false;
     }
     mode_t mode = info.st_mode & 07777;
@@ -47,7 +47,8 @@ bool SetFileAttributes(const std::string& path, std::uint32_t attributes) {
     } else {
         mode |= S_IWUSR;
     }
-    return mode == (info.st_mode & 07777) || ::chmod(path.c_str(), mode) == 0;
+    return mode == (info.st_mode & 07777) ||
+           ::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace inkveil::platform

@@ -1,6 +1,7 @@
 #include "platform/folder_listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "platform/file_attributes.h"
+#include "platform/posix/status_attributes.h"
 
 namespace inkveil::platform {
 
@@ -29,7 +31,13 @@ bool ListFolder(const std::string& folder, const std::function<bool(const Folder
         if (name == "." || name == "..") {
             continue;
         }
-        const FolderEntry found{std::string(name), GetFileAttributes(prefix + entry->d_name)};
+        // Relative to the folder: an entry whose full path is beyond the system's limit still
+        // has its attributes, and fails later with a message instead of dropping out here.
+        struct stat info {};
+        const std::uint32_t attributes = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0
+                                             ? AttributesFromStatus(info, name)
+                                             : kInvalidAttributes;
+        const FolderEntry found{std::string(name), attributes};
         if (!visit(found)) {
             break;
         }

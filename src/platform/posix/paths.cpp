@@ -1,8 +1,11 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <string_view>
@@ -66,6 +69,37 @@ std::string FindFileName(const std::string& pattern) {
 bool FileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string RealPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return path;
+    }
+    std::string real = resolved;
+    std::free(resolved);
+    return real;
+}
+
+std::optional<std::string> PathLengthProblem(const std::string& path) {
+    if (path.size() >= PATH_MAX) {
+        return "路径过长（" + std::to_string(path.size()) + " 字节，系统上限为 " +
+               std::to_string(PATH_MAX - 1) + " 字节），无法处理。";
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (end - start > NAME_MAX) {
+            return "路径中的名称过长（" + std::to_string(end - start) + " 字节，系统上限为 " +
+                   std::to_string(NAME_MAX) + " 字节），无法处理：" +
+                   path.substr(start, end - start);
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 std::string ApplicationFolder() {

@@ -26,6 +26,43 @@ bool FileExists(const std::string& path) {
     return ::GetFileAttributesW(ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::string RealPath(const std::string& path) {
+    const std::wstring wide = ToWide(path);
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) {
+        return path;
+    }
+    std::wstring full(length, L'\0');
+    const DWORD written = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) {
+        return path;
+    }
+    full.resize(written);
+    return FromWide(full);
+}
+
+std::optional<std::string> PathLengthProblem(const std::string& path) {
+    const std::wstring wide = ToWide(path);
+    if (wide.size() >= MAX_PATH) {
+        return "路径过长（" + std::to_string(wide.size()) + " 个字符，系统上限为 " +
+               std::to_string(MAX_PATH - 1) + " 个字符），无法处理。";
+    }
+    std::size_t start = 0;
+    while (start <= wide.size()) {
+        auto end = wide.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos) {
+            end = wide.size();
+        }
+        if (end - start > 255) {
+            return "路径中的名称过长（" + std::to_string(end - start) +
+                   " 个字符，系统上限为 255 个字符），无法处理：" +
+                   FromWide(wide.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
 std::string ApplicationFolder() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {

@@ -1,0 +1,326 @@
+// Packages made to hurt: nesting deep enough to exhaust a recursive walk, entries no package may
+// hold, relationships into the package's own bookkeeping, sizes beyond any page, damaged compound
+// files. Each is refused with its own description, and the file stays exactly as it was.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "engine/docx_fixture.h"
+#include "watermark/document_pass.h"
+
+namespace inkveil::engine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kContentTypes =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/"
+    "vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+    "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+constexpr const char* kPackageRelationships =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+
+std::string MainPart(const std::string& body) {
+    return std::string("<w:document ") + kWordNamespaces + "><w:body>" + body +
+           "</w:body></w:document>";
+}
+
+std::uint32_t Crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void Put(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// A zip archive of stored entries exactly as listed: the same name twice if asked, names no
+// zip library would add.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string out, directory;
+    for (const auto& entry : entries) {
+        const std::string& name = entry.first;
+        const std::string& bytes = entry.second;
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const std::uint32_t crc = Crc32(bytes);
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        const auto header = [&](std::string& to, bool central) {
+            Put(to, central ? 0x02014b50u : 0x04034b50u, 4);
+            if (central)
+                Put(to, 20, 2);
+            Put(to, 20, 2);
+            Put(to, 0, 2);  // flags
+            Put(to, 0, 2);  // stored
+            Put(to, 0, 4);  // time and date
+            Put(to, crc, 4);
+            Put(to, size, 4);
+            Put(to, size, 4);
+            Put(to, static_cast<std::uint32_t>(name.size()), 2);
+            Put(to, 0, 2);
+            if (central) {
+                Put(to, 0, 2);
+                Put(to, 0, 2);
+                Put(to, 0, 2);
+                Put(to, 0, 4);
+                Put(to, offset, 4);
+            }
+            to += name;
+        };
+        header(out, false);
+        out += bytes;
+        header(directory, true);
+    }
+    const auto directoryAt = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    Put(out, 0x06054b50u, 4);
+    Put(out, 0, 4);
+    Put(out, static_cast<std::uint32_t>(entries.size()), 2);
+    Put(out, static_cast<std::uint32_t>(entries.size()), 2);
+    Put(out, static_cast<std::uint32_t>(directory.size()), 4);
+    Put(out, directoryAt, 4);
+    Put(out, 0, 2);
+    return out;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The package of a document with the body given and the entries given added.
+void WriteStoredPackage(const std::string& path,
+                        std::vector<std::pair<std::string, std::string>> extra,
+                        const std::string& body = "<w:p/>") {
+    std::vector<std::pair<std::string, std::string>> entries{{"[Content_Types].xml", kContentTypes},
+                                                             {"_rels/.rels", kPackageRelationships},
+                                                             {"word/document.xml", MainPart(body)}};
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    WriteBytes(path, StoredZip(entries));
+}
+
+std::string Nested(const std::string& open, const std::string& close, std::size_t depth,
+                   const std::string& inside) {
+    std::string xml;
+    xml.reserve(depth * (open.size() + close.size()) + inside.size());
+    for (std::size_t i = 0; i < depth; ++i)
+        xml += open;
+    xml += inside;
+    for (std::size_t i = 0; i < depth; ++i)
+        xml += close;
+    return xml;
+}
+
+// A document whose section shows the header that target names.
+void WriteWithHeaderTarget(const std::string& path, const std::string& target) {
+    WriteStoredPackage(
+        path,
+        {{"word/_rels/document.xml.rels",
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+          "2006/relationships/header\" Target=\"" +
+              target + "\"/></Relationships>"}},
+        "<w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>");
+}
+
+void Put32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// A compound file whose directory chain comes back to its own sector, holding a "WordDocument"
+// stream name: followed without end, it named that stream over and over.
+std::string CyclicCompoundFile() {
+    std::string file(512 * 3, '\0');
+    const unsigned char signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::copy(std::begin(signature), std::end(signature), file.begin());
+    file[0x1A] = 3;
+    file[0x1C] = static_cast<char>(0xFE);
+    file[0x1D] = static_cast<char>(0xFF);
+    file[0x1E] = 9;
+    Put32(file, 0x2C, 1);
+    Put32(file, 0x30, 1);
+    Put32(file, 0x44, 0xFFFFFFFE);
+    for (std::size_t i = 0; i < 109; ++i)
+        Put32(file, 0x4C + i * 4, i == 0 ? 0 : 0xFFFFFFFF);
+    Put32(file, 512, 0xFFFFFFFD);
+    Put32(file, 516, 1);  // the directory's next sector is itself
+    const std::string name = "WordDocument";
+    for (std::size_t i = 0; i < name.size(); ++i)
+        file[1024 + i * 2] = name[i];
+    file[1024 + 0x40] = static_cast<char>((name.size() + 1) * 2);
+    return file;
+}
+
+JobSettings TextWatermark() {
+    JobSettings settings;
+    settings.Operation = Operation::TextWatermark;
+    return settings;
+}
+
+struct HostileCase {
+    const char* Case;
+    std::function<void(const std::string& path)> Make;
+    const char* Description;  // a part of the description that tells this case apart
+};
+
+class HostilePackageTest : public ::testing::TestWithParam<HostileCase> {};
+
+// Opened, watermarked and closed with saving, as a run does it: the failure comes before
+// anything is written.
+TEST_P(HostilePackageTest, IsRefusedWithItsDescriptionAndLeftAsItWas) {
+    TempFolder folder;
+    const std::string path = folder.File("hostile.docx");
+    GetParam().Make(path);
+    const std::string before = ReadFile(path);
+    auto application = NewApplication();
+    std::unique_ptr<word::Document> document;
+    try {
+        document = application->Documents()->Open(path, "");
+        ApplyOperation(*application, *document, TextWatermark());
+        document->Close(true);
+        FAIL() << "processed " << GetParam().Case;
+    } catch (const word::AutomationError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().Description), std::string::npos)
+            << error.what();
+        if (document)
+            document->Close(false);
+    }
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()),
+                            fs::directory_iterator()),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, HostilePackageTest,
+    ::testing::Values(
+        HostileCase{"deep body through custom XML",
+                    [](const std::string& p) {
+                        DocxBuilder()
+                            .Body(Nested("<w:customXml w:element=\"x\">", "</w:customXml>", 40000,
+                                         "<w:p/>"))
+                            .Write(p);
+                    },
+                    "嵌套超过 1000 层"},
+        HostileCase{"deep header",
+                    [](const std::string& p) {
+                        DocxBuilder()
+                            .Body(
+                                "<w:p/><w:sectPr><w:headerReference w:type=\"default\" "
+                                "r:id=\"rIdH\"/></w:sectPr>")
+                            .Header("header1.xml", "rIdH",
+                                    Nested("<w:sdt><w:sdtContent>", "</w:sdtContent></w:sdt>",
+                                           20000, "<w:p/>"))
+                            .Write(p);
+                    },
+                    "/word/header1.xml 的 XML 元素嵌套超过"},
+        HostileCase{
+            "duplicate entry names",
+            [](const std::string& p) {
+                WriteStoredPackage(p, {{"word/media/a.png", "1"}, {"word/media/a.png", "2"}});
+            },
+            "条目“word/media/a.png”出现了两次"},
+        HostileCase{
+            "entry names differing in case",
+            [](const std::string& p) {
+                WriteStoredPackage(p, {{"word/media/a.png", "1"}, {"word/media/A.png", "2"}});
+            },
+            "只差大小写的同名部件 /word/media/a.png 与 /word/media/A.png"},
+        HostileCase{"entry climbing out of the package",
+                    [](const std::string& p) {
+                        WriteStoredPackage(p, {{"word/../../x.xml", "<x/>"}});
+                    },
+                    "名称不合规范"},
+        HostileCase{"absolute entry name",
+                    [](const std::string& p) {
+                        WriteStoredPackage(p, {{"/etc/x.xml", "<x/>"}});
+                    },
+                    "名称不合规范"},
+        HostileCase{
+            "header relationship to the content types",
+            [](const std::string& p) { WriteWithHeaderTarget(p, "../[Content_Types].xml"); },
+            "指向文档包自身的结构部件"},
+        HostileCase{"relationship to a relationships part",
+                    [](const std::string& p) { WriteWithHeaderTarget(p, "/_rels/.rels"); },
+                    "指向文档包自身的结构部件"},
+        HostileCase{"relationship leading out of the package",
+                    [](const std::string& p) { WriteWithHeaderTarget(p, "../../outside.xml"); },
+                    "指向压缩包之外"},
+        HostileCase{"infinite page width",
+                    [](const std::string& p) {
+                        DocxBuilder()
+                            .Body("<w:p/><w:sectPr><w:pgSz w:w=\"INF\" w:h=\"16838\"/></w:sectPr>")
+                            .Write(p);
+                    },
+                    "w:pgSz w:w=\"INF\" 不是合理的尺寸"},
+        HostileCase{"absurd margin",
+                    [](const std::string& p) {
+                        DocxBuilder()
+                            .Body(
+                                "<w:p><w:pPr><w:sectPr><w:pgMar w:top=\"1e300\"/></w:sectPr>"
+                                "</w:pPr></w:p><w:p/>")
+                            .Write(p);
+                    },
+                    "w:pgMar w:top=\"1e300\" 不是合理的尺寸"},
+        HostileCase{"cyclic compound file",
+                    [](const std::string& p) { WriteBytes(p, CyclicCompoundFile()); },
+                    "OLE 复合文件，但它已损坏"}),
+    [](const ::testing::TestParamInfo<HostileCase>& param) {
+        std::string name = param.param.Case;
+        for (char& c : name) {
+            if (c == ' ')
+                c = '_';
+        }
+        return name;
+    });
+
+// Just within the bound, every walk (sections, shapes, ids, released relationships) reaches
+// what lies at the bottom.
+TEST(HostilePackage, MarkupJustWithinTheDepthBoundIsWorkedOnToTheBottom) {
+    TempFolder folder;
+    const std::string path = folder.File("deep.docx");
+    const std::string picture =
+        "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"1800000\" cy=\"1080000\"/>"
+        "<wp:docPr id=\"7\" name=\"p\"/><a:graphic><a:graphicData "
+        "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic><pic:blipFill>"
+        "<a:blip r:embed=\"rIdImg\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+        "</wp:inline></w:drawing></w:r></w:p>";
+    const std::string section =
+        "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\"/></w:sectPr></w:pPr></w:p>";
+    // The document and its body, custom XML down to level 980, and the picture below it to 989.
+    DocxBuilder()
+        .Body(Nested("<w:customXml w:element=\"x\">", "</w:customXml>", 978, picture + section) +
+              "<w:p/>")
+        .Related("word/media/image1.png", "rIdImg", "image", std::string(100, 'x'), true)
+        .Write(path);
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    ASSERT_EQ(document->Sections()->Count(), 2);
+    EXPECT_FLOAT_EQ(document->Sections()->Item(1)->PageSetup()->PageWidth(), 16838 / 20.0f);
+    ASSERT_EQ(document->InlineShapes()->Count(), 1);
+    JobSettings settings;
+    settings.Operation = Operation::DeletePicturesBySize;
+    settings.DeleteWidthCm = 5;
+    settings.DeleteHeightCm = 3;
+    ApplyOperation(*application, *document, settings);
+    ApplyOperation(*application, *document, TextWatermark());
+    document->Close(true);
+    const auto saved = ReadZip(path);
+    EXPECT_EQ(saved.count("word/media/image1.png"), 0u) << "the deleted picture's part is dropped";
+    EXPECT_EQ(saved.at("word/document.xml").find("<wp:inline"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace inkveil::engine::testing
