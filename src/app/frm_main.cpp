@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <utility>
 
@@ -21,6 +23,7 @@
 #include "app/info_panel.h"
 #include "app/link_label.h"
 #include "app/twips.h"
+#include "app/watermark_preview.h"
 #include "filelist/widgets/document_list_view.h"
 #include "filelist/widgets/file_list_commands.h"
 #include "platform/process.h"
@@ -66,14 +69,29 @@ frmMain::frmMain(word::ApplicationFactory& factory, DialogProvider& dialogs, Win
     }
     CreateControls();
     runner_ = new BatchRunner(this);
+    picPreview->SetTextMeasure(options_.MeasureText);
     fileListCommands_ =
         new FileListCommands(documents_, *ListView2, *lblInput, *lblProcessing, *this);
     ConnectHandlers();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect centred = rect();
-        centred.moveCenter(screen->availableGeometry().center());
-        move(centred.topLeft());
+    PlaceOnScreen();
+}
+
+// Inside the screen's available area, title bar included, centred; as large as the design where
+// the screen allows.
+void frmMain::PlaceOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
     }
+    // The window manager's frame is not known before the window shows; these are generous.
+    const QMargins frame(8, 40, 8, 8);
+    const QRect available = screen->availableGeometry().marginsRemoved(frame);
+    const QSize size = DesignSize().boundedTo(available.size()).expandedTo(minimumSize());
+    QRect placed(QPoint(), size);
+    placed.moveCenter(available.center());
+    placed.moveTop(std::max(placed.top(), available.top()));
+    placed.moveLeft(std::max(placed.left(), available.left()));
+    setGeometry(placed);
 }
 
 frmMain::~frmMain() {
@@ -103,6 +121,18 @@ void frmMain::ConnectHandlers() {
     connect(Check1, &QCheckBox::clicked, Check1, [this] { Check1->setChecked(true); });
     connect(CmdDo, &QPushButton::clicked, this, &frmMain::CmdDo_Click);
     connect(CmdExit, &QPushButton::clicked, this, &frmMain::close);
+    // The preview follows every setting it shows.
+    for (QAbstractButton* toggle : std::initializer_list<QAbstractButton*>{
+             OptPicWatermark, OptTxtWatermark, OptNoWatermark, optDeletePic, OptTxtStyleH,
+             OptTxtStyleR, ChkTransparent, Check2}) {
+        connect(toggle, &QAbstractButton::toggled, this, &frmMain::UpdatePreview);
+    }
+    for (QComboBox* list : {CmbText, CmbFont, CmbSize, CmbScale}) {
+        connect(list, &QComboBox::currentTextChanged, this, &frmMain::UpdatePreview);
+    }
+    for (QLineEdit* field : {txtPic, txtPercent}) {
+        connect(field, &QLineEdit::textChanged, this, &frmMain::UpdatePreview);
+    }
     connect(runner_, &BatchRunner::EntryStarted, this, &frmMain::OnEntryStarted);
     connect(runner_, &BatchRunner::EntryFinished, this, &frmMain::OnEntryFinished);
     connect(runner_, &BatchRunner::Finished, this, &frmMain::OnRunFinished);
@@ -168,6 +198,11 @@ void frmMain::Command2_Click() {
     }
     textColor_ = ToColorValue(*chosen);
     SetSwatchColor(*chosen);
+    UpdatePreview();
+}
+
+void frmMain::UpdatePreview() {
+    picPreview->SetSettings(ReadJobRequest().settings);
 }
 
 void frmMain::ChoosePicture() {
@@ -256,6 +291,7 @@ void frmMain::StartRun() {
     closeAfterRun_ = false;
     prgRun->setRange(0, static_cast<int>(runTotal_));
     prgRun->setValue(0);
+    prgRun->setTextVisible(true);
     SetRunning(true);
     // A word processor instance per document works one document at a time.
     runner_->Start(*settings, documents_.Entries(), factory_, isKingsoft_ ? 1 : options_.Jobs,
@@ -421,25 +457,51 @@ void frmMain::resizeEvent(QResizeEvent* event) {
     LayOutOnResize();
 }
 
-// Each step that cannot apply (a negative size in a very narrow window) is skipped; the others
-// still run.
+// The page of controls fills the window; beyond the design size the list and the panels take
+// the extra room, below it the page scrolls.
 void frmMain::LayOutOnResize() {
-    const int column = TwipsToPixels(PixelsToTwips(ListView2->width()) - 100);
-    if (column >= 0) {
-        ListView2->setColumnWidth(0, column);
+    scroller_->setGeometry(rect());
+    const QSize design = DesignSize();
+    QSize room = scroller_->maximumViewportSize();
+    const int bar = scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool narrow = room.width() < design.width();
+    const bool low = room.height() < design.height();
+    if (narrow) {
+        room.rheight() -= bar;
     }
-    const int aboutWidth = TwipsToPixels(PixelsToTwips(width()) - PixelsToTwips(Frame6->x()) - 50);
-    if (aboutWidth >= 0) {
-        Frame6->resize(aboutWidth, Frame6->height());
+    if (low) {
+        room.rwidth() -= bar;
     }
-    const int browserWidth = TwipsToPixels(PixelsToTwips(Frame6->width()) - 100);
-    if (browserWidth >= 0) {
-        WebBrowser1->resize(browserWidth, WebBrowser1->height());
+    const QSize page = design.expandedTo(room);
+    content_->resize(page);
+    const int dx = page.width() - design.width();
+    const int dy = page.height() - design.height();
+    const int left = dx * 2 / 3;
+    const auto share = [&](Anchor::Share part) {
+        switch (part) {
+            case Anchor::Left:
+                return left;
+            case Anchor::HalfLeft:
+                return left / 2;
+            case Anchor::Right:
+                return dx - left;
+            case Anchor::All:
+                return dy;
+            case Anchor::Half:
+                return dy / 2;
+            case Anchor::None:
+                break;
+        }
+        return 0;
+    };
+    for (const Placed& placed : design_) {
+        const QRect& d = placed.Design;
+        placed.Control->setGeometry(
+            d.x() + share(placed.Follows.X), d.y() + share(placed.Follows.Y),
+            d.width() + share(placed.Follows.W), d.height() + share(placed.Follows.H));
     }
-    const int browserHeight = TwipsToPixels(PixelsToTwips(Frame6->height()) - 300);
-    if (browserHeight >= 0) {
-        WebBrowser1->resize(WebBrowser1->width(), browserHeight);
-    }
+    ListView2->setColumnWidth(0,
+                              std::max(0, TwipsToPixels(PixelsToTwips(ListView2->width()) - 100)));
 }
 
 }  // namespace inkveil::app

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <QColor>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/dialog_provider.h"
 #include "batch/batch_run.h"
@@ -27,6 +30,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSettings;
 class QToolButton;
 
@@ -39,6 +43,7 @@ namespace inkveil::app {
 
 class BatchRunner;
 class InfoPanel;
+class WatermarkPreview;
 class LinkLabel;
 
 // A colour value (red in the lowest byte) and the colour it stands for.
@@ -53,6 +58,9 @@ struct WindowOptions {
     // How many documents a run works on at once: more than one only for an engine whose
     // instances can work side by side; a word processor takes one at a time.
     unsigned Jobs = 1;
+    // Measures text for the preview as the engine measures WordArt: the natural box in points
+    // of text set at one point. Empty: Qt's font metrics.
+    std::function<QSizeF(const QString& text, const QString& family)> MeasureText;
 };
 
 class frmMain : public QWidget, public BatchView {
@@ -119,7 +127,21 @@ class frmMain : public QWidget, public BatchView {
     void OnEntryStarted(qsizetype index, const QString& entry);
     void OnEntryFinished(qsizetype index, bool failed);
     void OnRunFinished(qsizetype taken, qsizetype failed, const QString& noInstance);
+    // How a control follows the growth of the window beyond its design size.
+    struct Anchor {
+        enum Share { None, Left, HalfLeft, Right, All, Half };
+        Share X = None, W = None, Y = None, H = None;
+    };
+    struct Placed {
+        QWidget* Control;
+        QRect Design;
+        Anchor Follows;
+    };
+    static QSize DesignSize();
+    void RecordDesign();
+    void PlaceOnScreen();
     void LayOutOnResize();
+    void UpdatePreview();
     void FillFontList();
     QUrl InfoPageUrl(char pageDigit) const;
     void SetSwatchColor(const QColor& color);
@@ -148,6 +170,10 @@ class frmMain : public QWidget, public BatchView {
     QStringList handedOver_;  // arrived during a run
     QString pictureFolder_;   // where the picture chooser opens; empty: the program's folder
     QString logFolder_;       // where the log chooser opens; empty: the program's folder
+
+    QScrollArea* scroller_ = nullptr;
+    QWidget* content_ = nullptr;  // the page of the design that holds every control
+    std::vector<Placed> design_;
 
     DocumentListView* ListView2 = nullptr;
     FileListCommands* fileListCommands_ = nullptr;
@@ -193,6 +219,7 @@ class frmMain : public QWidget, public BatchView {
     QPushButton* CmdDo = nullptr;
     QPushButton* CmdExit = nullptr;
 
+    WatermarkPreview* picPreview = nullptr;
     QGroupBox* Frame6 = nullptr;
     InfoPanel* WebBrowser1 = nullptr;
 };

@@ -1,4 +1,5 @@
 // The window's design: every control with its name, caption, items, place and initial state.
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "app/link_label.h"
 #include "app/number_fields.h"
 #include "app/twips.h"
+#include "app/watermark_preview.h"
 #include "app/window_font.h"
 #include "filelist/widgets/document_list_view.h"
 #include "filelist/widgets/file_list_commands.h"
@@ -28,6 +31,9 @@ namespace {
 
 constexpr int kClientWidthTwips = 13305;
 constexpr int kClientHeightTwips = 8505;
+// Small enough for a 1024 by 600 screen at a scale factor of 1.5, where the page scrolls.
+constexpr int kMinimumWidthTwips = 6000;
+constexpr int kMinimumHeightTwips = 4500;
 
 // Creates a control of the design: W(args..., parent), named and placed in twips.
 template <typename W, typename... Args>
@@ -79,19 +85,69 @@ QFrame* PlaceSeparator(QWidget& parent, const char* name, int topTwips) {
 
 }  // namespace
 
+// The controls lie on a page of the design's size inside a scroll area: a window smaller than
+// the design (a small screen, a large scale factor) scrolls, so that every control stays
+// reachable; a larger one grows the list and the panels (LayOutOnResize).
 void frmMain::CreateControls() {
     ApplyWindowStyle(*this);
+    scroller_ = new QScrollArea(this);
+    scroller_->setObjectName(QStringLiteral("scrWindow"));
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(false);
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("picWindow"));
+    content_->resize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
+    scroller_->setWidget(content_);
     CreateFileFrame();
     CreateWatermarkFrame();
     CreateOptionsFrame();
     CreateProgressAndCommandFrames();
     CreateAboutFrame();
+    RecordDesign();
+    setMinimumSize(TwipsToPixels(kMinimumWidthTwips), TwipsToPixels(kMinimumHeightTwips));
     resize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
 }
 
+QSize frmMain::DesignSize() {
+    return {TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips)};
+}
+
+// How each control follows the window's growth beyond the design: the left column takes two
+// thirds of the extra width and the list all of the extra height; the right column takes the
+// rest of the width, the preview and the info page half of the height each.
+void frmMain::RecordDesign() {
+    using A = Anchor;
+    const auto byName = [this](const char* name) {
+        return content_->findChild<QWidget*>(QString::fromLatin1(name));
+    };
+    const std::pair<QWidget*, A> anchors[] = {
+        {byName("Frame1"), {.W = A::Left, .H = A::All}},
+        {ListView2, {.W = A::Left, .H = A::All}},
+        {byName("Frame2"), {.W = A::Left, .Y = A::All}},
+        {byName("Line1"), {.W = A::Left}},
+        {byName("Line2"), {.W = A::Left}},
+        {byName("Frame5"), {.W = A::Left, .Y = A::All}},
+        {txtLog, {.W = A::Left}},
+        {Command1, {.X = A::Left}},
+        {byName("Frame4"), {.W = A::Left, .Y = A::All}},
+        {lblProcessing, {.W = A::Left}},
+        {prgRun, {.X = A::Left}},
+        {byName("Frame3"), {.W = A::Left, .Y = A::All}},
+        {CmdDo, {.X = A::HalfLeft}},
+        {CmdExit, {.X = A::Left}},
+        {byName("Frame8"), {.X = A::Left, .W = A::Right, .H = A::Half}},
+        {picPreview, {.W = A::Right, .H = A::Half}},
+        {Frame6, {.X = A::Left, .W = A::Right, .Y = A::Half, .H = A::Half}},
+        {WebBrowser1, {.W = A::Right, .H = A::Half}},
+    };
+    for (const auto& [control, anchor] : anchors) {
+        design_.push_back({control, control->geometry(), anchor});
+    }
+}
+
 void frmMain::CreateFileFrame() {
-    auto* frame =
-        Place<QGroupBox>(*this, "Frame1", At(60, 120, 10155, 2955), QStringLiteral("待处理文件"));
+    auto* frame = Place<QGroupBox>(*content_, "Frame1", At(60, 120, 10155, 2955),
+                                   QStringLiteral("待处理文件"));
     CmdFileOp = new QButtonGroup(this);
     const QString captions[] = {QStringLiteral("添加文件"), QStringLiteral("添加目录"),
                                 QStringLiteral("移除文件"), QStringLiteral("全部清空")};
@@ -110,7 +166,7 @@ void frmMain::CreateFileFrame() {
 
 void frmMain::CreateWatermarkFrame() {
     auto* frame =
-        Place<QGroupBox>(*this, "Frame2", At(60, 3180, 10155, 3075), QStringLiteral("水印"));
+        Place<QGroupBox>(*content_, "Frame2", At(60, 3180, 10155, 3075), QStringLiteral("水印"));
     PlaceSeparator(*frame, "Line1", 1860);
     PlaceSeparator(*frame, "Line2", 2520);
     CreatePictureSettings(*frame);
@@ -127,14 +183,14 @@ void frmMain::CreatePictureSettings(QGroupBox& frame) {
     OptPicWatermark = Place<QRadioButton>(frame, "OptPicWatermark", At(240, 300, 1695, 315),
                                           QStringLiteral("设置图片水印："));
     Label1 =
-        Place<LinkLabel>(frame, "Label1", At(480, 720, 990, 180), QStringLiteral("选择图片..."));
+        Place<LinkLabel>(frame, "Label1", At(480, 675, 990, 270), QStringLiteral("选择图片..."));
     Label1->setEnabled(false);
     txtPic = Place<QLineEdit>(frame, "txtPic", At(1560, 720, 3315, 270));
     txtPic->setReadOnly(true);
     QPalette buttonFace = txtPic->palette();
     buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
     txtPic->setPalette(buttonFace);
-    Place<QLabel>(frame, "Label2", At(480, 1080, 540, 180), QStringLiteral("缩放："));
+    Place<QLabel>(frame, "Label2", At(480, 1035, 540, 270), QStringLiteral("缩放："));
     CmbScale = PlaceList(frame, "CmbScale", At(1080, 1020, 1395, 300),
                          {QStringLiteral("自动"), QStringLiteral("页面大小"),
                           QStringLiteral("500%"), QStringLiteral("200%"), QStringLiteral("150%"),
@@ -144,9 +200,9 @@ void frmMain::CreatePictureSettings(QGroupBox& frame) {
     txtPercent = Place<QLineEdit>(frame, "txtPercent", At(2520, 1020, 495, 300));
     InstallNumberFilter(*txtPercent);
     txtPercent->hide();
-    lblPercent = Place<QLabel>(frame, "lblPercent", At(3120, 1020, 120, 240), QStringLiteral("%"));
+    lblPercent = Place<QLabel>(frame, "lblPercent", At(3060, 1020, 240, 285), QStringLiteral("%"));
     lblPercent->hide();
-    Check2 = Place<QCheckBox>(frame, "Check2", At(480, 1500, 975, 195), QStringLiteral("冲蚀"));
+    Check2 = Place<QCheckBox>(frame, "Check2", At(480, 1470, 975, 255), QStringLiteral("冲蚀"));
     Check2->setChecked(true);
     Check2->setEnabled(false);
 }
@@ -161,15 +217,18 @@ void frmMain::CreateTextSettings(QGroupBox& frame) {
          QStringLiteral("保密"), QStringLiteral("样本"), QStringLiteral("传阅")},
         true);
     CmbText->setEnabled(false);
-    Place<QLabel>(frame, "Label4", At(7800, 720, 540, 180), QStringLiteral("字体："));
+    Place<QLabel>(frame, "Label4", At(7800, 675, 540, 270), QStringLiteral("字体："));
     CmbFont = PlaceList(frame, "CmbFont", At(8280, 660, 1635, 300), {}, false);
     CmbFont->setEnabled(false);
-    Place<QLabel>(frame, "Label5", At(5340, 1140, 540, 180), QStringLiteral("尺寸："));
+    // Long family names show whole in the open list.
+    CmbFont->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    CmbFont->view()->setMinimumWidth(TwipsToPixels(3600));
+    Place<QLabel>(frame, "Label5", At(5340, 1095, 540, 270), QStringLiteral("尺寸："));
     CmbSize = PlaceList(frame, "CmbSize", At(5880, 1080, 1695, 300),
                         {QStringLiteral("自动适应页面"), QStringLiteral("二分之一页面"),
                          QStringLiteral("四分之一页面")},
                         false);
-    Place<QLabel>(frame, "Label7", At(7800, 1140, 540, 180), QStringLiteral("颜色："));
+    Place<QLabel>(frame, "Label7", At(7800, 1095, 540, 270), QStringLiteral("颜色："));
     Picture1 = Place<QFrame>(frame, "Picture1", At(8280, 1080, 1635, 315));
     Picture1->setFrameShape(QFrame::Panel);
     Picture1->setFrameShadow(QFrame::Sunken);
@@ -180,12 +239,12 @@ void frmMain::CreateTextSettings(QGroupBox& frame) {
     Command2->setArrowType(Qt::DownArrow);
     Command2->setEnabled(false);
     Place<QLabel>(frame, "Label6", At(5340, 1560, 675, 255), QStringLiteral("版式："));
-    Frame7 = Place<QFrame>(frame, "Frame7", At(5940, 1380, 1695, 375));
+    Frame7 = Place<QFrame>(frame, "Frame7", At(5940, 1440, 1695, 375));
     Frame7->setFrameShape(QFrame::NoFrame);
-    OptTxtStyleH = Place<QRadioButton>(*Frame7, "OptTxtStyleH", At(120, 180, 795, 195),
-                                       QStringLiteral("水平"));
-    OptTxtStyleR = Place<QRadioButton>(*Frame7, "OptTxtStyleR", At(1020, 120, 675, 315),
-                                       QStringLiteral("斜式"));
+    OptTxtStyleH =
+        Place<QRadioButton>(*Frame7, "OptTxtStyleH", At(120, 90, 795, 255), QStringLiteral("水平"));
+    OptTxtStyleR =
+        Place<QRadioButton>(*Frame7, "OptTxtStyleR", At(960, 90, 735, 255), QStringLiteral("斜式"));
     OptTxtStyleR->setChecked(true);
     OptTxtStyleH->setEnabled(false);
     OptTxtStyleR->setEnabled(false);
@@ -194,7 +253,7 @@ void frmMain::CreateTextSettings(QGroupBox& frame) {
     ChkTransparent->setChecked(true);
     ChkTransparent->setEnabled(false);
     // For the picture watermark as well: it stands below the picture's washout.
-    ChkReplace = Place<QCheckBox>(frame, "ChkReplace", At(1560, 1500, 1575, 195),
+    ChkReplace = Place<QCheckBox>(frame, "ChkReplace", At(1560, 1470, 1575, 255),
                                   QStringLiteral("替换原有水印"));
     ChkReplace->setEnabled(false);
 }
@@ -202,21 +261,21 @@ void frmMain::CreateTextSettings(QGroupBox& frame) {
 void frmMain::CreateRemovalAndDeletionSettings(QGroupBox& frame) {
     OptNoWatermark = Place<QRadioButton>(frame, "OptNoWatermark", At(240, 2040, 2955, 255),
                                          QStringLiteral("无水印（清除原有填充效果）"));
-    ChkClearTextEffect = Place<QCheckBox>(frame, "ChkClearTextEffect", At(3840, 2055, 2655, 180),
+    ChkClearTextEffect = Place<QCheckBox>(frame, "ChkClearTextEffect", At(3840, 1980, 2655, 255),
                                           QStringLiteral("清除文档所有艺术字效果"));
     ChkClearTextEffect->setEnabled(false);
-    ChkClearPicture = Place<QCheckBox>(frame, "ChkClearPicture", At(7020, 2040, 2655, 180),
+    ChkClearPicture = Place<QCheckBox>(frame, "ChkClearPicture", At(7020, 1980, 2655, 255),
                                        QStringLiteral("清除文档所有插入图片"));
     ChkClearPicture->setEnabled(false);
-    ChkClearAllShapes = Place<QCheckBox>(frame, "ChkClearAllShapes", At(3840, 2280, 2655, 180),
+    ChkClearAllShapes = Place<QCheckBox>(frame, "ChkClearAllShapes", At(3840, 2250, 2655, 255),
                                          QStringLiteral("清除页眉页脚所有图形"));
     ChkClearAllShapes->setEnabled(false);
-    optDeletePic = Place<QRadioButton>(frame, "optDeletePic", At(240, 2700, 2475, 255),
+    optDeletePic = Place<QRadioButton>(frame, "optDeletePic", At(240, 2700, 2625, 255),
                                        QStringLiteral("删除指定长宽尺寸的图片："));
-    lblDeletePicHeight = Place<QLabel>(frame, "lblDeletePicHeight", At(2940, 2720, 1260, 180),
+    lblDeletePicHeight = Place<QLabel>(frame, "lblDeletePicHeight", At(2940, 2675, 1260, 270),
                                        QStringLiteral("高度（厘米）："));
     txtHeight = Place<QLineEdit>(frame, "txtHeight", At(4200, 2640, 735, 315));
-    lblDeletePicWidth = Place<QLabel>(frame, "lblDeletePicWidth", At(6240, 2700, 1260, 180),
+    lblDeletePicWidth = Place<QLabel>(frame, "lblDeletePicWidth", At(6240, 2655, 1260, 270),
                                       QStringLiteral("宽度（厘米）："));
     txtWidth = Place<QLineEdit>(frame, "txtWidth", At(7500, 2640, 735, 315));
     for (QLineEdit* size : {txtHeight, txtWidth}) {
@@ -227,25 +286,26 @@ void frmMain::CreateRemovalAndDeletionSettings(QGroupBox& frame) {
 
 void frmMain::CreateOptionsFrame() {
     auto* frame =
-        Place<QGroupBox>(*this, "Frame5", At(60, 6420, 10155, 675), QStringLiteral("选  项"));
-    Check1 = Place<QCheckBox>(*frame, "Check1", At(180, 300, 2535, 180),
+        Place<QGroupBox>(*content_, "Frame5", At(60, 6420, 10155, 675), QStringLiteral("选  项"));
+    Check1 = Place<QCheckBox>(*frame, "Check1", At(180, 225, 2580, 255),
                               QStringLiteral("处理时的异常记录到文件："));
     Check1->setChecked(true);
-    txtLog = Place<QLineEdit>(*frame, "txtLog", At(2640, 180, 6795, 330));
+    txtLog = Place<QLineEdit>(*frame, "txtLog", At(2790, 180, 6645, 330));
     Command1 =
         Place<QPushButton>(*frame, "Command1", At(9480, 180, 495, 315), QStringLiteral("..."));
 }
 
 void frmMain::CreateProgressAndCommandFrames() {
     auto* progress =
-        Place<QGroupBox>(*this, "Frame4", At(60, 7200, 10155, 615), QStringLiteral("进  度"));
+        Place<QGroupBox>(*content_, "Frame4", At(60, 7200, 10155, 615), QStringLiteral("进  度"));
     lblInput = Place<QLabel>(*progress, "lblInput", At(180, 240, 3855, 315), QString());
     lblProcessing = Place<QLabel>(*progress, "lblProcessing", At(4140, 240, 3855, 315), QString());
     prgRun = Place<QProgressBar>(*progress, "prgRun", At(8100, 240, 1935, 300));
     prgRun->setFormat(QStringLiteral("%v/%m"));
     prgRun->setRange(0, 1);
     prgRun->setValue(0);
-    auto* commands = Place<QGroupBox>(*this, "Frame3", At(60, 7860, 10155, 555), QString());
+    prgRun->setTextVisible(false);  // until a run counts its documents
+    auto* commands = Place<QGroupBox>(*content_, "Frame3", At(60, 7860, 10155, 555), QString());
     CmdDo = Place<QPushButton>(*commands, "CmdDo", At(4620, 120, 1575, 375),
                                QStringLiteral("批量设置"));
     CmdExit =
@@ -253,10 +313,16 @@ void frmMain::CreateProgressAndCommandFrames() {
 }
 
 void frmMain::CreateAboutFrame() {
-    Frame6 = Place<QGroupBox>(*this, "Frame6", At(10320, 120, 2955, 8340), QStringLiteral("关于"));
+    // The preview above the info page: an A4 page the width of the panel.
+    auto* preview =
+        Place<QGroupBox>(*content_, "Frame8", At(10320, 120, 2955, 4335), QStringLiteral("预览"));
+    picPreview = new WatermarkPreview(preview);
+    picPreview->setGeometry(At(60, 240, 2835, 4020));
+    Frame6 =
+        Place<QGroupBox>(*content_, "Frame6", At(10320, 4515, 2955, 3945), QStringLiteral("关于"));
     WebBrowser1 = new InfoPanel(Frame6);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setGeometry(At(60, 180, 2835, 7635));
+    WebBrowser1->setGeometry(At(60, 300, 2835, 3525));
 }
 
 }  // namespace inkveil::app

@@ -73,6 +73,7 @@ bool frmMain::StartUp() {
     RestoreRemembered();
     RestoreOperation();
     FuncGroup();
+    UpdatePreview();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "app/qt_translations.h"
 #include "app/single_instance.h"
 #include "engine/builtin_engine.h"
+#include "engine/text/text_measure.h"
 
 #ifdef _WIN32
 #include <QSettings>
@@ -81,6 +82,12 @@ int main(int argc, char* argv[]) {
     // is driven by one instance at a time, so a run that may reach one goes document by document.
     options.Jobs =
         engines.WordProcessor ? 1 : std::max(1u, std::thread::hardware_concurrency());
+    // The preview sizes WordArt from the engine's own measure of the text.
+    options.MeasureText = [](const QString& text, const QString& family) {
+        const auto extent = inkveil::engine::MeasureText(text.toStdString(), family.toStdString(),
+                                                         1.0, false, false);
+        return QSizeF(extent.Width, 1.0);
+    };
     inkveil::app::frmMain window(*engines.Factory, dialogs, options);
     if (!window.StartUp()) {
         return 1;

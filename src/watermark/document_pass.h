@@ -61,6 +61,12 @@ struct WatermarkSize {
 WatermarkSize TextWatermarkSize(double naturalWidth, double naturalHeight, double rotation,
                                 const SectionMetrics& metrics, int sizeMode);
 
+// The size a picture watermark of natural size naturalWidth by naturalHeight (points) takes on
+// a section: the free width for "自动", the page height for "页面大小", else the scale of the
+// natural size; the aspect ratio is kept.
+WatermarkSize PictureWatermarkSize(double naturalWidth, double naturalHeight,
+                                   const SectionMetrics& metrics, const JobSettings& settings);
+
 // Splits a colour value written as decimal text into its red, green and blue bytes;
 // a text that is not a number gives -1 for all three.
 void ColorToRGB(const std::string& color, std::int16_t& r, std::int16_t& g, std::int16_t& b);

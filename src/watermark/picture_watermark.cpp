@@ -1,3 +1,4 @@
+#include <exception>
 #include <optional>
 
 #include "watermark/document_pass.h"
@@ -66,6 +67,30 @@ void FormatPicture(word::Shape& range, const SectionMetrics& metrics, const JobS
 }
 
 }  // namespace
+
+WatermarkSize PictureWatermarkSize(double naturalWidth, double naturalHeight,
+                                   const SectionMetrics& metrics, const JobSettings& settings) {
+    if (naturalWidth <= 0 || naturalHeight <= 0) {
+        return {};
+    }
+    const double aspect = naturalWidth / naturalHeight;
+    // The sides FormatPicture sets, in its order, with the aspect ratio locked: the side set
+    // last decides.
+    if (settings.ScaleChoice == kScaleAuto) {
+        return {metrics.FreeWidth, metrics.FreeWidth / aspect};
+    }
+    if (settings.ScaleChoice == kScalePageSize) {
+        return {metrics.PageHeight * aspect, metrics.PageHeight};
+    }
+    std::optional<float> factor;
+    try {
+        factor = ScaleFactor(settings);
+    } catch (const std::exception&) {
+        // A percent the run refuses: shown at its natural size.
+    }
+    const double f = factor.value_or(1.0f);
+    return {naturalWidth * f, naturalHeight * f};
+}
 
 std::string InsertPictureWatermark(word::HeaderFooter& header, const SectionMetrics& metrics,
                                    const JobSettings& settings) {

@@ -9,7 +9,12 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <QImage>
+
 #include "engine/builtin_engine.h"
+#include "engine/package/package.h"
+#include "engine/text/text_measure.h"
+#include "watermark/document_pass.h"
 #include "window_fixture.h"
 
 namespace inkveil::app::testing {
@@ -126,6 +131,91 @@ TEST_F(EngineRunTest, ParallelRunGivesTheLogInListOrderAndCountsEveryDocument) {
         if (!broken.contains(path)) {
             EXPECT_EQ(HeaderShapeTypes(path), std::vector<int>{word::msoTextEffect});
         }
+    }
+}
+
+// A first start without any stored setting: the watermark comes out silver, as the swatch shows.
+TEST_F(EngineRunTest, AFreshStartGivesSilverWatermarks) {
+    const QString path = CopySample(QStringLiteral("银色.docx"));
+    ShowWindow();
+    DropFiles({path});
+    QTest::mouseClick(&Control<QRadioButton>("OptTxtWatermark"), Qt::LeftButton);
+    QTest::mouseClick(&Control<QWidget>("CmdDo"), Qt::LeftButton);
+    WaitForRunEnd();
+    ASSERT_EQ(dialogs_.Informed, QStringList{QStringLiteral("处理完毕！\n成功 1 个，失败 0 个")});
+    const auto package = engine::Package::Open(path.toStdString());
+    int silver = 0;
+    for (const std::string& part : package->PartNames()) {
+        if (part.find("word/header") != std::string::npos &&
+            part.find("_rels") == std::string::npos) {
+            const std::string xml = package->StoredBytes(part);
+            silver += xml.find("fillcolor=\"#C0C0C0\"") != std::string::npos ? 1 : 0;
+        }
+    }
+    EXPECT_GT(silver, 0);
+}
+
+// What the preview shows is what the documents get: the sizes the preview draws with are those
+// the engine gives the watermarks of a real document.
+TEST_F(EngineRunTest, ThePreviewsSizesAreTheDocumentsSizes) {
+    QImage image(300, 120, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    const QString picture = folder_.filePath(QStringLiteral("徽标.png"));
+    ASSERT_TRUE(image.save(picture));
+    struct Case {
+        Operation operation;
+        int scale;
+        const char* percent;
+        Layout layout;
+        int size;
+    };
+    const Case cases[] = {
+        {Operation::PictureWatermark, kScaleAuto, "", Layout::Diagonal, 0},
+        {Operation::PictureWatermark, kScalePageSize, "", Layout::Diagonal, 0},
+        {Operation::PictureWatermark, 3, "", Layout::Diagonal, 0},
+        {Operation::PictureWatermark, kScaleCustom, "40", Layout::Diagonal, 0},
+        {Operation::TextWatermark, 0, "", Layout::Diagonal, 0},
+        {Operation::TextWatermark, 0, "", Layout::Horizontal, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.operation) * 100 + c.scale * 10 + c.size);
+        const QString path = CopySample(QStringLiteral("size.docx"));
+        JobSettings settings;
+        settings.Operation = c.operation;
+        settings.PicturePath = picture.toStdString();
+        settings.ScaleChoice = c.scale;
+        settings.ScalePercent = c.percent;
+        settings.Layout = c.layout;
+        settings.SizeMode = c.size;
+        settings.WatermarkText = "内部资料";
+        settings.FontName = "Noto Sans CJK SC";
+        {
+            const auto application = engine_->Create(word::kWordProgId);
+            const auto document = application->Documents()->Open(path.toStdString(), "");
+            ApplyOperation(*application, *document, settings);
+            document->Close(true);
+        }
+        const auto application = engine_->Create(word::kWordProgId);
+        const auto document = application->Documents()->Open(path.toStdString(), "");
+        const auto section = document->Sections()->Item(1);
+        const SectionMetrics metrics = MeasureSection(*section->PageSetup());
+        const auto shape = section->Headers()->Item(1)->Shapes()->Item(1);
+        WatermarkSize expected;
+        if (c.operation == Operation::PictureWatermark) {
+            expected = PictureWatermarkSize(225, 90, metrics, settings);  // 300 by 120 at 96 dpi
+        } else {
+            const auto natural =
+                engine::MeasureText(settings.WatermarkText, settings.FontName, 1, false, false);
+            expected = TextWatermarkSize(natural.Width, 1, c.layout == Layout::Diagonal ? 315 : 0,
+                                         metrics, c.size);
+        }
+        EXPECT_NEAR(shape->Width(), expected.Width, 0.5);
+        EXPECT_NEAR(shape->Height(), expected.Height, 0.5);
+        document->Close(false);
+        application->Quit();
+        QFile::remove(path);
     }
 }
 

@@ -1,11 +1,17 @@
 // Renders the window, as it opens with the text watermark chosen, into a PNG file:
-// inkveil_render_window FILE (run on the offscreen platform by docs/render-window.sh).
+// inkveil_render_window INFO_PAGE FILE [--check] (run on the offscreen platform by
+// docs/render-window.sh, and by the tests at three scale factors with --check: then a text that
+// does not fit its control, or a window outside the screen, fails).
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMimeData>
 #include <QPixmap>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,14 +45,58 @@ void DropExampleDocuments(QAbstractScrollArea& list) {
     QApplication::sendEvent(list.viewport(), &drop);
 }
 
+// Texts that do not fit their control, and whether the window lies inside the screen's
+// available area; each fault is printed.
+int CountFaults(const QWidget& window) {
+    int faults = 0;
+    const QRect available = window.screen()->availableGeometry();
+    if (!available.contains(window.frameGeometry())) {
+        std::fprintf(stderr, "window %d,%d %dx%d leaves the available area %d,%d %dx%d\n",
+                     window.frameGeometry().x(), window.frameGeometry().y(),
+                     window.frameGeometry().width(), window.frameGeometry().height(), available.x(),
+                     available.y(), available.width(), available.height());
+        ++faults;
+    }
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&window) || control->inherits("QComboBox") ||
+            control->inherits("QToolButton") || control->parentWidget()->inherits("QComboBox")) {
+            continue;
+        }
+        QSize needed;
+        if (const auto* box = qobject_cast<const QGroupBox*>(control)) {
+            needed = {box->fontMetrics().horizontalAdvance(box->title()) + 12, 0};
+        } else if (qobject_cast<const QLabel*>(control) != nullptr ||
+                   qobject_cast<const QAbstractButton*>(control) != nullptr) {
+            const QString text = control->property("text").toString();
+            if (text.isEmpty()) {
+                continue;
+            }
+            // A push button's own minimum width is the style's, not the text's.
+            needed = control->inherits("QPushButton")
+                         ? QSize(control->fontMetrics().horizontalAdvance(text) + 8, 0)
+                         : control->minimumSizeHint();
+            needed.setHeight(control->fontMetrics().height());
+        } else {
+            continue;
+        }
+        if (needed.width() > control->width() || needed.height() > control->height()) {
+            std::fprintf(stderr, "%s: %dx%d needed, %dx%d given\n",
+                         control->objectName().toUtf8().constData(), needed.width(),
+                         needed.height(), control->width(), control->height());
+            ++faults;
+        }
+    }
+    return faults;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Inkveil"));
     QApplication::setApplicationName(QStringLiteral("Inkveil"));
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s INFO_PAGE OUTPUT.png\n", argv[0]);
+    if (argc != 3 && !(argc == 4 && QByteArray(argv[3]) == "--check")) {
+        std::fprintf(stderr, "usage: %s INFO_PAGE OUTPUT.png [--check]\n", argv[0]);
         return 2;
     }
     QTemporaryDir folder;
@@ -70,5 +120,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     DropExampleDocuments(*window.findChild<QAbstractScrollArea*>(QStringLiteral("ListView2")));
-    return window.grab().save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+    if (!window.grab().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+        return 1;
+    }
+    return argc == 4 && CountFaults(window) > 0 ? 3 : 0;
 }

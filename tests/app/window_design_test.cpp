@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -48,56 +50,59 @@ const DesignedControl kDesign[] = {
     {"Line2", "QFrame", "", 240, 2520, 9780, 30, true, Check::None},
     {"OptPicWatermark", "QRadioButton", "设置图片水印：", 240, 300, 1695, 315, true,
      Check::Unchecked},
-    {"Label1", "QLabel", "选择图片...", 480, 720, 990, 180, false, Check::None},
+    {"Label1", "QLabel", "选择图片...", 480, 675, 990, 270, false, Check::None},
     {"txtPic", "QLineEdit", "", 1560, 720, 3315, 270, false, Check::None},
-    {"Label2", "QLabel", "缩放：", 480, 1080, 540, 180, false, Check::None},
+    {"Label2", "QLabel", "缩放：", 480, 1035, 540, 270, false, Check::None},
     {"CmbScale", "QComboBox", "自动", 1080, 1020, 1395, 300, false, Check::None},
     {"txtPercent", "QLineEdit", "", 2520, 1020, 495, 300, false, Check::None},
-    {"lblPercent", "QLabel", "%", 3120, 1020, 120, 240, false, Check::None},
-    {"Check2", "QCheckBox", "冲蚀", 480, 1500, 975, 195, false, Check::Checked},
+    {"lblPercent", "QLabel", "%", 3060, 1020, 240, 285, false, Check::None},
+    {"Check2", "QCheckBox", "冲蚀", 480, 1470, 975, 255, false, Check::Checked},
     {"OptTxtWatermark", "QRadioButton", "设置文字水印：", 5160, 300, 2115, 375, true,
      Check::Unchecked},
     {"Label3", "QLabel", "文字：", 5340, 720, 615, 255, false, Check::None},
     {"CmbText", "QComboBox", "公司绝密", 5880, 660, 1695, 300, false, Check::None},
-    {"Label4", "QLabel", "字体：", 7800, 720, 540, 180, false, Check::None},
+    {"Label4", "QLabel", "字体：", 7800, 675, 540, 270, false, Check::None},
     {"CmbFont", "QComboBox", nullptr, 8280, 660, 1635, 300, false, Check::None},
-    {"Label5", "QLabel", "尺寸：", 5340, 1140, 540, 180, false, Check::None},
+    {"Label5", "QLabel", "尺寸：", 5340, 1095, 540, 270, false, Check::None},
     {"CmbSize", "QComboBox", "自动适应页面", 5880, 1080, 1695, 300, false, Check::None},
-    {"Label7", "QLabel", "颜色：", 7800, 1140, 540, 180, false, Check::None},
+    {"Label7", "QLabel", "颜色：", 7800, 1095, 540, 270, false, Check::None},
     {"Picture1", "QFrame", "", 8280, 1080, 1635, 315, true, Check::None},
     {"Command2", "QToolButton", "▼", 1320, 0, 255, 255, false, Check::None},
     {"Label6", "QLabel", "版式：", 5340, 1560, 675, 255, false, Check::None},
-    {"Frame7", "QFrame", "", 5940, 1380, 1695, 375, false, Check::None},
-    {"OptTxtStyleH", "QRadioButton", "水平", 120, 180, 795, 195, false, Check::Unchecked},
-    {"OptTxtStyleR", "QRadioButton", "斜式", 1020, 120, 675, 315, false, Check::Checked},
+    {"Frame7", "QFrame", "", 5940, 1440, 1695, 375, false, Check::None},
+    {"OptTxtStyleH", "QRadioButton", "水平", 120, 90, 795, 255, false, Check::Unchecked},
+    {"OptTxtStyleR", "QRadioButton", "斜式", 960, 90, 735, 255, false, Check::Checked},
     {"ChkTransparent", "QCheckBox", "半透明", 7800, 1500, 975, 315, false, Check::Checked},
-    {"ChkReplace", "QCheckBox", "替换原有水印", 1560, 1500, 1575, 195, false, Check::Unchecked},
+    {"ChkReplace", "QCheckBox", "替换原有水印", 1560, 1470, 1575, 255, false, Check::Unchecked},
     {"OptNoWatermark", "QRadioButton", "无水印（清除原有填充效果）", 240, 2040, 2955, 255, true,
      Check::Unchecked},
-    {"ChkClearTextEffect", "QCheckBox", "清除文档所有艺术字效果", 3840, 2055, 2655, 180, false,
+    {"ChkClearTextEffect", "QCheckBox", "清除文档所有艺术字效果", 3840, 1980, 2655, 255, false,
      Check::Unchecked},
-    {"ChkClearPicture", "QCheckBox", "清除文档所有插入图片", 7020, 2040, 2655, 180, false,
+    {"ChkClearPicture", "QCheckBox", "清除文档所有插入图片", 7020, 1980, 2655, 255, false,
      Check::Unchecked},
-    {"ChkClearAllShapes", "QCheckBox", "清除页眉页脚所有图形", 3840, 2280, 2655, 180, false,
+    {"ChkClearAllShapes", "QCheckBox", "清除页眉页脚所有图形", 3840, 2250, 2655, 255, false,
      Check::Unchecked},
-    {"optDeletePic", "QRadioButton", "删除指定长宽尺寸的图片：", 240, 2700, 2475, 255, true,
+    {"optDeletePic", "QRadioButton", "删除指定长宽尺寸的图片：", 240, 2700, 2625, 255, true,
      Check::Unchecked},
-    {"lblDeletePicHeight", "QLabel", "高度（厘米）：", 2940, 2720, 1260, 180, false, Check::None},
+    {"lblDeletePicHeight", "QLabel", "高度（厘米）：", 2940, 2675, 1260, 270, false, Check::None},
     {"txtHeight", "QLineEdit", "", 4200, 2640, 735, 315, false, Check::None},
-    {"lblDeletePicWidth", "QLabel", "宽度（厘米）：", 6240, 2700, 1260, 180, false, Check::None},
+    {"lblDeletePicWidth", "QLabel", "宽度（厘米）：", 6240, 2655, 1260, 270, false, Check::None},
     {"txtWidth", "QLineEdit", "", 7500, 2640, 735, 315, false, Check::None},
     {"Frame5", "QGroupBox", "选  项", 60, 6420, 10155, 675, true, Check::None},
-    {"Check1", "QCheckBox", "处理时的异常记录到文件：", 180, 300, 2535, 180, true, Check::Checked},
-    {"txtLog", "QLineEdit", nullptr, 2640, 180, 6795, 330, true, Check::None},
+    {"Check1", "QCheckBox", "处理时的异常记录到文件：", 180, 225, 2580, 255, true, Check::Checked},
+    {"txtLog", "QLineEdit", nullptr, 2790, 180, 6645, 330, true, Check::None},
     {"Command1", "QPushButton", "...", 9480, 180, 495, 315, true, Check::None},
     {"Frame4", "QGroupBox", "进  度", 60, 7200, 10155, 615, true, Check::None},
     {"lblInput", "QLabel", "待处理文件：0项", 180, 240, 3855, 315, true, Check::None},
     {"lblProcessing", "QLabel", "", 4140, 240, 3855, 315, true, Check::None},
+    {"prgRun", "QProgressBar", nullptr, 8100, 240, 1935, 300, true, Check::None},
     {"Frame3", "QGroupBox", "", 60, 7860, 10155, 555, true, Check::None},
     {"CmdDo", "QPushButton", "批量设置", 4620, 120, 1575, 375, false, Check::None},
     {"CmdExit", "QPushButton", "退出", 9060, 120, 915, 375, true, Check::None},
-    {"Frame6", "QGroupBox", "关于", 10320, 120, 2955, 8340, true, Check::None},
-    {"WebBrowser1", "QTextBrowser", nullptr, 60, 180, 2835, 7635, true, Check::None},
+    {"Frame8", "QGroupBox", "预览", 10320, 120, 2955, 4335, true, Check::None},
+    {"picPreview", "QWidget", nullptr, 60, 240, 2835, 4020, true, Check::None},
+    {"Frame6", "QGroupBox", "关于", 10320, 4515, 2955, 3945, true, Check::None},
+    {"WebBrowser1", "QTextBrowser", nullptr, 60, 300, 2835, 3525, true, Check::None},
 };
 
 QString CaptionOf(const QWidget& control) {
@@ -161,7 +166,11 @@ TEST_F(WindowDesignTest, ListsHoldTheirItemsInOrder) {
 TEST_F(WindowDesignTest, WindowIsSizableWithMinimizeButNoMaximizeButton) {
     frmMain& window = StartWindow();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Inkveil"));
-    EXPECT_EQ(window.size(), QSize(887, 567));
+    // The design's size where the screen allows, always inside its available area with room
+    // for the title bar.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window.size(), QSize(887, 567).boundedTo(available.size() - QSize(16, 48)));
+    EXPECT_TRUE(available.contains(window.geometry().adjusted(-8, -40, 8, 8)));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_NE(window.minimumSize(), window.maximumSize());
@@ -207,37 +216,46 @@ TEST(DefaultLogPath, LiesInThePerUserDataFolder) {
     QStandardPaths::setTestModeEnabled(false);
 }
 
-// The four steps of the resize layout, in twips: the column is the list less 100, the info
-// frame reaches to 50 from the right edge, the browser is the frame less 100 wide and less 300
-// high.
-TEST_F(WindowDesignTest, ResizeWidensOnlyTheInfoFrameAndItsBrowser) {
-    frmMain& window = StartWindow();
-    window.show();
-    const auto& list = Control<QTreeWidget>("ListView2");
-    auto& about = Control<QWidget>("Frame6");
-    auto& browser = Control<QWidget>("WebBrowser1");
-    const QRect listBefore = list.geometry();
-    EXPECT_EQ(list.columnWidth(0), TwipsToPixels(8675));
-    EXPECT_EQ(about.width(), TwipsToPixels(13305 - 10320 - 50));
-    EXPECT_EQ(browser.size(), QSize(TwipsToPixels(2935 - 100), TwipsToPixels(8340 - 300)));
-
-    window.resize(window.width() + 200, window.height() + 50);
+// Beyond the design size the list takes two thirds of the extra width and all of the extra
+// height, the right-hand panels the rest of the width; the controls at the right edges move
+// along.
+TEST_F(WindowDesignTest, GrowingTheWindowGrowsTheListAndThePanels) {
+    frmMain& window = ShowWindow();
+    window.resize(TwipsToPixels(13305) + 300, TwipsToPixels(8505) + 120);
     QApplication::processEvents();
-    EXPECT_EQ(about.width(), TwipsToPixels(13305 - 10320 - 50) + 200);
-    EXPECT_EQ(about.height(), TwipsToPixels(8340));
-    EXPECT_EQ(browser.width(), TwipsToPixels(PixelsToTwips(about.width()) - 100));
-    EXPECT_EQ(list.geometry(), listBefore);
+    const auto& list = Control<QTreeWidget>("ListView2");
+    EXPECT_EQ(list.geometry(), TwipsRect(1260, 180, 8775, 2655).adjusted(0, 0, 200, 120));
+    EXPECT_EQ(list.columnWidth(0), TwipsToPixels(PixelsToTwips(list.width()) - 100));
+    EXPECT_EQ(Control<QWidget>("Frame3").y(), TwipsToPixels(7860) + 120);
+    EXPECT_EQ(Control<QWidget>("CmdExit").x(), TwipsToPixels(9060) + 200);
+    EXPECT_EQ(Control<QWidget>("txtLog").width(), TwipsToPixels(6645) + 200);
+    EXPECT_EQ(Control<QWidget>("Frame6").geometry(),
+              TwipsRect(10320, 4515, 2955, 3945).adjusted(200, 60, 300, 120));
+    EXPECT_EQ(Control<QWidget>("picPreview").height(), TwipsToPixels(4020) + 60);
+    // Nothing reaches past the window.
+    for (const char* name : {"Frame1", "Frame2", "Frame3", "Frame6", "Frame8"}) {
+        const QWidget& frame = Control<QWidget>(name);
+        EXPECT_TRUE(QRect(QPoint(), window.size())
+                        .contains(QRect(frame.mapTo(&window, QPoint()), frame.size())))
+            << name;
+    }
 }
 
-TEST_F(WindowDesignTest, ResizeSkipsTheStepsThatCannotApplyInANarrowWindow) {
-    frmMain& window = StartWindow();
-    window.show();
-    auto& about = Control<QWidget>("Frame6");
-    const int aboutWidth = about.width();
-    window.resize(300, window.height());  // narrower than where the info frame begins
+// Below the design size the controls keep their places and the window scrolls to each of them.
+TEST_F(WindowDesignTest, ASmallWindowScrollsToEveryControl) {
+    frmMain& window = ShowWindow();
+    window.resize(window.minimumSize());
     QApplication::processEvents();
-    EXPECT_EQ(about.width(), aboutWidth);
-    EXPECT_EQ(Control<QWidget>("WebBrowser1").height(), TwipsToPixels(8340 - 300));
+    EXPECT_LT(window.width(), TwipsToPixels(13305));
+    auto& scroller = Control<QScrollArea>("scrWindow");
+    EXPECT_EQ(Control<QWidget>("ListView2").geometry(), TwipsRect(1260, 180, 8775, 2655));
+    for (const char* name : {"CmdDo", "CmdExit", "Command1", "WebBrowser1", "optDeletePic"}) {
+        QWidget& control = Control<QWidget>(name);
+        scroller.ensureWidgetVisible(&control, 0, 0);
+        QApplication::processEvents();
+        const QRect shown(control.mapTo(scroller.viewport(), QPoint()), control.size());
+        EXPECT_TRUE(scroller.viewport()->rect().intersects(shown)) << name;
+    }
 }
 
 }  // namespace

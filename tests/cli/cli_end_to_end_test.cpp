@@ -1,5 +1,9 @@
 // The real executable on real documents in scratch folders.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -29,6 +33,31 @@ std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines = LinesAfterTab(text);
     lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
     return lines;
+}
+
+// Removes a tree whose paths may be too long for the system, working relative to each folder.
+void RemoveTreeAt(int parent, const char* name) {
+    const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (folder < 0) {
+        unlinkat(parent, name, 0);
+        return;
+    }
+    DIR* listing = fdopendir(dup(folder));
+    std::vector<std::string> names;
+    while (const dirent* entry = listing ? readdir(listing) : nullptr) {
+        if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+            names.emplace_back(entry->d_name);
+    }
+    if (listing)
+        closedir(listing);
+    for (const std::string& child : names)
+        RemoveTreeAt(folder, child.c_str());
+    close(folder);
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+void RemoveDeepTree(const fs::path& top) {
+    RemoveTreeAt(AT_FDCWD, top.c_str());
 }
 
 std::vector<std::string> OutputLines(const std::string& text) {
@@ -407,6 +436,88 @@ TEST(CliEndToEnd, ANameWithALineBreakCannotForgeALogLine) {
     const std::string log = ReadBytes(scratch / "run.log");
     EXPECT_EQ(Occurrences(log, "\n"), 1) << log;
     EXPECT_NE(log.find("a\\n2026/1/1 0:00:00\\t处理b.docx处错："), std::string::npos) << log;
+}
+
+// A run killed outright leaves its temporary files; the next run over the same folder removes
+// them (their process is gone) and every document is either as it was or processed, never
+// half written.
+TEST(CliEndToEnd, TemporaryFilesOfAKilledRunAreRemovedByTheNextRun) {
+    ScratchFolder scratch;
+    const std::string original = ReadBytes(SamplesFolder() / kReport);
+    constexpr int kCount = 400;
+    for (int i = 0; i < kCount; ++i) {
+        WriteBytes(scratch / ("docs/" + std::to_string(i) + ".docx"), original);
+    }
+    const auto temporaryFiles = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(scratch / "docs")) {
+            if (entry.path().filename().string().starts_with(".inkveil-"))
+                found.push_back(entry.path());
+        }
+        return found;
+    };
+    const CliRun killed = RunInkveil(
+        {"text", kMark, "-j", "4", "docs"}, scratch.Path(),
+        [&] { return !temporaryFiles().empty(); }, SIGKILL);
+    ASSERT_EQ(killed.Status, -1) << "killed by its signal";
+    const std::size_t left = temporaryFiles().size();
+
+    const CliRun next = RunInkveil({"remove", "-j", "4", "docs"}, scratch.Path());
+    EXPECT_EQ(next.Status, 0) << next.Err;
+    EXPECT_EQ(temporaryFiles(), std::vector<fs::path>{}) << left << " were left by the killed run";
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(scratch / "docs")) {
+        ++files;
+        EXPECT_EQ(Headers(entry.path()).find(kMark), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(files, kCount);
+    RecordProperty("TemporaryFilesLeftByTheKilledRun", static_cast<int>(left));
+}
+
+// A folder tree deeper than the system's path limit: what lies beyond it fails with a message
+// saying so, and what lies within it is processed.
+TEST(CliEndToEnd, APathTooLongForTheSystemIsLoggedNotPassedBy) {
+    ScratchFolder scratch;
+    CopySample(kLetter, scratch / "top/near.docx");
+    const std::string document = ReadBytes(SamplesFolder() / kLetter);
+    // Folders of 200 characters, reached relative to each other, as deep as leaves room for a
+    // name: there a document whose path is one byte beyond the limit, and a folder too deep.
+    int folder = open((scratch / "top").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    std::size_t length = (scratch / "top").string().size();
+    const std::string name(200, 'd');
+    while (length + 1 + name.size() < PATH_MAX - 50) {
+        ASSERT_EQ(mkdirat(folder, name.c_str(), 0700), 0);
+        const int next = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(folder);
+        folder = next;
+        length += 1 + name.size();
+    }
+    const auto put = [&](int at, const std::string& file) {
+        const int fd = openat(at, file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, document.data(), document.size()),
+                  static_cast<ssize_t>(document.size()));
+        close(fd);
+    };
+    put(folder, std::string(PATH_MAX - length - 5, 'f') + ".docx");
+    const std::string longest(NAME_MAX, 'e');
+    ASSERT_EQ(mkdirat(folder, longest.c_str(), 0700), 0);
+    const int deeper = openat(folder, longest.c_str(), O_RDONLY | O_DIRECTORY);
+    put(deeper, "deep.docx");
+    close(deeper);
+    close(folder);
+
+    const CliRun run = RunInkveil({"text", kMark, "--log", "run.log", "-r", "top"}, scratch.Path());
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_NE(run.Out.find("共 3 个文档：成功 1 个，失败 2 个"), std::string::npos) << run.Out;
+    const std::vector<std::string> lines = Lines(ReadBytes(scratch / "run.log"));
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.find("过长"), std::string::npos) << line;
+    }
+    EXPECT_NE(Headers(scratch / "top/near.docx").find(kMark), std::string::npos);
+    RemoveDeepTree(scratch / "top");
 }
 
 TEST(CliEndToEnd, FoldersAddTheirDocumentsFlatOrWithSubfolders) {

@@ -55,7 +55,7 @@ int ExitStatus(pid_t child, long* peakKib = nullptr) {
 }  // namespace
 
 CliRun RunInkveil(const std::vector<std::string>& args, const fs::path& folder,
-                  const std::function<bool()>& interruptWhen) {
+                  const std::function<bool()>& interruptWhen, int interruptSignal) {
     const fs::path out = folder / ".inkveil-out";
     const fs::path err = folder / ".inkveil-err";
     const pid_t child = fork();
@@ -75,7 +75,7 @@ CliRun RunInkveil(const std::vector<std::string>& args, const fs::path& folder,
         while (running() && !interruptWhen()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        kill(child, SIGINT);
+        kill(child, interruptSignal);
     }
     CliRun run;
     run.Status = ExitStatus(child, &run.PeakMemoryKib);

@@ -2,6 +2,7 @@
 // documents it wrote.
 #pragma once
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,9 +18,10 @@ struct CliRun {
 };
 
 // Runs inkveil with args in folder (its working folder), stdin empty, stderr not a terminal;
-// with interruptWhen, sends it SIGINT as soon as that holds (asked every few milliseconds).
+// with interruptWhen, sends it interruptSignal as soon as that holds (asked every few
+// milliseconds).
 CliRun RunInkveil(const std::vector<std::string>& args, const std::filesystem::path& folder,
-                  const std::function<bool()>& interruptWhen = {});
+                  const std::function<bool()>& interruptWhen = {}, int interruptSignal = SIGINT);
 // The same with stderr on a terminal (a pseudo-terminal whose output is Err).
 CliRun RunInkveilOnTerminal(const std::vector<std::string>& args,
                             const std::filesystem::path& folder);

@@ -217,18 +217,21 @@ struct ParseAccounting {
         return std::malloc(size);
     }
     static void Deallocate(void* memory) { std::free(memory); }
-    static void Install() {
-        static const bool installed = [] {
-            pugi::set_memory_management_functions(Allocate, Deallocate);
-            return true;
-        }();
-        (void)installed;
+    static bool Install() {
+        pugi::set_memory_management_functions(Allocate, Deallocate);
+        return true;
     }
     static bool Exceeded() { return currentBudget != nullptr && currentBudget->exceeded_; }
 };
 
+namespace {
+
+// Installed while the program starts, before any thread could be allocating through pugixml.
+[[maybe_unused]] const bool kAccountingInstalled = ParseAccounting::Install();
+
+}  // namespace
+
 ParseBudgetScope::ParseBudgetScope(ParseBudget& budget) : previous_(currentBudget) {
-    ParseAccounting::Install();
     currentBudget = &budget;
 }
 

@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <random>
 #include <set>
@@ -270,6 +269,12 @@ std::unique_ptr<DocumentFile> DocumentFile::Open(const std::string& path) {
     }
     state->Folder =
         Descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (state->Folder.Get() < 0 && errno == EACCES) {
+        // A folder that may be passed through but not listed: held as a place, which is all
+        // the save needs (only the clean-up of old temporary files lists it).
+        state->Folder =
+            Descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
     if (state->Folder.Get() < 0) {
         Fail(OpenFailure(errno));
     }
