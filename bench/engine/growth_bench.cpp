@@ -1,7 +1,7 @@
 // How the engine's cost grows with a document: generated documents of 10 to 3,000 sections
-// (each with its own header holding a shape), 10 to 3,000 body pictures (each its own media
-// part) and a main part of 10 to 3,000 paragraphs of about 16 KB, each job timed and divided by
-// the number of units. Flat columns mean linear cost; the libzip pass-through floor of the file
+// (each with its own header holding a WordArt watermark), 10 to 3,000 body pictures (each its own
+// media part) and a main part of 10 to 3,000 paragraphs of about 16 KB, each job timed and divided
+// by the number of units. Flat columns mean linear cost; the libzip pass-through floor of the file
 // stands beside each row.
 //
 //   growth_bench [--max N] [--repetitions N]
@@ -116,7 +116,7 @@ std::string SectionProperties(const std::string& headerId) {
            "w:gutter=\"0\"/></w:sectPr>";
 }
 
-// Sections each with a header of their own, holding a text paragraph and a floating VML shape.
+// Sections each with a header of their own, holding a text paragraph and a WordArt watermark.
 void MakeSections(const fs::path& path, int count) {
     std::string body, relationships, overrides;
     std::vector<Entry> headers;
@@ -127,13 +127,14 @@ void MakeSections(const fs::path& path, int count) {
         overrides += "<Override PartName=\"/word/" + name +
                      "\" ContentType=\"application/"
                      "vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>";
-        headers.push_back(
-            {"word/" + name,
-             std::string(kXmlDeclaration) + "<w:hdr" + kNamespaces + "><w:p><w:r><w:t>Section " +
-                 std::to_string(s) + "</w:t></w:r><w:r><w:pict><v:shape id=\"s" +
-                 std::to_string(s) + "\" o:spid=\"_x0000_s" + std::to_string(2048 + s) +
-                 "\" style=\"position:absolute;width:100pt;height:50pt\"/></w:pict></w:r></w:p>"
-                 "</w:hdr>"});
+        headers.push_back({"word/" + name,
+                           std::string(kXmlDeclaration) + "<w:hdr" + kNamespaces +
+                               "><w:p><w:r><w:t>Section " + std::to_string(s) +
+                               "</w:t></w:r><w:r><w:pict><v:shape id=\"s" + std::to_string(s) +
+                               "\" o:spid=\"_x0000_s" + std::to_string(2048 + s) +
+                               "\" style=\"position:absolute;width:100pt;height:50pt\"><v:textpath "
+                               "string=\"DRAFT\"/></v:shape></w:pict></w:r></w:p>"
+                               "</w:hdr>"});
         const std::string run = "<w:r><w:t>Text of section " + std::to_string(s) + ".</w:t></w:r>";
         body += s < count ? "<w:p><w:pPr>" + SectionProperties(id) + "</w:pPr>" + run + "</w:p>"
                           : "<w:p>" + run + "</w:p>" + SectionProperties(id);
@@ -254,7 +255,7 @@ int main(int argc, char** argv) {
         return [settings](const fs::path& file) { RunEngineJob(file, settings); };
     };
     const std::vector<Series> series = {
-        {"sections, each with its own header and a shape in it",
+        {"sections, each with its own header and a watermark in it",
          "section",
          MakeSections,
          {{"text", engine(text)}, {"remove", engine(removal)}}},

@@ -1,6 +1,6 @@
-// The window's word processor on Windows: the built-in engine for .docx documents and, for
-// legacy .doc documents, Word or WPS through automation where one is installed. A .doc without
-// one fails with kLegacyNeedsWordProcessor; everything else runs without a word processor.
+// The window's word processor on Windows where Word or WPS is installed: the built-in engine
+// for .docx documents and, for legacy .doc documents, the word processor through automation.
+// Without a word processor to make, a .doc fails with kLegacyNeedsWordProcessor.
 #pragma once
 
 #include <functional>
@@ -19,10 +19,11 @@ class DialogProvider;
 inline constexpr const char* kLegacyNeedsWordProcessor =
     "处理 .doc 文档需要安装 Microsoft Word 或 WPS";
 
-// The start-up notice where no word processor is installed, shown once per user.
+// The start-up notice where neither a word processor nor LibreOffice is installed, shown once
+// per user.
 inline constexpr const char* kLegacyNoticeText =
-    "本机没有安装 Microsoft Word 或 WPS：.docx 文档照常处理，.doc 文档需要安装 Microsoft Word "
-    "或 WPS 才能处理。";
+    "本机没有安装 Microsoft Word、WPS 或 LibreOffice：.docx 文档照常处理，.doc 文档需要安装"
+    "其中之一才能处理。";
 inline constexpr const char* kLegacyNoticeShownKey = "LegacyNoticeShown";
 
 // Makes the word processor's factory on the calling thread; empty where none is installed.

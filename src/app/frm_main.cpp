@@ -294,7 +294,11 @@ void frmMain::StartRun() {
     prgRun->setTextVisible(true);
     SetRunning(true);
     // A word processor instance per document works one document at a time.
-    runner_->Start(*settings, documents_.Entries(), factory_, isKingsoft_ ? 1 : options_.Jobs,
+    word::ApplicationFactory& factory =
+        ChkDocxFromDoc->isChecked() && options_.DocxFromDocFactory != nullptr
+            ? *options_.DocxFromDocFactory
+            : factory_;
+    runner_->Start(*settings, documents_.Entries(), factory, isKingsoft_ ? 1 : options_.Jobs,
                    isKingsoft_);
 }
 

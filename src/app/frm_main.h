@@ -61,6 +61,9 @@ struct WindowOptions {
     // Measures text for the preview as the engine measures WordArt: the natural box in points
     // of text set at one point. Empty: Qt's font metrics.
     std::function<QSizeF(const QString& text, const QString& family)> MeasureText;
+    // What a run drives when "将 .doc 另存为 .docx" is checked: the same as the window's factory,
+    // except that a .doc is written as a .docx beside it. None: the box changes nothing.
+    word::ApplicationFactory* DocxFromDocFactory = nullptr;
 };
 
 class frmMain : public QWidget, public BatchView {
@@ -203,6 +206,7 @@ class frmMain : public QWidget, public BatchView {
     QCheckBox* ChkClearAllShapes = nullptr;
     // Both watermarks: the old watermarks of each header go before the new one comes.
     QCheckBox* ChkReplace = nullptr;
+    QCheckBox* ChkDocxFromDoc = nullptr;
     QRadioButton* optDeletePic = nullptr;
     QLabel* lblDeletePicHeight = nullptr;
     QLineEdit* txtHeight = nullptr;

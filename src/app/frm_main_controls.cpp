@@ -129,6 +129,7 @@ void frmMain::RecordDesign() {
         {byName("Frame5"), {.W = A::Left, .Y = A::All}},
         {txtLog, {.W = A::Left}},
         {Command1, {.X = A::Left}},
+        {ChkDocxFromDoc, {.X = A::Left}},
         {byName("Frame4"), {.W = A::Left, .Y = A::All}},
         {lblProcessing, {.W = A::Left}},
         {prgRun, {.X = A::Left}},
@@ -290,9 +291,11 @@ void frmMain::CreateOptionsFrame() {
     Check1 = Place<QCheckBox>(*frame, "Check1", At(180, 225, 2580, 255),
                               QStringLiteral("处理时的异常记录到文件："));
     Check1->setChecked(true);
-    txtLog = Place<QLineEdit>(*frame, "txtLog", At(2790, 180, 6645, 330));
+    txtLog = Place<QLineEdit>(*frame, "txtLog", At(2790, 180, 4245, 330));
     Command1 =
-        Place<QPushButton>(*frame, "Command1", At(9480, 180, 495, 315), QStringLiteral("..."));
+        Place<QPushButton>(*frame, "Command1", At(7080, 180, 495, 315), QStringLiteral("..."));
+    ChkDocxFromDoc = Place<QCheckBox>(*frame, "ChkDocxFromDoc", At(7710, 225, 2340, 255),
+                                      QStringLiteral("将 .doc 另存为 .docx"));
 }
 
 void frmMain::CreateProgressAndCommandFrames() {

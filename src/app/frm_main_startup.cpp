@@ -158,6 +158,7 @@ void frmMain::StoreSettings() {
     saved.Write(settings_keys::kAddFolderFolder, fileListCommands_->Folders().Folder);
     saved.Write(settings_keys::kReplace, ChkReplace->isChecked() ? 1 : 0);
     saved.Write(settings_keys::kClearAllShapes, ChkClearAllShapes->isChecked() ? 1 : 0);
+    saved.Write(settings_keys::kDocxFromDoc, ChkDocxFromDoc->isChecked() ? 1 : 0);
 }
 
 // What is kept whatever the operation; a value that cannot be used leaves the control as it is.
@@ -190,7 +191,8 @@ void frmMain::RestoreRemembered() {
     fileListCommands_->Folders() = {saved.Text(settings_keys::kFilesFolder, QString()),
                                     saved.Text(settings_keys::kAddFolderFolder, QString())};
     for (const auto& [key, box] : {std::pair{settings_keys::kReplace, ChkReplace},
-                                   std::pair{settings_keys::kClearAllShapes, ChkClearAllShapes}}) {
+                                   std::pair{settings_keys::kClearAllShapes, ChkClearAllShapes},
+                                   std::pair{settings_keys::kDocxFromDoc, ChkDocxFromDoc}}) {
         if (const auto checked = saved.Number(key); checked == 0 || checked == 1) {
             box->setChecked(*checked == 1);
         }

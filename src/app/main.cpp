@@ -11,8 +11,8 @@
 #include "app/frm_main.h"
 #include "app/qt_translations.h"
 #include "app/single_instance.h"
-#include "engine/builtin_engine.h"
 #include "engine/text/text_measure.h"
+#include "libreoffice/doc_route.h"
 
 #ifdef _WIN32
 #include <QSettings>
@@ -21,38 +21,6 @@
 #include "platform/registry.h"
 #include "winword/word_com.h"
 #endif
-
-namespace {
-
-struct Engines {
-    std::unique_ptr<inkveil::word::ApplicationFactory> Factory;
-    bool WordProcessor = false;  // legacy .doc documents go to Word or WPS
-};
-
-// The built-in engine does the work; on Windows a .doc goes to Word or WPS where one is
-// installed, and without one the user is told once that .doc documents need it.
-Engines MakeEngines(inkveil::app::DialogProvider& dialogs) {
-#ifdef _WIN32
-    // Word and WPS both register the automation class "Word.Application" for every user.
-    if (inkveil::platform::LocalMachineKeyExists("SOFTWARE\\Classes\\Word.Application\\CLSID")) {
-        return {inkveil::app::MakeDocumentEngines(inkveil::engine::MakeBuiltinEngineFactory(),
-                                                  inkveil::winword::MakeWordComFactory,
-                                                  inkveil::app::IsLegacyDocument),
-                true};
-    }
-    QSettings settings(QSettings::UserScope, inkveil::app::kApplicationTitle,
-                       inkveil::app::kApplicationTitle);
-    inkveil::app::NoticeLegacyDocumentsOnce(settings, dialogs, nullptr);
-    return {inkveil::app::MakeDocumentEngines(inkveil::engine::MakeBuiltinEngineFactory(), {},
-                                              inkveil::app::IsLegacyDocument),
-            false};
-#else
-    (void)dialogs;
-    return {inkveil::engine::MakeBuiltinEngineFactory(), false};
-#endif
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -75,20 +43,39 @@ int main(int argc, char* argv[]) {
         instance.HandOver(paths);
         return 0;
     }
+    // The built-in engine, with LibreOffice converting .doc documents for it where it is found.
+    const std::string soffice = inkveil::libreoffice::FindSoffice();
+    std::unique_ptr<inkveil::word::ApplicationFactory> factory =
+        inkveil::libreoffice::MakeDocRouteFactory({soffice, false});
+    const auto docxFromDoc = inkveil::libreoffice::MakeDocRouteFactory({soffice, true});
     inkveil::app::QtDialogProvider dialogs;
-    const Engines engines = MakeEngines(dialogs);
     inkveil::app::WindowOptions options;
-    // The built-in engine's instances work side by side, one document each; a word processor
-    // is driven by one instance at a time, so a run that may reach one goes document by document.
-    options.Jobs =
-        engines.WordProcessor ? 1 : std::max(1u, std::thread::hardware_concurrency());
+    // The built-in engine's instances work side by side, one document each.
+    options.Jobs = std::max(1u, std::thread::hardware_concurrency());
+#ifdef _WIN32
+    // On Windows a .doc goes to Word or WPS where one is installed (both register
+    // "Word.Application"), else to LibreOffice; with neither the user is told once that .doc
+    // documents need one. A word processor is driven by one instance at a time, so a run that
+    // may reach one goes document by document.
+    if (inkveil::platform::LocalMachineKeyExists("SOFTWARE\\Classes\\Word.Application\\CLSID")) {
+        factory = inkveil::app::MakeDocumentEngines(std::move(factory),
+                                                    inkveil::winword::MakeWordComFactory,
+                                                    inkveil::app::IsLegacyDocument);
+        options.Jobs = 1;
+    } else if (soffice.empty()) {
+        QSettings settings(QSettings::UserScope, inkveil::app::kApplicationTitle,
+                           inkveil::app::kApplicationTitle);
+        inkveil::app::NoticeLegacyDocumentsOnce(settings, dialogs, nullptr);
+    }
+#endif
+    options.DocxFromDocFactory = docxFromDoc.get();
     // The preview sizes WordArt from the engine's own measure of the text.
     options.MeasureText = [](const QString& text, const QString& family) {
         const auto extent = inkveil::engine::MeasureText(text.toStdString(), family.toStdString(),
                                                          1.0, false, false);
         return QSizeF(extent.Width, 1.0);
     };
-    inkveil::app::frmMain window(*engines.Factory, dialogs, options);
+    inkveil::app::frmMain window(*factory, dialogs, options);
     if (!window.StartUp()) {
         return 1;
     }

@@ -32,6 +32,8 @@ inline const QString kAddFolderFolder = QStringLiteral("FolderAddFolder");
 // The two check boxes of the watermarks: "1" checked, "0" not.
 inline const QString kReplace = QStringLiteral("ChkReplace");
 inline const QString kClearAllShapes = QStringLiteral("ChkClearAllShapes");
+// The options' check box "将 .doc 另存为 .docx": "1" checked, "0" not.
+inline const QString kDocxFromDoc = QStringLiteral("ChkDocxFromDoc");
 }  // namespace settings_keys
 
 // The operation codes of "CMD".

@@ -1,6 +1,7 @@
 #include "libreoffice/doc_route.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "engine/package/safe_replace.h"
 #include "libreoffice/converter.h"
 #include "platform/file_placement.h"
+#include "platform/office_install.h"
 #include "platform/program_run.h"
 #include "watermark/document_batch.h"
 
@@ -147,6 +149,9 @@ class RouteState {
     }
 
     void Prepare(const std::vector<std::string>& paths) {
+        if (settings_.Soffice.empty()) {
+            return;
+        }
         std::vector<std::string> wanted;
         for (const std::string& path : paths) {
             if (!prepared_.contains(path) &&
@@ -169,6 +174,9 @@ class RouteState {
 
     // The document's .docx, made ready before or now.
     RoutedDocument TakeReady(const std::string& path) {
+        if (settings_.Soffice.empty()) {
+            Fail(settings_.SaveAsDocx ? kNoLibreOfficeForDocx : kNoLibreOffice);
+        }
         auto found = prepared_.find(path);
         RoutedDocument document;
         if (found != prepared_.end()) {
@@ -448,6 +456,14 @@ class RouteFactory : public word::ApplicationFactory {
 };
 
 }  // namespace
+
+std::string FindSoffice() {
+    if (const char* setting = std::getenv("INKVEIL_SOFFICE")) {
+        return *setting != '\0' && platform::IsExecutableFile(setting) ? std::string(setting)
+                                                                       : std::string();
+    }
+    return platform::FindLibreOffice();
+}
 
 bool IsWord97File(const std::string& path) {
     if (!StartsWithCompoundSignature(path)) {

@@ -1,4 +1,5 @@
 // A run started from the window with the start button.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -196,6 +197,31 @@ TEST_F(RunFromWindowTest, TextWatermarkRunProcessesEveryDocumentWithTheWindowsSe
     EXPECT_EQ(Control<QProgressBar>("prgRun").value(), 2);
     EXPECT_EQ(Control<QProgressBar>("prgRun").text(), QStringLiteral("2/2"));
     EXPECT_FALSE(QFile::exists(Control<QLineEdit>("txtLog").text()));
+}
+
+// "将 .doc 另存为 .docx" has the run drive the factory that writes .docx beside the .doc, and
+// is remembered.
+TEST_F(RunFromWindowTest, SavingDocAsDocxRunsThroughItsOwnFactoryAndIsRemembered) {
+    fake::Recorder docxRecorder;
+    fake::FakeFactory docxFactory(docxRecorder);
+    options_.DocxFromDocFactory = &docxFactory;
+    ShowWindow();
+    const std::string document = AddDocument(QStringLiteral("旧.doc"));
+    docxRecorder.Documents[document];
+    QTest::mouseClick(&Control<QRadioButton>("OptNoWatermark"), Qt::LeftButton);
+    Start();
+    EXPECT_EQ(recorder_.CountOf("Documents.Open(" + document + ", )"), 1);
+    EXPECT_EQ(docxRecorder.CountOf("Documents.Open(" + document + ", )"), 0);
+
+    QTest::mouseClick(&Control<QCheckBox>("ChkDocxFromDoc"), Qt::LeftButton);
+    Start();
+    EXPECT_EQ(recorder_.CountOf("Documents.Open(" + document + ", )"), 1);
+    EXPECT_EQ(docxRecorder.CountOf("Documents.Open(" + document + ", )"), 1);
+    EXPECT_TRUE(docxRecorder.Documents[document].Saved);
+    CloseWindow();
+    EXPECT_EQ(Stored("ChkDocxFromDoc"), "1");
+    ShowWindow();
+    EXPECT_TRUE(Control<QCheckBox>("ChkDocxFromDoc").isChecked());
 }
 
 TEST_F(RunFromWindowTest, FailedDocumentIsLoggedAndTheLogIsOffered) {

@@ -90,8 +90,10 @@ const DesignedControl kDesign[] = {
     {"txtWidth", "QLineEdit", "", 7500, 2640, 735, 315, false, Check::None},
     {"Frame5", "QGroupBox", "选  项", 60, 6420, 10155, 675, true, Check::None},
     {"Check1", "QCheckBox", "处理时的异常记录到文件：", 180, 225, 2580, 255, true, Check::Checked},
-    {"txtLog", "QLineEdit", nullptr, 2790, 180, 6645, 330, true, Check::None},
-    {"Command1", "QPushButton", "...", 9480, 180, 495, 315, true, Check::None},
+    {"txtLog", "QLineEdit", nullptr, 2790, 180, 4245, 330, true, Check::None},
+    {"Command1", "QPushButton", "...", 7080, 180, 495, 315, true, Check::None},
+    {"ChkDocxFromDoc", "QCheckBox", "将 .doc 另存为 .docx", 7710, 225, 2340, 255, true,
+     Check::Unchecked},
     {"Frame4", "QGroupBox", "进  度", 60, 7200, 10155, 615, true, Check::None},
     {"lblInput", "QLabel", "待处理文件：0项", 180, 240, 3855, 315, true, Check::None},
     {"lblProcessing", "QLabel", "", 4140, 240, 3855, 315, true, Check::None},
@@ -228,7 +230,8 @@ TEST_F(WindowDesignTest, GrowingTheWindowGrowsTheListAndThePanels) {
     EXPECT_EQ(list.columnWidth(0), TwipsToPixels(PixelsToTwips(list.width()) - 100));
     EXPECT_EQ(Control<QWidget>("Frame3").y(), TwipsToPixels(7860) + 120);
     EXPECT_EQ(Control<QWidget>("CmdExit").x(), TwipsToPixels(9060) + 200);
-    EXPECT_EQ(Control<QWidget>("txtLog").width(), TwipsToPixels(6645) + 200);
+    EXPECT_EQ(Control<QWidget>("txtLog").width(), TwipsToPixels(4245) + 200);
+    EXPECT_EQ(Control<QWidget>("ChkDocxFromDoc").x(), TwipsToPixels(7710) + 200);
     EXPECT_EQ(Control<QWidget>("Frame6").geometry(),
               TwipsRect(10320, 4515, 2955, 3945).adjusted(200, 60, 300, 120));
     EXPECT_EQ(Control<QWidget>("picPreview").height(), TwipsToPixels(4020) + 60);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,19 @@ bool IsTextWatermark(const Drawing& d) {
 }
 bool IsPictureWatermark(const Drawing& d) {
     return d.floating && d.picture;
+}
+bool Floating(const Drawing& d) {
+    return d.floating;
+}
+
+// The VML shape of a drawing's w:pict.
+pugi::xml_node VmlShapeOf(pugi::xml_node holder) {
+    for (const char* name : {"shape", "rect", "image"}) {
+        const auto found = Elements(holder, kVmlNs, name);
+        if (!found.empty())
+            return found[0];
+    }
+    return {};
 }
 
 class WatermarkDocumentTest : public SavedDocumentTest,
@@ -204,21 +219,102 @@ INSTANTIATE_TEST_SUITE_P(Runs, RepeatedWatermarks,
                                            RepeatCase{"Replacing", true, 1}),
                          [](const auto& tested) { return std::string(tested.param.label); });
 
-class WordsOwnWatermarks : public SavedDocumentTest {};
-
-// A watermark that Word made is replaced like the engine's own: one watermark is left, Word's
-// kind of markup, in Word's content control.
-TEST_F(WordsOwnWatermarks, AreReplaced) {
-    JobSettings text = TextWatermarkJob(Layout::Diagonal);
-    text.ReplaceWatermarks = true;
-    ASSERT_NO_FATAL_FAILURE(Run("word/sdk-text-chinese", {text}));
-    const std::string header = HeaderPart(After(), {0, "default"});
-    const auto drawings = DrawingsOf(After(), header, IsTextWatermark);
-    ASSERT_EQ(drawings.size(), 1u);
-    EXPECT_EQ(drawings[0].name.rfind("PowerPlusWaterMarkObject", 0), 0u) << drawings[0].name;
-    EXPECT_NE(drawings[0].name, "PowerPlusWaterMarkObject79365401");  // not Word's any more
-    EXPECT_EQ(Elements(After().Xml(header), kWordNs, "sdt").size(), 1u);
+// The names of an element's attributes, and of the properties of its style.
+std::set<std::string> AttributeNames(pugi::xml_node element) {
+    std::set<std::string> names;
+    for (const auto& attribute : element.attributes()) {
+        names.insert(attribute.name());
+    }
+    return names;
 }
+
+std::set<std::string> StyleNames(pugi::xml_node element) {
+    std::set<std::string> names;
+    std::stringstream style(element.attribute("style").value());
+    for (std::string property; std::getline(style, property, ';');) {
+        names.insert(property.substr(0, property.find(':')));
+    }
+    return names;
+}
+
+// The watermark shape of a header and the elements around it, as Word nests them.
+struct WatermarkMarkup {
+    pugi::xml_node shape, block, gallery;
+};
+
+WatermarkMarkup MarkupOf(const DocxPackage& package, const std::string& header) {
+    WatermarkMarkup markup;
+    for (const auto& drawing : Drawings(package.Xml(header))) {
+        if (drawing.floating && (drawing.wordArt || drawing.picture)) {
+            markup.shape = VmlShapeOf(drawing.node);
+        }
+    }
+    for (pugi::xml_node at = markup.shape; at; at = at.parent()) {
+        if (LocalName(at) == "sdt") {
+            markup.block = at;
+        }
+    }
+    const auto galleries = Elements(markup.block, kWordNs, "docPartGallery");
+    markup.gallery = galleries.empty() ? pugi::xml_node() : galleries[0];
+    return markup;
+}
+
+struct WordReferenceCase {
+    const char* fixture;
+    JobSettings job;
+};
+
+class WordsOwnWatermarks : public SavedDocumentTest,
+                           public ::testing::WithParamInterface<WordReferenceCase> {};
+
+// A watermark that Word made is replaced like the engine's own, and the engine's is marked up
+// as Word's: the same elements around it, the same attributes, the same style properties.
+TEST_P(WordsOwnWatermarks, AreReplacedByOnesMarkedUpAsWordsOwn) {
+    JobSettings job = GetParam().job;
+    job.ReplaceWatermarks = true;
+    ASSERT_NO_FATAL_FAILURE(Run(GetParam().fixture, {job}));
+    const std::string header = HeaderPart(After(), {0, "default"});
+    const WatermarkMarkup word = MarkupOf(Before(), header);
+    const WatermarkMarkup ours = MarkupOf(After(), header);
+    ASSERT_TRUE(word.shape && ours.shape);
+    EXPECT_EQ(DrawingsOf(After(), header, Floating).size(), 1u);  // Word's went
+    const std::string wordName = word.shape.attribute("id").value();
+    const std::string ourName = ours.shape.attribute("id").value();
+    EXPECT_NE(ourName, wordName);
+    EXPECT_EQ(ourName.substr(0, ourName.find_first_of("0123456789")),
+              wordName.substr(0, wordName.find_first_of("0123456789")));
+    ASSERT_TRUE(ours.block && ours.gallery);
+    EXPECT_STREQ(ours.gallery.attribute("w:val").value(), "Watermarks");
+    EXPECT_EQ(Elements(ours.block, kWordNs, "docPartUnique").size(), 1u);
+
+    EXPECT_EQ(AttributeNames(ours.shape), AttributeNames(word.shape));
+    EXPECT_EQ(StyleNames(ours.shape), StyleNames(word.shape));
+    for (const char* child : {"textpath", "imagedata", "fill"}) {
+        const auto mine = Elements(ours.shape, kVmlNs, child);
+        const auto words = Elements(word.shape, kVmlNs, child);
+        ASSERT_EQ(mine.size(), words.size()) << child;
+        if (!mine.empty()) {
+            EXPECT_EQ(AttributeNames(mine[0]), AttributeNames(words[0])) << child;
+        }
+    }
+}
+
+JobSettings WordsTextJob() {
+    JobSettings job = TextWatermarkJob(Layout::Diagonal);
+    job.TextColor = 0x0000FF;  // red, as Word's
+    return job;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Word, WordsOwnWatermarks,
+    ::testing::Values(WordReferenceCase{"word/sdk-text-chinese", WordsTextJob()},
+                      WordReferenceCase{
+                          "word/sdk-pic-auto-washout",
+                          PictureWatermarkJob(FixturesDir() / "images" / "watermark.png")}),
+    [](const auto& tested) {
+        return std::string(tested.param.job.Operation == Operation::TextWatermark ? "Text"
+                                                                                  : "Picture");
+    });
 
 }  // namespace
 }  // namespace inkveil::doctest
