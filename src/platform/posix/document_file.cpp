@@ -71,10 +71,16 @@ bool SameContentsStamp(const struct stat& a, const struct stat& b) {
 
 std::string RandomLetters() {
     static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::random_device device;  // the kernel's random source: names nobody can predict
+    // The kernel's random source: names nobody can predict. Each 64 random bits give eight
+    // letters (41 bits' worth).
+    std::random_device device;
     std::string letters;
-    for (int i = 0; i < 16; ++i) {
-        letters.push_back(kLetters[device() % 36]);
+    for (int half = 0; half < 2; ++half) {
+        std::uint64_t bits = static_cast<std::uint64_t>(device()) << 32 | device();
+        for (int i = 0; i < 8; ++i) {
+            letters.push_back(kLetters[bits % 36]);
+            bits /= 36;
+        }
     }
     return letters;
 }
@@ -417,7 +423,8 @@ void DocumentFile::Replace(const std::function<void(ReplacementFile&)>& write) {
         CheckUnchanged();
         throw;
     }
-    ::fsync(s.Folder.Get());  // the rename itself on the disk
+    // The folder is not flushed: after a crash it holds the new version or, where the rename
+    // had not reached the disk yet, the old one; both complete.
 }
 
 void ForgetCleanedFolders() {
