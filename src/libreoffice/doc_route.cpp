@@ -15,6 +15,7 @@
 #include "engine/package/file_path.h"
 #include "engine/package/safe_replace.h"
 #include "libreoffice/converter.h"
+#include "platform/document_file.h"
 #include "platform/file_placement.h"
 #include "platform/office_install.h"
 #include "platform/program_run.h"
@@ -42,25 +43,25 @@ bool StartsWithCompoundSignature(const std::string& path) {
                       [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
 }
 
-// What tells that the original changed while its copy was worked on.
-struct FileStamp {
-    std::uintmax_t Size = 0;
-    fs::file_time_type Time{};
-    bool operator==(const FileStamp&) const = default;
-};
-
-std::optional<FileStamp> StampOf(const std::string& path) {
-    std::error_code error;
-    FileStamp stamp;
-    stamp.Size = fs::file_size(FsPath(path), error);
-    if (error) {
-        return std::nullopt;
+// Copies the opened original's bytes into a new file.
+void CopyOut(const platform::DocumentFile& original, const std::string& target) {
+    std::ofstream out(FsPath(target), std::ios::binary | std::ios::trunc);
+    if (!out) {
+        throw platform::FileError("无法写入临时文件夹");
     }
-    stamp.Time = fs::last_write_time(FsPath(path), error);
-    if (error) {
-        return std::nullopt;
+    std::vector<char> buffer(1 << 20);
+    for (std::uint64_t offset = 0;;) {
+        const std::size_t got = original.ReadAt(offset, buffer.data(), buffer.size());
+        if (got == 0) {
+            break;
+        }
+        out.write(buffer.data(), static_cast<std::streamsize>(got));
+        offset += got;
     }
-    return stamp;
+    out.close();
+    if (!out) {
+        throw platform::FileError("无法写入临时文件夹");
+    }
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -70,12 +71,13 @@ void RemoveQuietly(const std::string& path) {
     }
 }
 
-// One .doc on the route: its copy, the .docx the engine works on, and the original's stamp.
+// One .doc on the route: the original, opened and locked from the start until its result is in
+// place; its copy, and the .docx the engine works on.
 struct RoutedDocument {
     std::string Original;
+    std::shared_ptr<platform::DocumentFile> File;
     std::string Copy;
     std::string Docx;
-    FileStamp Stamp;
     std::string Failure;  // set when it could not be made ready
 
     void RemoveFiles() const {
@@ -114,19 +116,21 @@ class RouteState {
             document.Original = originals[i];
             const std::string name = std::to_string(++counter_);
             document.Copy = folder + "/in/" + name + ".doc";
-            const auto stamp = StampOf(document.Original);
-            std::error_code error;
-            if (!stamp) {
-                document.Failure = "无法读取文档的属性。";
+            try {
+                // What is converted is read from the file that will be replaced, which nobody
+                // can change or swap meanwhile unnoticed.
+                document.File = engine::OpenOriginal(document.Original);
+                CopyOut(*document.File, document.Copy);
+            } catch (const std::exception& failure) {
+                document.File.reset();
+                RemoveQuietly(document.Copy);
+                document.Copy.clear();
+                document.Failure = failure.what();
+                if (!document.Failure.ends_with("。")) {
+                    document.Failure += "。";
+                }
                 continue;
             }
-            fs::copy_file(FsPath(document.Original), FsPath(document.Copy),
-                          fs::copy_options::overwrite_existing, error);
-            if (error) {
-                document.Failure = "无法读取文档：" + error.message() + "。";
-                continue;
-            }
-            document.Stamp = *stamp;
             copies.push_back(document.Copy);
             copied.push_back(i);
         }
@@ -276,13 +280,7 @@ class RouteState {
             return "LibreOffice 转换回的文件不是 Word 97-2003 文档。" + std::string(kUntouched);
         }
         try {
-            // Opened (and locked) first, then compared with what was converted: the file
-            // replaced is the one found unchanged.
-            const auto original = engine::OpenOriginal(document.Original);
-            if (StampOf(document.Original) != document.Stamp) {
-                return std::string("文档在处理期间被改动或替换，未保存。");
-            }
-            engine::ReplaceFileSafelyByCopyOf(*original, result);
+            engine::ReplaceFileSafelyByCopyOf(*document.File, result);
         } catch (const std::exception& failure) {
             return std::string(failure.what());
         }
