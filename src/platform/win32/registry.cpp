@@ -13,4 +13,15 @@ bool LocalMachineKeyExists(const std::string& subKey) {
     return true;
 }
 
+bool AutomationClassRegistered(const std::string& progId) {
+    // HKEY_CLASSES_ROOT joins the machine's classes and the user's own.
+    HKEY key = nullptr;
+    const std::string subKey = progId + "\\CLSID";
+    if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    ::RegCloseKey(key);
+    return true;
+}
+
 }  // namespace inkveil::platform
