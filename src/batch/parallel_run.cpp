@@ -1,6 +1,7 @@
 #include "batch/parallel_run.h"
 
 #include "batch/instances.h"
+#include "platform/document_file.h"
 
 #include <algorithm>
 #include <exception>
@@ -103,6 +104,7 @@ std::size_t RunEntries(std::size_t count, unsigned jobs, word::ApplicationFactor
 std::size_t RunUnits(const std::vector<WorkUnit>& units, std::size_t entryCount, unsigned jobs,
                      const std::vector<Lane>& lanes, const UnitWork& work, RunObserver& observer,
                      const std::atomic<bool>& stop) {
+    platform::ForgetCleanedFolders();  // every run looks anew for temporary files left behind
     InOrderReporter reporter(entryCount, observer);
     std::mutex takeMutex;
     std::vector<bool> unitTaken(units.size(), false);
@@ -141,8 +143,7 @@ std::size_t RunUnits(const std::vector<WorkUnit>& units, std::size_t entryCount,
             try {
                 failures = work(unit, *instances[unit.Lane]);
             } catch (...) {
-                failures.assign(unit.Entries.size(),
-                                FailureDescription(std::current_exception()));
+                failures.assign(unit.Entries.size(), FailureDescription(std::current_exception()));
             }
             failures.resize(unit.Entries.size(), std::string("未知错误"));
             const auto when = std::chrono::system_clock::now();

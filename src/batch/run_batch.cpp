@@ -2,6 +2,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/instances.h"
+#include "platform/document_file.h"
 
 namespace inkveil {
 
@@ -34,6 +35,7 @@ void RunBatch(const JobRequest& request, std::span<const std::string> entries, B
     if (!settings) {
         return;
     }
+    platform::ForgetCleanedFolders();  // every run looks anew for temporary files left behind
 
     std::unique_ptr<word::Application> sharedApplication;
     if (!options.IsKingsoft) {

@@ -18,7 +18,6 @@
 #include "cli/run_report.h"
 #include "cli/utf8_path.h"
 #include "inkveil/version.h"
-#include "platform/document_file.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 
@@ -244,7 +243,6 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                                   {engines.Word.get(), true},
                                   {engines.LibreOffice.get(), false},
                                   {nullptr, false}};
-    platform::ForgetCleanedFolders();  // temporary files left by earlier runs are looked for anew
     RunReport report(entries, errors, errorsOnTerminal && !options.Quiet, options.LogPath);
     const InterruptRequests interrupts;
     const std::size_t taken = RunUnits(units, entries.size(), workers, lanes,

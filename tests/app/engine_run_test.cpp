@@ -87,9 +87,10 @@ TEST_F(EngineRunTest, TextWatermarkGoesIntoEveryDocumentAndAFailureIsLogged) {
     QFile log(Control<QLineEdit>("txtLog").text());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines =
-        QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QString::fromLocal8Bit(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.first().contains(QStringLiteral("处理") + broken + QStringLiteral("处错：")))
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("处理") + QDir::toNativeSeparators(broken) +
+                                       QStringLiteral("处错：")))
         << lines.first().toStdString();
 }
 
@@ -119,11 +120,11 @@ TEST_F(EngineRunTest, ParallelRunGivesTheLogInListOrderAndCountsEveryDocument) {
     QFile log(Control<QLineEdit>("txtLog").text());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines =
-        QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QString::fromLocal8Bit(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), broken.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        EXPECT_TRUE(
-            lines[i].contains(QStringLiteral("处理") + broken[i] + QStringLiteral("处错：")))
+        EXPECT_TRUE(lines[i].contains(QStringLiteral("处理") + QDir::toNativeSeparators(broken[i]) +
+                                      QStringLiteral("处错：")))
             << lines[i].toStdString();
     }
     for (const QString& path : paths) {

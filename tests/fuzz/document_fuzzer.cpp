@@ -1,7 +1,10 @@
-// One document opened by the engine, each operation applied, saved and opened again. What must
-// hold whatever the bytes: a document that fails is left exactly as it was, no temporary file
-// is left beside it, a saved document opens again, and every failure is the engine's own
-// (word::AutomationError), never a crash or another exception.
+// One document opened by the engine, each operation applied, saved and opened again. The input
+// is the whole file when it starts as a zip archive does ("PK"); anything else is the main part
+// of a package made around it, with a header of its own, so that mutations reach the XML
+// instead of breaking the archive's checksums. What must hold whatever the bytes: a document that
+// fails is left exactly as it was, no temporary file is left beside it, a saved document opens
+// again, and every failure is the engine's own (word::AutomationError), never a crash or another
+// exception.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -114,13 +117,113 @@ void OneJob(word::ApplicationFactory& factory, const fs::path& path, const std::
     }
 }
 
+std::uint32_t Crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void Put(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// A zip archive of stored entries.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string out, directory;
+    for (const auto& entry : entries) {
+        const std::string& name = entry.first;
+        const std::string& bytes = entry.second;
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const std::uint32_t crc = Crc32(bytes);
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        for (const bool central : {false, true}) {
+            std::string& to = central ? directory : out;
+            Put(to, central ? 0x02014b50u : 0x04034b50u, 4);
+            if (central)
+                Put(to, 20, 2);
+            Put(to, 20, 2);
+            Put(to, 0, 2);
+            Put(to, 0, 2);
+            Put(to, 0, 4);
+            Put(to, crc, 4);
+            Put(to, size, 4);
+            Put(to, size, 4);
+            Put(to, static_cast<std::uint32_t>(name.size()), 2);
+            Put(to, 0, 2);
+            if (central) {
+                Put(to, 0, 2);
+                Put(to, 0, 2);
+                Put(to, 0, 2);
+                Put(to, 0, 4);
+                Put(to, offset, 4);
+            }
+            to += name;
+            if (!central)
+                to += bytes;
+        }
+    }
+    const auto directoryAt = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    Put(out, 0x06054b50u, 4);
+    Put(out, 0, 4);
+    Put(out, static_cast<std::uint32_t>(entries.size()), 2);
+    Put(out, static_cast<std::uint32_t>(entries.size()), 2);
+    Put(out, static_cast<std::uint32_t>(directory.size()), 4);
+    Put(out, directoryAt, 4);
+    Put(out, 0, 2);
+    return out;
+}
+
+constexpr const char* kRelationshipBase =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+// A package whose main part is the input, with a header and settings around it.
+std::string PackageAround(const std::string& mainPart) {
+    const std::string types =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/"
+        "vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+        "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+        "<Override PartName=\"/word/header1.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/></Types>";
+    const std::string relationships =
+        std::string(
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+            "relationships\"><Relationship Id=\"rId1\" Type=\"") +
+        kRelationshipBase + "header\" Target=\"header1.xml\"/><Relationship Id=\"rId2\" Type=\"" +
+        kRelationshipBase + "image\" Target=\"media/image1.png\"/></Relationships>";
+    const std::string header =
+        "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:p/>"
+        "</w:hdr>";
+    return StoredZip(
+        {{"[Content_Types].xml", types},
+         {"_rels/.rels",
+          std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                      "relationships\"><Relationship Id=\"rId1\" Type=\"") +
+              kRelationshipBase +
+              "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+         {"word/document.xml", mainPart},
+         {"word/_rels/document.xml.rels", relationships},
+         {"word/header1.xml", header},
+         {"word/media/image1.png", std::string(reinterpret_cast<const char*>(kPng), sizeof kPng)}});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const Scratch scratch;
     static const std::vector<JobSettings> jobs = Jobs(scratch);
     static const auto factory = engine::MakeBuiltinEngineFactory();
-    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::string input(reinterpret_cast<const char*>(data), size);
+    if (input.compare(0, 2, "PK") != 0)
+        input = PackageAround(input);
     const fs::path path = scratch.Folder / "document.docx";
     for (const JobSettings& settings : jobs)
         OneJob(*factory, path, input, settings);

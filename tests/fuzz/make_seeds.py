@@ -6,6 +6,7 @@
 import pathlib
 import shutil
 import sys
+import zipfile
 
 source, seeds = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 sys.path.insert(0, str(source / "tests" / "fixtures"))
@@ -16,6 +17,10 @@ for kind in ("documents", "images", "compound_files", "numbers"):
 for i, docx in enumerate(sorted((source / "samples").rglob("*.docx")) +
                          [source / "tests" / "app" / "data" / "report.docx"]):
     shutil.copyfile(docx, seeds / "documents" / f"{i}.docx")
+# Main parts alone: the fuzzer wraps them in a package of its own.
+for i, docx in enumerate(sorted((source / "samples").rglob("*.docx"))):
+    with zipfile.ZipFile(docx) as package:
+        (seeds / "documents" / f"main{i}.xml").write_bytes(package.read("word/document.xml"))
 for i, picture in enumerate(sorted((source / "samples").glob("*.png"))):
     shutil.copyfile(picture, seeds / "images" / f"{i}.png")
 (seeds / "compound_files" / "legacy.doc").write_bytes(compound_file({"WordDocument": b"x"}))

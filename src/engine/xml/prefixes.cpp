@@ -1,5 +1,6 @@
 #include "engine/xml/prefixes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -157,6 +158,16 @@ void PrefixMapping::Normalize(pugi::xml_document& document, const std::string& p
     } else {
         collect(root);
     }
+
+    // Most parts bind each namespace the engine knows to the engine's prefix and no other
+    // namespace to one of the engine's prefixes: every prefix is then its own, and the maps
+    // below would only say so.
+    const bool ownEverywhere = std::all_of(bound.begin(), bound.end(), [](const auto& binding) {
+        const auto known = EnginePrefixOf(binding.second);
+        return known ? *known == binding.first : !IsEnginePrefix(binding.first);
+    });
+    if (ownEverywhere)
+        return;
 
     // The engine's prefix for each of the part's: the namespace's when the engine knows it; a
     // fresh one when the part binds one of the engine's prefixes to a namespace it does not
