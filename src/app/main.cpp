@@ -8,7 +8,7 @@
 
 #include "app/application_title.h"
 #include "app/dialog_provider.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/qt_translations.h"
 #include "app/single_instance.h"
 #include "engine/text/text_measure.h"
@@ -75,14 +75,14 @@ int main(int argc, char* argv[]) {
                                                          1.0, false, false);
         return QSizeF(extent.Width, 1.0);
     };
-    inkveil::app::frmMain window(*factory, dialogs, options);
+    inkveil::app::MainWindow window(*factory, dialogs, options);
     if (!window.StartUp()) {
         return 1;
     }
     window.show();
     instance.Listen();
     QObject::connect(&instance, &inkveil::app::SingleInstance::handedOver, &window,
-                     &inkveil::app::frmMain::TakeHandedOverFiles);
+                     &inkveil::app::MainWindow::TakeHandedOverFiles);
     if (!paths.isEmpty()) {
         window.TakeHandedOverFiles(paths);
     }

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 
 namespace inkveil::app {
 

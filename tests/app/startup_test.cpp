@@ -90,7 +90,7 @@ using StartUpTest = WindowTest;
 
 TEST_F(StartUpTest, WithoutAWordProcessorOnlyTheMessageIsShownAndNothingIsStored) {
     recorder_.RefuseCreate = true;
-    frmMain window(factory_, dialogs_, options_);
+    MainWindow window(factory_, dialogs_, options_);
     EXPECT_FALSE(window.StartUp());
     EXPECT_EQ(dialogs_.Informed,
               QStringList{QStringLiteral("本软件只能在安装了Microsoft Word的系统中运行！")});
@@ -100,7 +100,7 @@ TEST_F(StartUpTest, WithoutAWordProcessorOnlyTheMessageIsShownAndNothingIsStored
 
 TEST_F(StartUpTest, ProbeInstanceIsAskedAndQuitBeforeTheWindowShows) {
     recorder_.StartupPath = "C:\\Program Files\\Kingsoft\\WPS Office\\startup";
-    frmMain& window = StartWindow();
+    MainWindow& window = StartWindow();
     EXPECT_TRUE(window.IsKingsoft());
     EXPECT_TRUE(window.DocxSupported());
     EXPECT_EQ(recorder_.InstancesCreated, 1);
