@@ -183,7 +183,7 @@ void MainWindow::DeletionChosen() {
 }
 
 void MainWindow::ShowPercentForCustomScale() {
-    const bool custom = CmbScale->currentText() == QString::fromUtf8(kScaleCustomText);
+    const bool custom = IsCustomScaleCaption(CmbScale->currentText().toStdString());
     lblPercent->setVisible(custom);
     txtPercent->setVisible(custom);
 }

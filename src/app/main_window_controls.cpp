@@ -192,11 +192,12 @@ void MainWindow::CreatePictureSettings(QGroupBox& frame) {
     buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
     txtPic->setPalette(buttonFace);
     Place<QLabel>(frame, "Label2", At(480, 1035, 540, 270), QStringLiteral("缩放："));
-    CmbScale = PlaceList(frame, "CmbScale", At(1080, 1020, 1395, 300),
-                         {QStringLiteral("自动"), QStringLiteral("页面大小"),
-                          QStringLiteral("500%"), QStringLiteral("200%"), QStringLiteral("150%"),
-                          QStringLiteral("100%"), QStringLiteral("50%"), QStringLiteral("自定义")},
-                         false);
+    QStringList scales;
+    for (const PictureScale& scale : kPictureScales) {
+        scales << QString::fromUtf8(scale.Caption.data(),
+                                    static_cast<qsizetype>(scale.Caption.size()));
+    }
+    CmbScale = PlaceList(frame, "CmbScale", At(1080, 1020, 1395, 300), scales, false);
     CmbScale->setEnabled(false);
     txtPercent = Place<QLineEdit>(frame, "txtPercent", At(2520, 1020, 495, 300));
     InstallNumberFilter(*txtPercent);

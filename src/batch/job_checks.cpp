@@ -60,13 +60,13 @@ bool SettingsComplete(const JobRequest& request, std::size_t entryCount, BatchVi
         view.ChooseLogFile();
         return false;
     }
-    if (s.Operation == Operation::AddPictureWatermark && request.ScaleText == kScaleCustomText &&
+    if (s.Operation == Operation::AddPictureWatermark && IsCustomScaleCaption(request.ScaleText) &&
         s.ScalePercent.empty()) {
         Refuse(view, "请输入缩放百分比！");
         view.FocusField(ViewField::txtPercent);
         return false;
     }
-    if (s.Operation == Operation::AddPictureWatermark && request.ScaleText == kScaleCustomText &&
+    if (s.Operation == Operation::AddPictureWatermark && IsCustomScaleCaption(request.ScaleText) &&
         !PercentInRange(s.ScalePercent)) {
         Refuse(view, "缩放百分比须在 1 到 10000 之间！");
         view.FocusField(ViewField::txtPercent);
