@@ -1,7 +1,7 @@
 ; The Windows installer: per-user, without administrator rights, into the user's own programs
 ; folder, with a Start-menu entry and an uninstaller. Made by tools/package-windows, which gives
 ; STAGE (the portable folder's contents), OUTFILE, VERSION and ICON.
-Unicode true
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
