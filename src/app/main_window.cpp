@@ -236,11 +236,11 @@ JobRequest MainWindow::ReadJobRequest() const {
     JobRequest request;
     JobSettings& settings = request.settings;
     if (OptTxtWatermark->isChecked()) {
-        settings.Operation = Operation::TextWatermark;
+        settings.Operation = Operation::AddTextWatermark;
     } else if (OptPicWatermark->isChecked()) {
-        settings.Operation = Operation::PictureWatermark;
+        settings.Operation = Operation::AddPictureWatermark;
     } else if (OptNoWatermark->isChecked()) {
-        settings.Operation = Operation::NoWatermark;
+        settings.Operation = Operation::RemoveWatermarks;
     } else if (optDeletePic->isChecked()) {
         settings.Operation = Operation::DeletePicturesBySize;
     }
@@ -302,8 +302,8 @@ void MainWindow::StartRun() {
         ChkDocxFromDoc->isChecked() && options_.DocxFromDocFactory != nullptr
             ? *options_.DocxFromDocFactory
             : factory_;
-    runner_->Start(*settings, documents_.Entries(), factory, isKingsoft_ ? 1 : options_.Jobs,
-                   isKingsoft_);
+    runner_->Start(*settings, documents_.Entries(), factory,
+                   instancePerDocument_ ? 1 : options_.Jobs, instancePerDocument_);
 }
 
 void MainWindow::StopRun() {

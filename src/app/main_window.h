@@ -78,7 +78,7 @@ class MainWindow : public QWidget, public BatchView {
     // driven: the message has been shown, and the window must not be shown.
     bool StartUp();
 
-    bool IsKingsoft() const { return isKingsoft_; }
+    bool InstancePerDocument() const { return instancePerDocument_; }
     bool DocxSupported() const { return docxSupported_; }
 
     // The controls' contents, as the start button hands them to the run.
@@ -162,7 +162,7 @@ class MainWindow : public QWidget, public BatchView {
     WindowOptions options_;
     DocumentList documents_;
     ProcessingLog log_;
-    bool isKingsoft_ = false;
+    bool instancePerDocument_ = false;
     bool docxSupported_ = false;
     bool waiting_ = false;
     std::uint32_t textColor_ = kDefaultTextColor;

@@ -60,7 +60,7 @@ bool MainWindow::StartUp() {
     }
     const WordProbeResult found = ProbeWordProcessor(*probe, platform::LocalMachineKeyExists);
     docxSupported_ = found.DocxSupported;
-    isKingsoft_ = found.IsKingsoft;
+    instancePerDocument_ = found.InstancePerDocument;
     documentView->SetDocxSupported(docxSupported_);
     fileListCommands_->SetDocxSupported(docxSupported_);
     infoPanel->Navigate(InfoPageUrl(found.PageDigit));
@@ -129,11 +129,11 @@ void MainWindow::StoreSettings() {
     const auto store = OpenSettings();
     SavedControls saved(*store);
     if (OptNoWatermark->isChecked()) {
-        saved.Write(settings_keys::kOperation, kCodeNoWatermark);
+        saved.Write(settings_keys::kOperation, kCodeRemoveWatermarks);
     } else if (OptPicWatermark->isChecked()) {
-        saved.Write(settings_keys::kOperation, kCodePictureWatermark);
+        saved.Write(settings_keys::kOperation, kCodeAddPictureWatermark);
     } else if (OptTxtWatermark->isChecked()) {
-        saved.Write(settings_keys::kOperation, kCodeTextWatermark);
+        saved.Write(settings_keys::kOperation, kCodeAddTextWatermark);
         if (!CmbText->currentText().trimmed().isEmpty()) {
             saved.Write(settings_keys::kWatermarkText, CmbText->currentText());
         }
@@ -223,10 +223,10 @@ void MainWindow::RestoreOperation() {
     const auto store = OpenSettings();
     const SavedControls saved(*store);
     switch (saved.Number(settings_keys::kOperation).value_or(-1)) {
-        case kCodeNoWatermark:
+        case kCodeRemoveWatermarks:
             OptNoWatermark->setChecked(true);
             break;
-        case kCodePictureWatermark:
+        case kCodeAddPictureWatermark:
             OptPicWatermark->setChecked(true);
             break;
         case kCodeDeletePictures:
@@ -235,7 +235,7 @@ void MainWindow::RestoreOperation() {
             txtHeight->setText(saved.Text(settings_keys::kDeleteHeight, txtHeight->text()));
             optDeletePic->setChecked(true);
             break;
-        case kCodeTextWatermark: {
+        case kCodeAddTextWatermark: {
             OptTxtWatermark->setChecked(true);
             CmbText->setCurrentText(
                 saved.Text(settings_keys::kWatermarkText, CmbText->itemText(0)));

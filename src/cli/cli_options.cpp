@@ -172,7 +172,7 @@ std::map<std::string, OptionSpec> CommonOptions() {
 
 std::map<std::string, OptionSpec> OperationOptions(inkveil::Operation operation) {
     switch (operation) {
-        case inkveil::Operation::TextWatermark:
+        case inkveil::Operation::AddTextWatermark:
             return {
                 {"--font",
                  {true,
@@ -192,7 +192,7 @@ std::map<std::string, OptionSpec> OperationOptions(inkveil::Operation operation)
                  {false, Switch([](ParseState& s) { s.options.Horizontal = true; })}},
                 {"--replace", {false, Switch([](ParseState& s) { s.options.Replace = true; })}},
             };
-        case inkveil::Operation::PictureWatermark:
+        case inkveil::Operation::AddPictureWatermark:
             return {
                 {"--scale",
                  {true,
@@ -200,7 +200,7 @@ std::map<std::string, OptionSpec> OperationOptions(inkveil::Operation operation)
                 {"--no-washout", {false, Switch([](ParseState& s) { s.options.Washout = false; })}},
                 {"--replace", {false, Switch([](ParseState& s) { s.options.Replace = true; })}},
             };
-        case inkveil::Operation::NoWatermark:
+        case inkveil::Operation::RemoveWatermarks:
             return {
                 {"--pictures",
                  {false, Switch([](ParseState& s) { s.options.ClearPictures = true; })}},
@@ -219,9 +219,9 @@ const std::map<char, std::string> kShortOptions{
 
 std::optional<inkveil::Operation> CommandOperation(const std::string& command) {
     static const std::map<std::string, inkveil::Operation> kCommands{
-        {"text", inkveil::Operation::TextWatermark},
-        {"picture", inkveil::Operation::PictureWatermark},
-        {"remove", inkveil::Operation::NoWatermark},
+        {"text", inkveil::Operation::AddTextWatermark},
+        {"picture", inkveil::Operation::AddPictureWatermark},
+        {"remove", inkveil::Operation::RemoveWatermarks},
         {"delete-pictures", inkveil::Operation::DeletePicturesBySize}};
     const auto found = kCommands.find(command);
     if (found == kCommands.end()) {
@@ -296,14 +296,14 @@ std::optional<std::string> TakeOperands(ParseState& state) {
     auto& options = state.options;
     std::size_t taken = 0;
     switch (options.Operation) {
-        case inkveil::Operation::TextWatermark:
+        case inkveil::Operation::AddTextWatermark:
             if (positional.empty()) {
                 return std::string("text 命令缺少水印文字");
             }
             options.WatermarkText = positional[0];
             taken = 1;
             break;
-        case inkveil::Operation::PictureWatermark:
+        case inkveil::Operation::AddPictureWatermark:
             if (positional.empty()) {
                 return std::string("picture 命令缺少图片文件");
             }

@@ -212,7 +212,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                                       "：" + *problem);
         }
     }
-    if (settings->Operation == Operation::PictureWatermark) {
+    if (settings->Operation == Operation::AddPictureWatermark) {
         settings->PicturePath = AbsolutePathText(settings->PicturePath);
         std::error_code error;
         if (!std::filesystem::is_regular_file(PathFromUtf8(settings->PicturePath), error)) {

@@ -8,9 +8,9 @@ namespace inkveil {
 
 enum class Operation {
     None,  // no operation chosen yet
-    TextWatermark,
-    PictureWatermark,
-    NoWatermark,  // remove existing watermarks
+    AddTextWatermark,
+    AddPictureWatermark,
+    RemoveWatermarks,
     DeletePicturesBySize,
 };
 

@@ -106,13 +106,13 @@ TEST_F(DocumentEnginesTest, TheStartUpChecksSeeTheWordProcessorsFoldersAndTheEng
         const auto application = Engines(true)->Create(word::kWordProgId);
         const WordProbeResult found = ProbeWordProcessor(*application, noKey);
         EXPECT_TRUE(found.DocxSupported);
-        EXPECT_TRUE(found.IsKingsoft);
+        EXPECT_TRUE(found.InstancePerDocument);
         EXPECT_EQ(found.PageDigit, '1');
     }
     const auto application = Engines(false)->Create(word::kWordProgId);
     const WordProbeResult found = ProbeWordProcessor(*application, noKey);
     EXPECT_TRUE(found.DocxSupported);
-    EXPECT_FALSE(found.IsKingsoft);
+    EXPECT_FALSE(found.InstancePerDocument);
     EXPECT_EQ(wordProcessor_.InstancesCreated, 1);  // only for the first probe
 }
 

@@ -172,12 +172,12 @@ TEST_F(EngineRunTest, ThePreviewsSizesAreTheDocumentsSizes) {
         int size;
     };
     const Case cases[] = {
-        {Operation::PictureWatermark, kScaleAuto, "", Layout::Diagonal, 0},
-        {Operation::PictureWatermark, kScalePageSize, "", Layout::Diagonal, 0},
-        {Operation::PictureWatermark, 3, "", Layout::Diagonal, 0},
-        {Operation::PictureWatermark, kScaleCustom, "40", Layout::Diagonal, 0},
-        {Operation::TextWatermark, 0, "", Layout::Diagonal, 0},
-        {Operation::TextWatermark, 0, "", Layout::Horizontal, 1},
+        {Operation::AddPictureWatermark, kScaleAuto, "", Layout::Diagonal, 0},
+        {Operation::AddPictureWatermark, kScalePageSize, "", Layout::Diagonal, 0},
+        {Operation::AddPictureWatermark, 3, "", Layout::Diagonal, 0},
+        {Operation::AddPictureWatermark, kScaleCustom, "40", Layout::Diagonal, 0},
+        {Operation::AddTextWatermark, 0, "", Layout::Diagonal, 0},
+        {Operation::AddTextWatermark, 0, "", Layout::Horizontal, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.operation) * 100 + c.scale * 10 + c.size);
@@ -203,7 +203,7 @@ TEST_F(EngineRunTest, ThePreviewsSizesAreTheDocumentsSizes) {
         const SectionMetrics metrics = MeasureSection(*section->PageSetup());
         const auto shape = section->Headers()->Item(1)->Shapes()->Item(1);
         WatermarkSize expected;
-        if (c.operation == Operation::PictureWatermark) {
+        if (c.operation == Operation::AddPictureWatermark) {
             expected = PictureWatermarkSize(225, 90, metrics, settings);  // 300 by 120 at 96 dpi
         } else {
             const auto natural =

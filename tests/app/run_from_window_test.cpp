@@ -302,7 +302,7 @@ TEST_F(RunFromWindowTest, ScaleAndSizesReachTheRunAsTheirTexts) {
     Control<QLineEdit>("txtHeight").setText(QStringLiteral("2.5"));
     Control<QLineEdit>("txtWidth").setText(QStringLiteral("3"));
     const JobRequest request = window_->ReadJobRequest();
-    EXPECT_EQ(request.settings.Operation, Operation::PictureWatermark);
+    EXPECT_EQ(request.settings.Operation, Operation::AddPictureWatermark);
     EXPECT_EQ(request.settings.ScaleChoice, 7);
     EXPECT_EQ(request.ScaleText, "自定义");
     EXPECT_EQ(request.settings.ScalePercent, "80");

@@ -30,7 +30,7 @@ struct ProbeCase {
     bool KeyExists;
     char PageDigit;
     bool DocxSupported;
-    bool IsKingsoft;
+    bool InstancePerDocument;
 };
 
 const char* const kWordStartup = "C:\\Users\\u\\AppData\\Roaming\\Microsoft\\Word\\STARTUP";
@@ -67,7 +67,7 @@ TEST(WordProbe, ReadsGenerationDocxSupportAndSuiteFromTheApplication) {
             });
         EXPECT_EQ(result.PageDigit, c.PageDigit);
         EXPECT_EQ(result.DocxSupported, c.DocxSupported);
-        EXPECT_EQ(result.IsKingsoft, c.IsKingsoft);
+        EXPECT_EQ(result.InstancePerDocument, c.InstancePerDocument);
         // The registry is asked only when the version alone does not settle it.
         EXPECT_EQ(probedKey.empty(), MajorVersion(c.Version) >= 12);
     }
@@ -83,7 +83,7 @@ TEST(WordProbe, FailingCallsCountAsGivingNothing) {
         *application, [](const std::string&) -> bool { throw std::runtime_error("registry"); });
     EXPECT_EQ(result.PageDigit, '2');
     EXPECT_FALSE(result.DocxSupported);
-    EXPECT_TRUE(result.IsKingsoft);
+    EXPECT_TRUE(result.InstancePerDocument);
 }
 
 using StartUpTest = WindowTest;
@@ -101,7 +101,7 @@ TEST_F(StartUpTest, WithoutAWordProcessorOnlyTheMessageIsShownAndNothingIsStored
 TEST_F(StartUpTest, ProbeInstanceIsAskedAndQuitBeforeTheWindowShows) {
     recorder_.StartupPath = "C:\\Program Files\\Kingsoft\\WPS Office\\startup";
     MainWindow& window = StartWindow();
-    EXPECT_TRUE(window.IsKingsoft());
+    EXPECT_TRUE(window.InstancePerDocument());
     EXPECT_TRUE(window.DocxSupported());
     EXPECT_EQ(recorder_.InstancesCreated, 1);
     const int version = recorder_.IndexOf("Application.Version");
