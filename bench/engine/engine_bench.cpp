@@ -44,12 +44,12 @@ void RunEngineJob(const fs::path& file, const inkveil::JobSettings& settings) {
 
 std::map<std::string, Job> Jobs(const fs::path& picture) {
     inkveil::JobSettings text;
-    text.Operation = inkveil::Operation::TextWatermark;
+    text.Operation = inkveil::Operation::AddTextWatermark;
     inkveil::JobSettings image;
-    image.Operation = inkveil::Operation::PictureWatermark;
+    image.Operation = inkveil::Operation::AddPictureWatermark;
     image.PicturePath = picture.string();
     inkveil::JobSettings removal;
-    removal.Operation = inkveil::Operation::NoWatermark;
+    removal.Operation = inkveil::Operation::RemoveWatermarks;
     removal.ClearPictures = true;
     return {
         {"idle",

@@ -243,9 +243,9 @@ int main(int argc, char** argv) {
             repetitions = std::max(1, std::stoi(argv[i + 1]));
     }
     inkveil::JobSettings text;
-    text.Operation = inkveil::Operation::TextWatermark;
+    text.Operation = inkveil::Operation::AddTextWatermark;
     inkveil::JobSettings removal;
-    removal.Operation = inkveil::Operation::NoWatermark;
+    removal.Operation = inkveil::Operation::RemoveWatermarks;
     removal.ClearPictures = true;
     inkveil::JobSettings deletion;
     deletion.Operation = inkveil::Operation::DeletePicturesBySize;

@@ -61,7 +61,7 @@ void BM_AddFolderCommand(benchmark::State& state) {
         auto shown = std::make_unique<ListWindow>();
         shown->commands->SetDialogs(std::make_unique<FolderAnswer>(tree.Root()));
         state.ResumeTiming();
-        shown->commands->CmdFileOp_Click(FileListCommands::kAddFolder);
+        shown->commands->RunListCommand(FileListCommands::kAddFolder);
         state.PauseTiming();
         if (shown->view->topLevelItemCount() != tree.DocumentCount()) {
             state.SkipWithError("the command added another number of documents");

@@ -1,6 +1,9 @@
 #include "app/batch_runner.h"
 
+#include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -12,6 +15,47 @@
 namespace inkveil::app {
 
 namespace {
+
+// A legacy .doc (an OLE compound file, whatever its name) goes through LibreOffice, whose start
+// costs seconds: such documents are done in groups, one run of it each way per group.
+constexpr std::size_t kMostInGroup = 24;
+
+bool IsLegacyDocument(const std::string& path) {
+    static constexpr unsigned char kCompoundFile[8] = {0xD0, 0xCF, 0x11, 0xE0,
+                                                       0xA1, 0xB1, 0x1A, 0xE1};
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                     std::ios::binary);
+    unsigned char head[8] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    return in.gcount() == sizeof head && std::equal(head, head + 8, kCompoundFile);
+}
+
+// Every other document is a unit of its own; the units keep the list's order (a group stands
+// where its first document does).
+std::vector<WorkUnit> MakeUnits(const std::vector<std::string>& entries, unsigned jobs) {
+    std::vector<std::size_t> legacy;
+    std::vector<WorkUnit> units;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (IsLegacyDocument(entries[i])) {
+            legacy.push_back(i);
+        } else {
+            units.push_back({{i}, 0});
+        }
+    }
+    const std::size_t group =
+        std::clamp<std::size_t>((legacy.size() + jobs - 1) / std::max(jobs, 1u), 1, kMostInGroup);
+    for (std::size_t first = 0; first < legacy.size(); first += group) {
+        WorkUnit unit{{}, 0};
+        for (std::size_t i = first; i < std::min(first + group, legacy.size()); ++i) {
+            unit.Entries.push_back(legacy[i]);
+        }
+        units.push_back(std::move(unit));
+    }
+    std::sort(units.begin(), units.end(), [](const WorkUnit& a, const WorkUnit& b) {
+        return a.Entries.front() < b.Entries.front();
+    });
+    return units;
+}
 
 // Passes the entries on to the window and writes the failures to the log, in list order.
 class RunnerObserver : public RunObserver {
@@ -104,10 +148,15 @@ void BatchRunner::Work(JobSettings settings, word::ApplicationFactory& factory, 
         };
         taken = RunEntries(entries_.size(), 1, factory, work, observer, stop_);
     } else {
-        const EntryWork work = [&](std::size_t index, InstanceSource& instances) {
-            return ProcessEntry(entries_[index], settings, instances);
+        const UnitWork work = [&](const WorkUnit& unit, InstanceSource& instances) {
+            std::vector<std::string> paths;
+            for (const std::size_t index : unit.Entries) {
+                paths.push_back(entries_[index]);
+            }
+            return ProcessEntries(paths, settings, instances);
         };
-        taken = RunEntries(entries_.size(), jobs, *primed, work, observer, stop_);
+        taken = RunUnits(MakeUnits(entries_, jobs), entries_.size(), jobs, {Lane{primed.get()}},
+                         work, observer, stop_);
     }
     primed.reset();
     emit Finished(static_cast<qsizetype>(taken), static_cast<qsizetype>(observer.Failed()),

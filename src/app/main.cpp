@@ -8,11 +8,19 @@
 
 #include "app/application_title.h"
 #include "app/dialog_provider.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/qt_translations.h"
 #include "app/single_instance.h"
 #include "engine/text/text_measure.h"
 #include "libreoffice/doc_route.h"
+
+#ifdef _WIN32
+#include <QSettings>
+
+#include "app/document_engines.h"
+#include "platform/registry.h"
+#include "winword/word_com.h"
+#endif
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -37,12 +45,29 @@ int main(int argc, char* argv[]) {
     }
     // The built-in engine, with LibreOffice converting .doc documents for it where it is found.
     const std::string soffice = inkveil::libreoffice::FindSoffice();
-    const auto factory = inkveil::libreoffice::MakeDocRouteFactory({soffice, false});
+    std::unique_ptr<inkveil::word::ApplicationFactory> factory =
+        inkveil::libreoffice::MakeDocRouteFactory({soffice, false});
     const auto docxFromDoc = inkveil::libreoffice::MakeDocRouteFactory({soffice, true});
     inkveil::app::QtDialogProvider dialogs;
     inkveil::app::WindowOptions options;
     // The built-in engine's instances work side by side, one document each.
     options.Jobs = std::max(1u, std::thread::hardware_concurrency());
+#ifdef _WIN32
+    // On Windows a .doc goes to Word or WPS where one is installed (both register
+    // "Word.Application"), else to LibreOffice; with neither the user is told once that .doc
+    // documents need one. A word processor is driven by one instance at a time, so a run that
+    // may reach one goes document by document.
+    if (inkveil::platform::LocalMachineKeyExists("SOFTWARE\\Classes\\Word.Application\\CLSID")) {
+        factory = inkveil::app::MakeDocumentEngines(std::move(factory),
+                                                    inkveil::winword::MakeWordComFactory,
+                                                    inkveil::app::IsLegacyDocument);
+        options.Jobs = 1;
+    } else if (soffice.empty()) {
+        QSettings settings(QSettings::UserScope, inkveil::app::kApplicationTitle,
+                           inkveil::app::kApplicationTitle);
+        inkveil::app::NoticeLegacyDocumentsOnce(settings, dialogs, nullptr);
+    }
+#endif
     options.DocxFromDocFactory = docxFromDoc.get();
     // The preview sizes WordArt from the engine's own measure of the text.
     options.MeasureText = [](const QString& text, const QString& family) {
@@ -50,14 +75,14 @@ int main(int argc, char* argv[]) {
                                                          1.0, false, false);
         return QSizeF(extent.Width, 1.0);
     };
-    inkveil::app::frmMain window(*factory, dialogs, options);
+    inkveil::app::MainWindow window(*factory, dialogs, options);
     if (!window.StartUp()) {
         return 1;
     }
     window.show();
     instance.Listen();
     QObject::connect(&instance, &inkveil::app::SingleInstance::handedOver, &window,
-                     &inkveil::app::frmMain::TakeHandedOverFiles);
+                     &inkveil::app::MainWindow::TakeHandedOverFiles);
     if (!paths.isEmpty()) {
         window.TakeHandedOverFiles(paths);
     }

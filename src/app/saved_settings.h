@@ -37,9 +37,9 @@ inline const QString kDocxFromDoc = QStringLiteral("ChkDocxFromDoc");
 }  // namespace settings_keys
 
 // The operation codes of "CMD".
-inline constexpr int kCodeNoWatermark = 0;
-inline constexpr int kCodePictureWatermark = 1;
-inline constexpr int kCodeTextWatermark = 2;
+inline constexpr int kCodeRemoveWatermarks = 0;
+inline constexpr int kCodeAddPictureWatermark = 1;
+inline constexpr int kCodeAddTextWatermark = 2;
 inline constexpr int kCodeDeletePictures = 3;
 
 // The section "Controls" of a settings store.

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 
 namespace inkveil::app {
 
@@ -101,7 +101,7 @@ const QImage& WatermarkPreview::Picture() {
 
 QSizeF WatermarkPreview::WatermarkSizeOnPage() const {
     const SectionMetrics page = Page();
-    if (settings_.Operation == Operation::TextWatermark && !settings_.WatermarkText.empty()) {
+    if (settings_.Operation == Operation::AddTextWatermark && !settings_.WatermarkText.empty()) {
         const QSizeF natural = measure_(QString::fromStdString(settings_.WatermarkText),
                                         QString::fromStdString(settings_.FontName));
         const float rotation = settings_.Layout == Layout::Diagonal ? kRotationDiagonal : 0.0f;
@@ -109,7 +109,7 @@ QSizeF WatermarkPreview::WatermarkSizeOnPage() const {
                                                      page, settings_.SizeMode);
         return {size.Width, size.Height};
     }
-    if (settings_.Operation == Operation::PictureWatermark && !picture_.isNull()) {
+    if (settings_.Operation == Operation::AddPictureWatermark && !picture_.isNull()) {
         const WatermarkSize size =
             PictureWatermarkSize(pictureWidth_, pictureHeight_, page, settings_);
         return {size.Width, size.Height};
@@ -126,7 +126,7 @@ int WatermarkPreview::heightForWidth(int width) const {
 }
 
 void WatermarkPreview::paintEvent(QPaintEvent*) {
-    if (settings_.Operation == Operation::PictureWatermark) {
+    if (settings_.Operation == Operation::AddPictureWatermark) {
         Picture();
     }
     QPainter painter(this);
@@ -153,7 +153,7 @@ void WatermarkPreview::paintEvent(QPaintEvent*) {
     }
     // Centred on the margins, as the documents' watermarks are.
     painter.translate(margins.center());
-    if (settings_.Operation == Operation::TextWatermark) {
+    if (settings_.Operation == Operation::AddTextWatermark) {
         const QString text = QString::fromStdString(settings_.WatermarkText);
         QFont font(QString::fromStdString(settings_.FontName));
         font.setPointSizeF(100);

@@ -60,7 +60,7 @@ WordProbeResult ProbeWordProcessor(word::Application& application,
     const std::string startupPath =
         OrDefault<std::string>({}, [&] { return application.StartupPath(); });
     const std::string installPath = OrDefault<std::string>({}, [&] { return application.Path(); });
-    result.IsKingsoft = IsKingsoftSuite(startupPath, installPath);
+    result.InstancePerDocument = IsKingsoftSuite(startupPath, installPath);
     return result;
 }
 

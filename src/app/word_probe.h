@@ -19,7 +19,8 @@ inline constexpr const char* kCompatibilityPackKey =
 struct WordProbeResult {
     char PageDigit = '2';  // "1" for a major version of 10 or more, "2" below
     bool DocxSupported = false;
-    bool IsKingsoft = false;
+    // WPS (IsKingsoftSuite): a fresh instance for every document, one document at a time.
+    bool InstancePerDocument = false;
 };
 
 // The integer value of a version text such as "11.0": its leading digits; 0 when there are

@@ -72,7 +72,7 @@ std::string RunEndMessage(std::size_t total, std::size_t taken, std::size_t fail
 std::string FailureDescription(std::exception_ptr failure);
 
 struct BatchOptions {
-    bool IsKingsoft = false;  // a fresh instance for every document
+    bool InstancePerDocument = false;  // a fresh instance for every document
 };
 
 // The whole run as the start button does it.

@@ -33,12 +33,12 @@ bool SettingsComplete(const JobRequest& request, std::size_t entryCount, BatchVi
     if (entryCount == 0) {
         return Refuse(view, "没有需要处理的文档！");
     }
-    if (s.Operation == Operation::PictureWatermark && IsBlank(s.PicturePath)) {
+    if (s.Operation == Operation::AddPictureWatermark && IsBlank(s.PicturePath)) {
         Refuse(view, "请选择图片！");
         view.ChoosePicture();
         return false;
     }
-    if (s.Operation == Operation::TextWatermark && IsBlank(s.WatermarkText)) {
+    if (s.Operation == Operation::AddTextWatermark && IsBlank(s.WatermarkText)) {
         Refuse(view, "请输入水印文字！");
         view.FocusField(ViewField::CmbText);
         return false;
@@ -60,13 +60,13 @@ bool SettingsComplete(const JobRequest& request, std::size_t entryCount, BatchVi
         view.ChooseLogFile();
         return false;
     }
-    if (s.Operation == Operation::PictureWatermark && request.ScaleText == kScaleCustomText &&
+    if (s.Operation == Operation::AddPictureWatermark && IsCustomScaleCaption(request.ScaleText) &&
         s.ScalePercent.empty()) {
         Refuse(view, "请输入缩放百分比！");
         view.FocusField(ViewField::txtPercent);
         return false;
     }
-    if (s.Operation == Operation::PictureWatermark && request.ScaleText == kScaleCustomText &&
+    if (s.Operation == Operation::AddPictureWatermark && IsCustomScaleCaption(request.ScaleText) &&
         !PercentInRange(s.ScalePercent)) {
         Refuse(view, "缩放百分比须在 1 到 10000 之间！");
         view.FocusField(ViewField::txtPercent);

@@ -38,7 +38,7 @@ void RunBatch(const JobRequest& request, std::span<const std::string> entries, B
     platform::ForgetCleanedFolders();  // every run looks anew for temporary files left behind
 
     std::unique_ptr<word::Application> sharedApplication;
-    if (!options.IsKingsoft) {
+    if (!options.InstancePerDocument) {
         try {
             sharedApplication = ConfigureInstance(factory);
         } catch (const std::exception& failure) {

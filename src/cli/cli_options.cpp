@@ -69,29 +69,32 @@ std::optional<std::string> ParseColor(const std::string& value, std::uint32_t& c
     return std::nullopt;
 }
 
+// The factor scales' words, as the messages list them: "500%、200%、150%、100%、50%".
+std::string FactorScaleWords(const std::string& separator = "、") {
+    std::string words;
+    for (const PictureScale& scale : kPictureScales) {
+        if (scale.Kind == ScaleKind::Factor) {
+            words += (words.empty() ? "" : separator) + std::string(scale.Option);
+        }
+    }
+    return words;
+}
+
 std::optional<std::string> ParseScale(const std::string& value, CliOptions& options) {
-    if (value == "auto") {
-        options.ScaleChoice = kScaleAuto;
-        return std::nullopt;
-    }
-    if (value == "page") {
-        options.ScaleChoice = kScalePageSize;
-        return std::nullopt;
-    }
     const std::string withSign = !value.empty() && value.back() == '%' ? value : value + "%";
-    const auto& texts = ScaleTexts();
-    for (int choice = kScalePageSize + 1; choice < kScaleCustom; ++choice) {
-        if (texts[static_cast<std::size_t>(choice)] == withSign) {
-            options.ScaleChoice = choice;
+    for (std::size_t i = 0; i < kPictureScales.size(); ++i) {
+        const PictureScale& scale = kPictureScales[i];
+        const bool named = scale.Kind == ScaleKind::FreeArea || scale.Kind == ScaleKind::Page;
+        if (!scale.Option.empty() && scale.Option == (named ? value : withSign)) {
+            options.ScaleChoice = static_cast<int>(i);
             return std::nullopt;
         }
     }
     const std::string percent = withSign.substr(0, withSign.size() - 1);
     // An empty percentage ("%") is left for the checks to ask for.
     if (!percent.empty() && !IsUsablePercent(percent)) {
-        return "--scale 只能是 auto、page、500%、200%、150%、100%、50% 或 1% 到 32767% "
-               "之间的百分比：" +
-               value;
+        return "--scale 只能是 auto、page、" + FactorScaleWords() +
+               " 或 1% 到 32767% 之间的百分比：" + value;
     }
     options.ScaleChoice = kScaleCustom;
     options.ScalePercent = percent;
@@ -172,7 +175,7 @@ std::map<std::string, OptionSpec> CommonOptions() {
 
 std::map<std::string, OptionSpec> OperationOptions(inkveil::Operation operation) {
     switch (operation) {
-        case inkveil::Operation::TextWatermark:
+        case inkveil::Operation::AddTextWatermark:
             return {
                 {"--font",
                  {true,
@@ -192,7 +195,7 @@ std::map<std::string, OptionSpec> OperationOptions(inkveil::Operation operation)
                  {false, Switch([](ParseState& s) { s.options.Horizontal = true; })}},
                 {"--replace", {false, Switch([](ParseState& s) { s.options.Replace = true; })}},
             };
-        case inkveil::Operation::PictureWatermark:
+        case inkveil::Operation::AddPictureWatermark:
             return {
                 {"--scale",
                  {true,
@@ -200,7 +203,7 @@ std::map<std::string, OptionSpec> OperationOptions(inkveil::Operation operation)
                 {"--no-washout", {false, Switch([](ParseState& s) { s.options.Washout = false; })}},
                 {"--replace", {false, Switch([](ParseState& s) { s.options.Replace = true; })}},
             };
-        case inkveil::Operation::NoWatermark:
+        case inkveil::Operation::RemoveWatermarks:
             return {
                 {"--pictures",
                  {false, Switch([](ParseState& s) { s.options.ClearPictures = true; })}},
@@ -219,9 +222,9 @@ const std::map<char, std::string> kShortOptions{
 
 std::optional<inkveil::Operation> CommandOperation(const std::string& command) {
     static const std::map<std::string, inkveil::Operation> kCommands{
-        {"text", inkveil::Operation::TextWatermark},
-        {"picture", inkveil::Operation::PictureWatermark},
-        {"remove", inkveil::Operation::NoWatermark},
+        {"text", inkveil::Operation::AddTextWatermark},
+        {"picture", inkveil::Operation::AddPictureWatermark},
+        {"remove", inkveil::Operation::RemoveWatermarks},
         {"delete-pictures", inkveil::Operation::DeletePicturesBySize}};
     const auto found = kCommands.find(command);
     if (found == kCommands.end()) {
@@ -296,14 +299,14 @@ std::optional<std::string> TakeOperands(ParseState& state) {
     auto& options = state.options;
     std::size_t taken = 0;
     switch (options.Operation) {
-        case inkveil::Operation::TextWatermark:
+        case inkveil::Operation::AddTextWatermark:
             if (positional.empty()) {
                 return std::string("text 命令缺少水印文字");
             }
             options.WatermarkText = positional[0];
             taken = 1;
             break;
-        case inkveil::Operation::PictureWatermark:
+        case inkveil::Operation::AddPictureWatermark:
             if (positional.empty()) {
                 return std::string("picture 命令缺少图片文件");
             }
@@ -333,8 +336,13 @@ std::optional<std::string> TakeOperands(ParseState& state) {
 }  // namespace
 
 const std::vector<std::string>& ScaleTexts() {
-    static const std::vector<std::string> kTexts{"自动", "页面大小", "500%", "200%",
-                                                 "150%", "100%",     "50%",  kScaleCustomText};
+    static const std::vector<std::string> kTexts = [] {
+        std::vector<std::string> texts;
+        for (const PictureScale& scale : kPictureScales) {
+            texts.emplace_back(scale.Caption);
+        }
+        return texts;
+    }();
     return kTexts;
 }
 
@@ -374,7 +382,8 @@ std::string HelpText() {
     return R"(用法：
   inkveil text 文字 [--font 字体] [--size page|half|quarter] [--color RRGGBB]
                [--opaque] [--horizontal] [--replace] [通用选项] 路径...
-  inkveil picture 图片 [--scale auto|page|500%|200%|150%|100%|50%|N%] [--no-washout]
+  inkveil picture 图片 [--scale auto|page|)" +
+           FactorScaleWords("|") + R"(|N%] [--no-washout]
                [--replace] [通用选项] 路径...
   inkveil remove [--pictures] [--wordart] [--all-header-shapes] [通用选项] 路径...
   inkveil delete-pictures 宽度厘米 高度厘米 [通用选项] 路径...
@@ -397,7 +406,8 @@ std::string HelpText() {
   --replace          替换原有水印：先清除要加水印的页眉中原有的水印
 
 图片水印选项：
-  --scale 缩放       auto 自动，page 页面大小，500%、200%、150%、100%、50%，或自定义 N%
+  --scale 缩放       auto 自动，page 页面大小，)" +
+           FactorScaleWords() + R"(，或自定义 N%
   --no-washout       不冲蚀
   --replace          替换原有水印：先清除要加水印的页眉中原有的水印
 

@@ -71,7 +71,12 @@ void ListDryRun(const std::vector<std::string>& entries,
     for (std::size_t i = 0; i < entries.size(); ++i) {
         out << entries[i];
         if (targets) {
-            out << '\t' << (*targets)[i].Path;
+            std::string target = (*targets)[i].Path;
+            // Where the .docx written beside the copy will be.
+            if (engines.ToDocx && engineOf[i] == DocumentEngine::LibreOffice) {
+                target = Utf8FromPath(PathFromUtf8(target).replace_extension(".docx"));
+            }
+            out << '\t' << target;
         }
         out << '\t' << EngineLabel(engineOf[i], engines) << '\n';
     }
@@ -207,7 +212,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                                       "：" + *problem);
         }
     }
-    if (settings->Operation == Operation::PictureWatermark) {
+    if (settings->Operation == Operation::AddPictureWatermark) {
         settings->PicturePath = AbsolutePathText(settings->PicturePath);
         std::error_code error;
         if (!std::filesystem::is_regular_file(PathFromUtf8(settings->PicturePath), error)) {

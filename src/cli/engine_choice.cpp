@@ -69,7 +69,7 @@ std::variant<std::string, EngineUnavailable> LocateSoffice(const CliOptions& opt
 #ifdef INKVEIL_HAVE_WORD_COM
 // Word or WPS registers the automation class "Word.Application" for every user.
 bool WordRegistered() {
-    return platform::LocalMachineKeyExists("SOFTWARE\\Classes\\Word.Application\\CLSID");
+    return platform::AutomationClassRegistered(word::kWordProgId);
 }
 #endif
 

@@ -64,6 +64,17 @@ void CopyOut(const platform::DocumentFile& original, const std::string& target) 
     }
 }
 
+// A path inside the private folder, with the system's own separators (LibreOffice is handed
+// them on its command line).
+std::string Inside(const std::string& folder, const std::string& sub,
+                   const std::string& name = {}) {
+    fs::path path = FsPath(folder) / sub;
+    if (!name.empty()) {
+        path /= name;
+    }
+    return Utf8Path(path.make_preferred());
+}
+
 void RemoveQuietly(const std::string& path) {
     if (!path.empty()) {
         std::error_code error;
@@ -115,7 +126,7 @@ class RouteState {
             RoutedDocument& document = documents[i];
             document.Original = originals[i];
             const std::string name = std::to_string(++counter_);
-            document.Copy = folder + "/in/" + name + ".doc";
+            document.Copy = Inside(folder, "in", name + ".doc");
             try {
                 // What is converted is read from the file that will be replaced, which nobody
                 // can change or swap meanwhile unnoticed.
@@ -136,7 +147,7 @@ class RouteState {
         }
         if (!copies.empty()) {
             const auto results =
-                converter_->Convert(copies, kWord97Filter, kToDocx, folder + "/docx");
+                converter_->Convert(copies, kWord97Filter, kToDocx, Inside(folder, "docx"));
             for (std::size_t k = 0; k < copied.size(); ++k) {
                 RoutedDocument& document = documents[copied[k]];
                 if (results[k].Output) {
@@ -224,7 +235,7 @@ class RouteState {
                 converted.push_back(document.Docx);
             }
             const auto results =
-                converter_->Convert(converted, kDocxFilter, kToDoc, Folder() + "/back");
+                converter_->Convert(converted, kDocxFilter, kToDoc, Inside(Folder(), "back"));
             for (std::size_t i = 0; i < documents.size(); ++i) {
                 if (results[i].Output) {
                     failures[i] = ReplaceOriginal(documents[i], *results[i].Output);
@@ -268,7 +279,8 @@ class RouteState {
                 fs::create_directory(FsPath(*made) / sub, error);
             }
             folder_ = Utf8Path(FsPath(*made));
-            converter_ = std::make_unique<Converter>(settings_.Soffice, *folder_ + "/profile");
+            converter_ =
+                std::make_unique<Converter>(settings_.Soffice, Inside(*folder_, "profile"));
         }
         return *folder_;
     }

@@ -9,4 +9,8 @@ namespace inkveil::platform {
 // registry.
 bool LocalMachineKeyExists(const std::string& subKey);
 
+// True when an automation class of that programmatic identifier ("Word.Application") is
+// registered, for the machine or for this user. Always false where there is no registry.
+bool AutomationClassRegistered(const std::string& progId);
+
 }  // namespace inkveil::platform

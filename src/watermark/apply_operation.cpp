@@ -60,7 +60,7 @@ void WatermarkShownHeaders(word::Section& section, int index, const SectionMetri
         if (settings.ReplaceWatermarks) {
             RemoveHeaderWatermarks(*header);
         }
-        made.insert(settings.Operation == Operation::TextWatermark
+        made.insert(settings.Operation == Operation::AddTextWatermark
                         ? InsertTextWatermark(*header, metrics, settings)
                         : InsertPictureWatermark(*header, metrics, settings));
     }
@@ -83,14 +83,14 @@ void ApplyOperation(word::Application& application, word::Document& document,
         application.ActiveWindow()->View()->SetSeekView(word::wdSeekCurrentPageHeader);
         const auto selection = application.Selection();
         switch (settings.Operation) {
-            case Operation::NoWatermark:
+            case Operation::RemoveWatermarks:
                 RemoveWatermarks(document, *selection, settings);
                 break;
             case Operation::DeletePicturesBySize:
                 DeletePicturesBySize(document, settings);
                 break;
-            case Operation::TextWatermark:
-            case Operation::PictureWatermark:
+            case Operation::AddTextWatermark:
+            case Operation::AddPictureWatermark:
                 WatermarkShownHeaders(*section, i, metrics, settings, done, made);
                 break;
             case Operation::None:

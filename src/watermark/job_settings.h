@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "watermark/picture_scale.h"
+
 namespace inkveil {
 
 enum class Operation {
     None,  // no operation chosen yet
-    TextWatermark,
-    PictureWatermark,
-    NoWatermark,  // remove existing watermarks
+    AddTextWatermark,
+    AddPictureWatermark,
+    RemoveWatermarks,
     DeletePicturesBySize,
 };
 
@@ -20,11 +22,6 @@ enum class Layout { Horizontal, Diagonal };
 // user picks a colour.
 inline constexpr std::uint32_t kButtonFaceColor = 0x8000000Fu;
 
-// The scale list, in its order.
-inline constexpr int kScaleAuto = 0;
-inline constexpr int kScalePageSize = 1;
-inline constexpr int kScaleCustom = 7;
-inline constexpr const char* kScaleCustomText = "自定义";
 // The custom scale a run accepts, in percent.
 inline constexpr int kMinScalePercent = 1;
 inline constexpr int kMaxScalePercent = 10000;
@@ -45,7 +42,7 @@ struct JobSettings {
 
     // Picture watermark.
     std::string PicturePath;
-    int ScaleChoice = kScaleAuto;  // index into the scale list; -1 when nothing is chosen
+    int ScaleChoice = kScaleAuto;  // position in kPictureScales; -1 when nothing is chosen
     std::string ScalePercent;      // text; converted to a whole number when used
     bool Washout = true;
 

@@ -15,22 +15,20 @@ constexpr float kPlainContrast = 0.5f;
 
 // The scale factor of the entries that scale the picture; nothing for the others.
 std::optional<float> ScaleFactor(const JobSettings& settings) {
-    switch (settings.ScaleChoice) {
-        case 2:
-            return 5.0f;
-        case 3:
-            return 2.0f;
-        case 4:
-            return 1.5f;
-        case 5:
-            return 1.0f;
-        case 6:
-            return 0.5f;
-        case kScaleCustom:
-            return static_cast<float>(ToWholeNumber(settings.ScalePercent) / 100.0);
-        default:
-            return std::nullopt;
+    const PictureScale* scale = ScaleAt(settings.ScaleChoice);
+    if (scale == nullptr) {
+        return std::nullopt;
     }
+    switch (scale->Kind) {
+        case ScaleKind::Factor:
+            return scale->Factor;
+        case ScaleKind::Custom:
+            return static_cast<float>(ToWholeNumber(settings.ScalePercent) / 100.0);
+        case ScaleKind::FreeArea:
+        case ScaleKind::Page:
+            break;
+    }
+    return std::nullopt;
 }
 
 void FormatPicture(word::Shape& range, const SectionMetrics& metrics, const JobSettings& settings) {

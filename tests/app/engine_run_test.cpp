@@ -87,9 +87,10 @@ TEST_F(EngineRunTest, TextWatermarkGoesIntoEveryDocumentAndAFailureIsLogged) {
     QFile log(Control<QLineEdit>("txtLog").text());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines =
-        QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QString::fromLocal8Bit(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.first().contains(QStringLiteral("处理") + broken + QStringLiteral("处错：")))
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("处理") + QDir::toNativeSeparators(broken) +
+                                       QStringLiteral("处错：")))
         << lines.first().toStdString();
 }
 
@@ -119,11 +120,11 @@ TEST_F(EngineRunTest, ParallelRunGivesTheLogInListOrderAndCountsEveryDocument) {
     QFile log(Control<QLineEdit>("txtLog").text());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines =
-        QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QString::fromLocal8Bit(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), broken.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        EXPECT_TRUE(
-            lines[i].contains(QStringLiteral("处理") + broken[i] + QStringLiteral("处错：")))
+        EXPECT_TRUE(lines[i].contains(QStringLiteral("处理") + QDir::toNativeSeparators(broken[i]) +
+                                      QStringLiteral("处错：")))
             << lines[i].toStdString();
     }
     for (const QString& path : paths) {
@@ -171,12 +172,12 @@ TEST_F(EngineRunTest, ThePreviewsSizesAreTheDocumentsSizes) {
         int size;
     };
     const Case cases[] = {
-        {Operation::PictureWatermark, kScaleAuto, "", Layout::Diagonal, 0},
-        {Operation::PictureWatermark, kScalePageSize, "", Layout::Diagonal, 0},
-        {Operation::PictureWatermark, 3, "", Layout::Diagonal, 0},
-        {Operation::PictureWatermark, kScaleCustom, "40", Layout::Diagonal, 0},
-        {Operation::TextWatermark, 0, "", Layout::Diagonal, 0},
-        {Operation::TextWatermark, 0, "", Layout::Horizontal, 1},
+        {Operation::AddPictureWatermark, kScaleAuto, "", Layout::Diagonal, 0},
+        {Operation::AddPictureWatermark, kScalePageSize, "", Layout::Diagonal, 0},
+        {Operation::AddPictureWatermark, 3, "", Layout::Diagonal, 0},
+        {Operation::AddPictureWatermark, kScaleCustom, "40", Layout::Diagonal, 0},
+        {Operation::AddTextWatermark, 0, "", Layout::Diagonal, 0},
+        {Operation::AddTextWatermark, 0, "", Layout::Horizontal, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.operation) * 100 + c.scale * 10 + c.size);
@@ -202,7 +203,7 @@ TEST_F(EngineRunTest, ThePreviewsSizesAreTheDocumentsSizes) {
         const SectionMetrics metrics = MeasureSection(*section->PageSetup());
         const auto shape = section->Headers()->Item(1)->Shapes()->Item(1);
         WatermarkSize expected;
-        if (c.operation == Operation::PictureWatermark) {
+        if (c.operation == Operation::AddPictureWatermark) {
             expected = PictureWatermarkSize(225, 90, metrics, settings);  // 300 by 120 at 96 dpi
         } else {
             const auto natural =

@@ -139,14 +139,14 @@ TEST(WatermarkPreview, SizesTheWatermarkAsTheDocumentsAreSized) {
     WatermarkPreview preview;
     preview.SetTextMeasure([](const QString&, const QString&) { return QSizeF(4, 1); });
     JobSettings settings;
-    settings.Operation = Operation::TextWatermark;
+    settings.Operation = Operation::AddTextWatermark;
     settings.Layout = Layout::Horizontal;
     preview.SetSettings(settings);
     const SectionMetrics page = WatermarkPreview::Page();
     const WatermarkSize expected = TextWatermarkSize(4, 1, 0, page, 0);
     EXPECT_DOUBLE_EQ(preview.WatermarkSizeOnPage().width(), expected.Width);
     EXPECT_DOUBLE_EQ(preview.WatermarkSizeOnPage().height(), expected.Height);
-    settings.Operation = Operation::NoWatermark;
+    settings.Operation = Operation::RemoveWatermarks;
     preview.SetSettings(settings);
     EXPECT_TRUE(preview.WatermarkSizeOnPage().isEmpty());
 }

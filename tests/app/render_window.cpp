@@ -18,7 +18,7 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/recording_word.h"
 
 namespace {
@@ -111,7 +111,7 @@ int main(int argc, char* argv[]) {
     inkveil::fake::Recorder recorder;
     inkveil::fake::FakeFactory factory(recorder);
     NoDialogs dialogs;
-    inkveil::app::frmMain window(factory, dialogs, options);
+    inkveil::app::MainWindow window(factory, dialogs, options);
     if (!window.StartUp()) {
         return 1;
     }

@@ -1,6 +1,7 @@
 // A run started from the window with the start button.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,14 +23,14 @@ namespace {
 class RunFromWindowTest : public WindowTest {
   protected:
     // A document file on disk that the recording word processor can open, dropped onto the
-    // list.
+    // list; the list holds it, and the run opens it, by its path with the system's separators.
     std::string AddDocument(const QString& name) {
         const QString path = folder_.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        recorder_.Documents[path.toStdString()] = fake::FakeDocument{};
+        recorder_.Documents[QDir::toNativeSeparators(path).toStdString()] = fake::FakeDocument{};
         DropFiles({path});
-        return path.toStdString();
+        return QDir::toNativeSeparators(path).toStdString();
     }
     void Start() {
         QTest::mouseClick(&Control<QWidget>("CmdDo"), Qt::LeftButton);
@@ -234,10 +235,12 @@ TEST_F(RunFromWindowTest, FailedDocumentIsLoggedAndTheLogIsOffered) {
     EXPECT_TRUE(recorder_.Documents[good].Saved);
     QFile log(Control<QLineEdit>("txtLog").text());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString line = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(line.contains(QStringLiteral("处理") +
-                              folder_.filePath(QStringLiteral("gone.docx")) +
-                              QStringLiteral("处错：")))
+    // The log is in the system's code page.
+    const QString line = QString::fromLocal8Bit(log.readAll());
+    EXPECT_TRUE(
+        line.contains(QStringLiteral("处理") +
+                      QDir::toNativeSeparators(folder_.filePath(QStringLiteral("gone.docx"))) +
+                      QStringLiteral("处错：")))
         << line.toStdString();
     EXPECT_EQ(line.count(QStringLiteral("\r\n")), 1);
     EXPECT_EQ(dialogs_.Asked.size(), 1);
@@ -299,7 +302,7 @@ TEST_F(RunFromWindowTest, ScaleAndSizesReachTheRunAsTheirTexts) {
     Control<QLineEdit>("txtHeight").setText(QStringLiteral("2.5"));
     Control<QLineEdit>("txtWidth").setText(QStringLiteral("3"));
     const JobRequest request = window_->ReadJobRequest();
-    EXPECT_EQ(request.settings.Operation, Operation::PictureWatermark);
+    EXPECT_EQ(request.settings.Operation, Operation::AddPictureWatermark);
     EXPECT_EQ(request.settings.ScaleChoice, 7);
     EXPECT_EQ(request.ScaleText, "自定义");
     EXPECT_EQ(request.settings.ScalePercent, "80");

@@ -115,7 +115,7 @@ TEST_F(SavedSettingsTest, RestoredSizesAreFilledBeforeTheFocusStep) {
     Preset("CMD", "3");
     Preset("txtHeight", "1.234");
     Preset("txtWidth", "");
-    frmMain& window = ShowWindow();
+    MainWindow& window = ShowWindow();
     EXPECT_EQ(Control<QLineEdit>("txtHeight").text(), "1.23");
     ASSERT_NE(window.focusWidget(), nullptr);
     EXPECT_EQ(window.focusWidget()->objectName(), "txtWidth");

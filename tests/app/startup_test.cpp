@@ -1,6 +1,7 @@
 // The start-up checks: the word processor probe, its refusal, one copy at a time and the info
 // page.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
+#include <thread>
 
 #include "app/info_panel.h"
 #include "app/single_instance.h"
@@ -28,7 +30,7 @@ struct ProbeCase {
     bool KeyExists;
     char PageDigit;
     bool DocxSupported;
-    bool IsKingsoft;
+    bool InstancePerDocument;
 };
 
 const char* const kWordStartup = "C:\\Users\\u\\AppData\\Roaming\\Microsoft\\Word\\STARTUP";
@@ -65,7 +67,7 @@ TEST(WordProbe, ReadsGenerationDocxSupportAndSuiteFromTheApplication) {
             });
         EXPECT_EQ(result.PageDigit, c.PageDigit);
         EXPECT_EQ(result.DocxSupported, c.DocxSupported);
-        EXPECT_EQ(result.IsKingsoft, c.IsKingsoft);
+        EXPECT_EQ(result.InstancePerDocument, c.InstancePerDocument);
         // The registry is asked only when the version alone does not settle it.
         EXPECT_EQ(probedKey.empty(), MajorVersion(c.Version) >= 12);
     }
@@ -81,14 +83,14 @@ TEST(WordProbe, FailingCallsCountAsGivingNothing) {
         *application, [](const std::string&) -> bool { throw std::runtime_error("registry"); });
     EXPECT_EQ(result.PageDigit, '2');
     EXPECT_FALSE(result.DocxSupported);
-    EXPECT_TRUE(result.IsKingsoft);
+    EXPECT_TRUE(result.InstancePerDocument);
 }
 
 using StartUpTest = WindowTest;
 
 TEST_F(StartUpTest, WithoutAWordProcessorOnlyTheMessageIsShownAndNothingIsStored) {
     recorder_.RefuseCreate = true;
-    frmMain window(factory_, dialogs_, options_);
+    MainWindow window(factory_, dialogs_, options_);
     EXPECT_FALSE(window.StartUp());
     EXPECT_EQ(dialogs_.Informed,
               QStringList{QStringLiteral("本软件只能在安装了Microsoft Word的系统中运行！")});
@@ -98,8 +100,8 @@ TEST_F(StartUpTest, WithoutAWordProcessorOnlyTheMessageIsShownAndNothingIsStored
 
 TEST_F(StartUpTest, ProbeInstanceIsAskedAndQuitBeforeTheWindowShows) {
     recorder_.StartupPath = "C:\\Program Files\\Kingsoft\\WPS Office\\startup";
-    frmMain& window = StartWindow();
-    EXPECT_TRUE(window.IsKingsoft());
+    MainWindow& window = StartWindow();
+    EXPECT_TRUE(window.InstancePerDocument());
     EXPECT_TRUE(window.DocxSupported());
     EXPECT_EQ(recorder_.InstancesCreated, 1);
     const int version = recorder_.IndexOf("Application.Version");
@@ -197,7 +199,13 @@ TEST(SingleInstance, LockOfACopyThatNoLongerRunsDoesNotBlock) {
         // (no system hands out this process number).
         QFile file(lock);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("2147483646\ninkveil-gui\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        // The machine as Qt names it in lock files: on Windows the computer name.
+#ifdef Q_OS_WIN
+        const QByteArray machine = qgetenv("COMPUTERNAME");
+#else
+        const QByteArray machine = QSysInfo::machineHostName().toUtf8();
+#endif
+        file.write("2147483646\ninkveil-gui\n" + machine + "\n");
     }
     SingleInstance next(lock);
     EXPECT_TRUE(next.IsOnlyCopy());
@@ -213,13 +221,20 @@ TEST(SingleInstance, ALaterCopyHandsItsPathsToTheRunningOne) {
 
     SingleInstance second(lock);
     ASSERT_FALSE(second.IsOnlyCopy());
+    // The later copy is another process, its hand-over waits for the running copy to read: here
+    // it runs on a thread of its own while this one reads (a Windows pipe keeps no bytes unread).
+    const auto handOver = [&second, &received](const QStringList& paths) {
+        bool handed = false;
+        std::thread later([&] { handed = second.HandOver(paths); });
+        const bool got = received.count() > 0 || received.wait(5000);
+        later.join();
+        return handed && got;
+    };
     const QStringList paths{QStringLiteral("/文档/报告 一.docx"), QStringLiteral("/文档/目录")};
-    EXPECT_TRUE(second.HandOver(paths));
-    ASSERT_TRUE(received.wait(5000));
+    ASSERT_TRUE(handOver(paths));
     EXPECT_EQ(received.takeFirst().at(0).toStringList(), paths);
 
-    EXPECT_TRUE(second.HandOver({}));  // a start without files only asks for the window
-    ASSERT_TRUE(received.wait(5000));
+    ASSERT_TRUE(handOver({}));  // a start without files only asks for the window
     EXPECT_EQ(received.takeFirst().at(0).toStringList(), QStringList());
 }
 
@@ -231,17 +246,19 @@ TEST_F(StartUpTest, HandedOverFilesAndFoldersJoinTheListAndTheWindowComesToTheFr
     }
     ShowWindow();
     window_->showMinimized();
-    window_->TakeHandedOverFiles(
-        {folder_.filePath(QStringLiteral("a.docx")), folder_.filePath(QStringLiteral("目录"))});
+    // As the program hands them over: full paths with the system's separators.
+    const auto native = [this](const char* name) {
+        return QDir::toNativeSeparators(folder_.filePath(QString::fromUtf8(name)));
+    };
+    window_->TakeHandedOverFiles({native("a.docx"), native("目录")});
     EXPECT_FALSE(window_->isMinimized());
     auto& list = Control<QTreeWidget>("ListView2");
     QStringList shown;
     for (int row = 0; row < list.topLevelItemCount(); ++row) {
         shown << list.topLevelItem(row)->text(0);
     }
-    EXPECT_EQ(shown, (QStringList{folder_.filePath(QStringLiteral("a.docx")),
-                                  folder_.filePath(QStringLiteral("目录/b.doc")),
-                                  folder_.filePath(QStringLiteral("目录/下级/c.docx"))}));
+    EXPECT_EQ(shown,
+              (QStringList{native("a.docx"), native("目录/b.doc"), native("目录/下级/c.docx")}));
     EXPECT_EQ(Control<QLabel>("lblInput").text(), QStringLiteral("待处理文件3项"));
 }
 
@@ -256,6 +273,9 @@ TEST(SingleInstance, SecondCopyOfTheProgramHandsOverItsFilesAndEndsAndAKilledCop
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // Windows keeps the lock in the temporary folder.
+    environment.insert(QStringLiteral("TEMP"), QDir::toNativeSeparators(runtime.path()));
+    environment.insert(QStringLiteral("TMP"), QDir::toNativeSeparators(runtime.path()));
     QProcess copy;
     copy.setProgram(QStringLiteral(INKVEIL_GUI_EXECUTABLE));
     copy.setProcessEnvironment(environment);
@@ -267,7 +287,13 @@ TEST(SingleInstance, SecondCopyOfTheProgramHandsOverItsFilesAndEndsAndAKilledCop
         copy.setWorkingDirectory(settings.path());
         copy.setArguments({QStringLiteral("一.docx")});
         copy.start();
-        ASSERT_TRUE(copy.waitForFinished(20000));
+        // The copy's hand-over waits for this copy to read it, as the running window does.
+        QElapsedTimer waited;
+        waited.start();
+        while (!copy.waitForFinished(20) && waited.elapsed() < 20000) {
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(copy.state(), QProcess::NotRunning);
         EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(copy.exitCode(), 0);
         EXPECT_TRUE(copy.readAllStandardOutput().isEmpty());

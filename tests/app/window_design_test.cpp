@@ -166,7 +166,7 @@ TEST_F(WindowDesignTest, ListsHoldTheirItemsInOrder) {
 }
 
 TEST_F(WindowDesignTest, WindowIsSizableWithMinimizeButNoMaximizeButton) {
-    frmMain& window = StartWindow();
+    MainWindow& window = StartWindow();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Inkveil"));
     // The design's size where the screen allows, always inside its available area with room
     // for the title bar.
@@ -190,7 +190,7 @@ TEST_F(WindowDesignTest, PictureFieldIsReadOnlyAndTheLinkLooksLikeOne) {
 }
 
 TEST_F(WindowDesignTest, SongFontStandsInForTheWindowFontWhereItIsMissing) {
-    frmMain& window = ShowWindow();
+    MainWindow& window = ShowWindow();
     EXPECT_EQ(window.font().family(), QStringLiteral("宋体"));
     EXPECT_EQ(window.font().pointSize(), 9);
     EXPECT_EQ(Control<QLabel>("lblPercent").font().pointSize(), 12);
@@ -222,7 +222,7 @@ TEST(DefaultLogPath, LiesInThePerUserDataFolder) {
 // height, the right-hand panels the rest of the width; the controls at the right edges move
 // along.
 TEST_F(WindowDesignTest, GrowingTheWindowGrowsTheListAndThePanels) {
-    frmMain& window = ShowWindow();
+    MainWindow& window = ShowWindow();
     window.resize(TwipsToPixels(13305) + 300, TwipsToPixels(8505) + 120);
     QApplication::processEvents();
     const auto& list = Control<QTreeWidget>("ListView2");
@@ -246,7 +246,7 @@ TEST_F(WindowDesignTest, GrowingTheWindowGrowsTheListAndThePanels) {
 
 // Below the design size the controls keep their places and the window scrolls to each of them.
 TEST_F(WindowDesignTest, ASmallWindowScrollsToEveryControl) {
-    frmMain& window = ShowWindow();
+    MainWindow& window = ShowWindow();
     window.resize(window.minimumSize());
     QApplication::processEvents();
     EXPECT_LT(window.width(), TwipsToPixels(13305));

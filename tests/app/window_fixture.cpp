@@ -51,15 +51,15 @@ WindowTest::WindowTest() {
 
 WindowTest::~WindowTest() = default;
 
-frmMain& WindowTest::StartWindow() {
+MainWindow& WindowTest::StartWindow() {
     window_.reset();
-    window_ = std::make_unique<frmMain>(*windowFactory_, dialogs_, options_);
+    window_ = std::make_unique<MainWindow>(*windowFactory_, dialogs_, options_);
     EXPECT_TRUE(window_->StartUp());
     return *window_;
 }
 
-frmMain& WindowTest::ShowWindow() {
-    frmMain& window = StartWindow();
+MainWindow& WindowTest::ShowWindow() {
+    MainWindow& window = StartWindow();
     window.show();
     window.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window));

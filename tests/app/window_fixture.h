@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/dialog_provider.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/recording_word.h"
 
 // Readable failure messages for texts.
@@ -52,9 +52,9 @@ class WindowTest : public ::testing::Test {
     ~WindowTest() override;
 
     // A new window over the same store, run through its start-up sequence.
-    frmMain& StartWindow();
+    MainWindow& StartWindow();
     // StartWindow, then shown and active as the user sees it.
-    frmMain& ShowWindow();
+    MainWindow& ShowWindow();
     // Closes the current window as the close box does.
     void CloseWindow();
 
@@ -83,7 +83,7 @@ class WindowTest : public ::testing::Test {
     word::ApplicationFactory* windowFactory_ = &factory_;  // what the window drives
     ScriptedDialogs dialogs_;
     WindowOptions options_;
-    std::unique_ptr<frmMain> window_;
+    std::unique_ptr<MainWindow> window_;
 };
 
 // Types text into the focused widget with key events that carry it, as a keyboard or an input

@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/qt_translations.h"
 #include "engine/builtin_engine.h"
 
@@ -90,7 +90,7 @@ int main(int argc, char* argv[]) {
     options.SettingsFile = folder.filePath(QStringLiteral("settings.ini"));
     options.DataFolder = folder.filePath(QStringLiteral("data"));
     options.Jobs = 2;
-    inkveil::app::frmMain window(*engine, dialogs, options);
+    inkveil::app::MainWindow window(*engine, dialogs, options);
     if (!window.StartUp()) {
         return 1;
     }

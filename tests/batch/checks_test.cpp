@@ -30,17 +30,17 @@ TEST(CheckJob, RefusesIncompleteSettingsWithTheirMessageAndFollowUp) {
     const CheckCase cases[] = {
         {"empty list",
          0,
-         Operation::TextWatermark,
+         Operation::AddTextWatermark,
          [](JobRequest&) {},
          {"message: 没有需要处理的文档！"}},
         {"picture path of spaces",
          2,
-         Operation::PictureWatermark,
+         Operation::AddPictureWatermark,
          [](JobRequest& r) { r.settings.PicturePath = "   "; },
          {"message: 请选择图片！", "choose picture"}},
         {"blank watermark text",
          2,
-         Operation::TextWatermark,
+         Operation::AddTextWatermark,
          [](JobRequest& r) { r.settings.WatermarkText = "  "; },
          {"message: 请输入水印文字！", "focus: CmbText"}},
         {"both sizes empty: only the height",
@@ -55,12 +55,12 @@ TEST(CheckJob, RefusesIncompleteSettingsWithTheirMessageAndFollowUp) {
          {"message: 请输入要删除的图片的宽度是多少厘米？", "focus: txtWidth"}},
         {"log path of spaces, whatever the operation",
          2,
-         Operation::NoWatermark,
+         Operation::RemoveWatermarks,
          [](JobRequest& r) { r.settings.LogPath = "  "; },
          {"message: 请输入日志文件名！", "choose log"}},
         {"the log comes before the percent",
          2,
-         Operation::PictureWatermark,
+         Operation::AddPictureWatermark,
          [](JobRequest& r) {
              r.settings.LogPath = "";
              r.ScaleText = "自定义";
@@ -68,12 +68,12 @@ TEST(CheckJob, RefusesIncompleteSettingsWithTheirMessageAndFollowUp) {
          {"message: 请输入日志文件名！", "choose log"}},
         {"custom scale without percent",
          2,
-         Operation::PictureWatermark,
+         Operation::AddPictureWatermark,
          [](JobRequest& r) { r.ScaleText = "自定义"; },
          {"message: 请输入缩放百分比！", "focus: txtPercent"}},
         {"custom percent rounding to 0",
          2,
-         Operation::PictureWatermark,
+         Operation::AddPictureWatermark,
          [](JobRequest& r) {
              r.ScaleText = "自定义";
              r.settings.ScalePercent = "0.4";
@@ -81,7 +81,7 @@ TEST(CheckJob, RefusesIncompleteSettingsWithTheirMessageAndFollowUp) {
          {"message: 缩放百分比须在 1 到 10000 之间！", "focus: txtPercent"}},
         {"custom percent beyond 10000",
          2,
-         Operation::PictureWatermark,
+         Operation::AddPictureWatermark,
          [](JobRequest& r) {
              r.ScaleText = "自定义";
              r.settings.ScalePercent = "10001";
@@ -89,7 +89,7 @@ TEST(CheckJob, RefusesIncompleteSettingsWithTheirMessageAndFollowUp) {
          {"message: 缩放百分比须在 1 到 10000 之间！", "focus: txtPercent"}},
         {"custom percent that is no number",
          2,
-         Operation::PictureWatermark,
+         Operation::AddPictureWatermark,
          [](JobRequest& r) {
              r.ScaleText = "自定义";
              r.settings.ScalePercent = "1..5";
@@ -131,15 +131,15 @@ TEST(CheckJob, PassesCompleteSettingsAndConvertsTheSizes) {
     EXPECT_TRUE(view.Shown.empty());
 
     // The picture watermark's percent is checked against the scale's text, not its position.
-    request = CompleteRequest(Operation::PictureWatermark);
+    request = CompleteRequest(Operation::AddPictureWatermark);
     request.settings.ScaleChoice = kScaleCustom;
     request.ScaleText = "自动";
     EXPECT_TRUE(CheckJob(request, 1, view));
     // A text watermark needs no picture, a picture watermark no text.
-    request = CompleteRequest(Operation::TextWatermark);
+    request = CompleteRequest(Operation::AddTextWatermark);
     request.settings.PicturePath = "";
     EXPECT_TRUE(CheckJob(request, 1, view));
-    request = CompleteRequest(Operation::PictureWatermark);
+    request = CompleteRequest(Operation::AddPictureWatermark);
     request.settings.WatermarkText = "";
     EXPECT_TRUE(CheckJob(request, 1, view));
     // The ends of the custom range pass.

@@ -54,7 +54,7 @@ class EntriesTest : public ::testing::Test, public InstanceSource {
     std::unique_ptr<word::Application> application;
     JobSettings settings = [] {
         JobSettings s;
-        s.Operation = Operation::NoWatermark;
+        s.Operation = Operation::RemoveWatermarks;
         return s;
     }();
     std::vector<std::string> paths = {folder.Write("a.doc"), folder.Write("b.doc"),

@@ -50,7 +50,7 @@ class EntryTest : public ::testing::Test, public InstanceSource {
     std::unique_ptr<word::Application> application = factory.Create(word::kWordProgId);
     JobSettings settings = [] {
         JobSettings s;
-        s.Operation = Operation::NoWatermark;
+        s.Operation = Operation::RemoveWatermarks;
         return s;
     }();
 };

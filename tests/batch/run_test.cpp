@@ -38,7 +38,7 @@ class RunTest : public ::testing::Test {
     RecordingView view;
     JobRequest request = [this] {
         JobRequest r;
-        r.settings.Operation = Operation::NoWatermark;
+        r.settings.Operation = Operation::RemoveWatermarks;
         r.settings.LogPath = folder.Path("Inkveil.log");
         return r;
     }();
@@ -157,7 +157,7 @@ TEST_F(RunTest, TheTenthCaptionHasNoSpaces) {
 
 TEST_F(RunTest, WithKingsoftEachDocumentHasItsOwnInstanceQuitBeforeTheNext) {
     const auto entries = MakeDocuments(3);
-    Run(entries, {.IsKingsoft = true});
+    Run(entries, {.InstancePerDocument = true});
     EXPECT_EQ(recorder.InstancesCreated, 3);
     EXPECT_EQ(recorder.CountOf("Application.Quit"), 3);
     int at = 0;
@@ -182,7 +182,7 @@ TEST_F(RunTest, AnInstanceThatCannotBeMadeIsReported) {
 
     // With an instance per document, every document fails on its own.
     view.Shown.clear();
-    Run(entries, {.IsKingsoft = true});
+    Run(entries, {.InstancePerDocument = true});
     const std::string log = ReadFile(request.settings.LogPath);
     for (const auto& entry : entries) {
         EXPECT_NE(log.find(platform::ToSystemCodePage(entry + "处错：ActiveX 部件不能创建对象")),

@@ -27,7 +27,7 @@ JobRequest Request(const std::vector<std::string>& args) {
 TEST(CliOptions, TextWatermarkDefaultsAreTheWindowsOnes) {
     const JobRequest request = Request({"text", "机密", "a.docx"});
     const JobSettings& s = request.settings;
-    EXPECT_EQ(s.Operation, Operation::TextWatermark);
+    EXPECT_EQ(s.Operation, Operation::AddTextWatermark);
     EXPECT_EQ(s.WatermarkText, "机密");
     EXPECT_EQ(s.FontName, "宋体");
     EXPECT_EQ(s.SizeMode, 0);
@@ -82,7 +82,7 @@ TEST(CliOptions, ScaleChoicesFollowTheScaleList) {
 
 TEST(CliOptions, RemovalAndDeletionSettings) {
     const JobSettings removal = Request({"remove", "--pictures", "--wordart", "d"}).settings;
-    EXPECT_EQ(removal.Operation, Operation::NoWatermark);
+    EXPECT_EQ(removal.Operation, Operation::RemoveWatermarks);
     EXPECT_TRUE(removal.ClearPictures);
     EXPECT_TRUE(removal.ClearTextEffects);
     EXPECT_FALSE(Request({"remove", "d"}).settings.ClearPictures);

@@ -67,9 +67,9 @@ bool SetField(JobSettings& job, const std::string& key, const std::string& value
 
 int main(int argc, char** argv) {
     const std::map<std::string, inkveil::Operation> operations = {
-        {"text", inkveil::Operation::TextWatermark},
-        {"picture", inkveil::Operation::PictureWatermark},
-        {"remove", inkveil::Operation::NoWatermark},
+        {"text", inkveil::Operation::AddTextWatermark},
+        {"picture", inkveil::Operation::AddPictureWatermark},
+        {"remove", inkveil::Operation::RemoveWatermarks},
         {"delete", inkveil::Operation::DeletePicturesBySize}};
     if (argc < 4 || operations.count(argv[1]) == 0) {
         std::cerr << "usage: docx_apply text|picture|remove|delete INPUT OUTPUT [KEY=VALUE...]\n";

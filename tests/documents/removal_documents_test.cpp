@@ -216,7 +216,7 @@ class RoundTripDocuments : public SavedDocumentTest,
                            public ::testing::WithParamInterface<Operation> {};
 
 TEST_P(RoundTripDocuments, RemovalTakesAwayWhatAWatermarkAdded) {
-    JobSettings watermark = GetParam() == Operation::TextWatermark
+    JobSettings watermark = GetParam() == Operation::AddTextWatermark
                                 ? TextWatermarkJob(Layout::Horizontal)
                                 : PictureWatermarkJob(FixturesDir() / "images" / "watermark.jpg");
     ASSERT_NO_FATAL_FAILURE(Run("sections", {watermark, RemovalJob(false, false)}));
@@ -229,9 +229,11 @@ TEST_P(RoundTripDocuments, RemovalTakesAwayWhatAWatermarkAdded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Watermarks, RoundTripDocuments,
-                         ::testing::Values(Operation::TextWatermark, Operation::PictureWatermark),
+                         ::testing::Values(Operation::AddTextWatermark,
+                                           Operation::AddPictureWatermark),
                          [](const auto& tested) {
-                             return tested.param == Operation::TextWatermark ? "Text" : "Picture";
+                             return tested.param == Operation::AddTextWatermark ? "Text"
+                                                                                : "Picture";
                          });
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace inkveil::doctest {
 
 JobSettings TextWatermarkJob(Layout layout) {
     JobSettings job;
-    job.Operation = Operation::TextWatermark;
+    job.Operation = Operation::AddTextWatermark;
     job.Layout = layout;
     job.SizeMode = 1;
     return job;
@@ -16,7 +16,7 @@ JobSettings TextWatermarkJob(Layout layout) {
 
 JobSettings PictureWatermarkJob(const std::filesystem::path& picture) {
     JobSettings job;
-    job.Operation = Operation::PictureWatermark;
+    job.Operation = Operation::AddPictureWatermark;
     job.PicturePath = picture.string();
     job.ScaleChoice = kScaleAuto;
     job.Washout = true;
@@ -25,7 +25,7 @@ JobSettings PictureWatermarkJob(const std::filesystem::path& picture) {
 
 JobSettings RemovalJob(bool clearPictures, bool clearTextEffects) {
     JobSettings job;
-    job.Operation = Operation::NoWatermark;
+    job.Operation = Operation::RemoveWatermarks;
     job.ClearPictures = clearPictures;
     job.ClearTextEffects = clearTextEffects;
     return job;

@@ -312,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "word/sdk-pic-auto-washout",
                           PictureWatermarkJob(FixturesDir() / "images" / "watermark.png")}),
     [](const auto& tested) {
-        return std::string(tested.param.job.Operation == Operation::TextWatermark ? "Text"
-                                                                                  : "Picture");
+        return std::string(tested.param.job.Operation == Operation::AddTextWatermark ? "Text"
+                                                                                     : "Picture");
     });
 
 }  // namespace

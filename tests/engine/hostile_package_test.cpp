@@ -165,7 +165,7 @@ std::string CyclicCompoundFile() {
 
 JobSettings TextWatermark() {
     JobSettings settings;
-    settings.Operation = Operation::TextWatermark;
+    settings.Operation = Operation::AddTextWatermark;
     return settings;
 }
 

@@ -552,6 +552,9 @@ TEST(CloseTest, Bzip2EntriesAreReadAndCopied) {
 }
 
 TEST(CloseTest, SavingKeepsPermissionsAndWritesThroughSymbolicLinks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permissions and symbolic links";
+#endif
     TempFolder folder;
     const std::string target = folder.File("target.docx");
     const std::string link = folder.File("link.docx");
@@ -589,6 +592,9 @@ TEST(CloseTest, AReadOnlyFileIsNotReplaced) {
 }
 
 TEST(CloseTest, SaveOfAVanishedFileFailsClearly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows does not let a file the engine holds open be removed";
+#endif
     TempFolder folder;
     const std::string path = folder.File("a.docx");
     ValidDocx(path);

@@ -43,7 +43,7 @@ TEST(TextWatermarkTest, IsVmlWordArtCentredInTheHeadersFirstParagraph) {
     const std::string path = folder.File("a.docx");
     WriteDocument(path);
     JobSettings settings;
-    settings.Operation = Operation::TextWatermark;
+    settings.Operation = Operation::AddTextWatermark;
     settings.TextColor = 12632256;  // C0C0C0
     Apply(path, settings);
 
@@ -131,7 +131,7 @@ TEST(TextWatermarkTest, TextThatXmlCannotHoldIsLeftOut) {
     const std::string path = folder.File("a.docx");
     WriteDocument(path);
     JobSettings settings;
-    settings.Operation = Operation::TextWatermark;
+    settings.Operation = Operation::AddTextWatermark;
     settings.WatermarkText = "机\x01密\xFF\xC0\xAF";  // a control character, malformed UTF-8
     settings.FontName = "Bad\";Font";
     Apply(path, settings);
@@ -184,7 +184,7 @@ TEST(PictureWatermarkTest, IsWordsVmlPictureWatermarkInEveryHeaderThatShows) {
     // The first page and the other pages share one header part here: it gets one picture.
     WriteDocument(path, "<w:headerReference w:type=\"first\" r:id=\"rIdH\"/>");
     JobSettings settings;
-    settings.Operation = Operation::PictureWatermark;
+    settings.Operation = Operation::AddPictureWatermark;
     settings.PicturePath = WriteGif(folder.File("logo.gif"));
     settings.ScaleChoice = 6;  // 50 %
     Apply(path, settings);
@@ -229,7 +229,7 @@ TEST(PictureWatermarkTest, WithoutWashoutNoAdjustmentAndTheFreeAreaDecidesTheSiz
     const std::string path = folder.File("a.docx");
     WriteDocument(path);
     JobSettings settings;
-    settings.Operation = Operation::PictureWatermark;
+    settings.Operation = Operation::AddPictureWatermark;
     settings.PicturePath = WriteGif(folder.File("logo.gif"));
     settings.Washout = false;
     Apply(path, settings);  // automatic scale: height 656, then width 456 decides
@@ -305,7 +305,7 @@ TEST(PictureWatermarkTest, DrawingIdsStayUniqueAcrossTheDocument) {
 TEST(ApplicationThreadsTest, SeparateApplicationsWorkAtOnce) {
     TempFolder folder;
     JobSettings settings;
-    settings.Operation = Operation::TextWatermark;
+    settings.Operation = Operation::AddTextWatermark;
     std::vector<std::thread> threads;
     std::vector<int> failures(4, 0);
     for (int t = 0; t < 4; ++t) {

@@ -78,11 +78,11 @@ class FileListCommandsTest : public ::testing::Test {
 
     void AddFiles(const std::string& dialogText) {
         dialogs_->openText = dialogText;
-        commands_->CmdFileOp_Click(FileListCommands::kAddFiles);
+        commands_->RunListCommand(FileListCommands::kAddFiles);
     }
     void AddFolder(const std::string& folder, bool subfolders) {
         dialogs_->folderChoice = {folder, subfolders};
-        commands_->CmdFileOp_Click(FileListCommands::kAddFolder);
+        commands_->RunListCommand(FileListCommands::kAddFolder);
     }
     // Drags data onto the list's viewport and drops it there, as a drag from another program
     // does: the drop follows only when the view accepted the drag. True when the view took the
@@ -223,13 +223,13 @@ TEST_F(FileListCommandsTest, RemoveTakesOnlyTheSelectedEntry) {
     AddFiles("/d/\0one.doc\0two.doc\0three.doc"s);
     lblProcessing_->setText(QString::fromUtf8(kBusyText));
     view_->clearSelection();
-    commands_->CmdFileOp_Click(FileListCommands::kRemove);
+    commands_->RunListCommand(FileListCommands::kRemove);
     EXPECT_EQ(Shown(), (Paths{"/d/one.doc", "/d/two.doc", "/d/three.doc"}));
     EXPECT_EQ(Count(), "待处理文件3项");
     EXPECT_EQ(Processing(), "");
 
     view_->topLevelItem(1)->setSelected(true);
-    commands_->CmdFileOp_Click(FileListCommands::kRemove);
+    commands_->RunListCommand(FileListCommands::kRemove);
     EXPECT_EQ(Shown(), (Paths{"/d/one.doc", "/d/three.doc"}));
     EXPECT_EQ(Count(), "待处理文件2项");
     AddFiles("/d/two.doc");
@@ -241,7 +241,7 @@ TEST_F(FileListCommandsTest, RemoveAndTheDeleteKeyTakeEverySelectedEntry) {
     AddFiles("/d/\0one.doc\0two.doc\0three.doc\0four.doc\0five.doc"s);
     view_->topLevelItem(0)->setSelected(true);
     view_->topLevelItem(3)->setSelected(true);
-    commands_->CmdFileOp_Click(FileListCommands::kRemove);
+    commands_->RunListCommand(FileListCommands::kRemove);
     EXPECT_EQ(Shown(), (Paths{"/d/two.doc", "/d/three.doc", "/d/five.doc"}));
 
     view_->topLevelItem(2)->setSelected(true);
@@ -260,19 +260,19 @@ TEST_F(FileListCommandsTest, RemoveAndTheDeleteKeyTakeEverySelectedEntry) {
 }
 
 TEST_F(FileListCommandsTest, ClearAllAsksFirst) {
-    commands_->CmdFileOp_Click(FileListCommands::kClearAll);
+    commands_->RunListCommand(FileListCommands::kClearAll);
     EXPECT_TRUE(dialogs_->questions.empty()) << "asked about an empty list";
     EXPECT_EQ(Count(), kInitialCountText);
 
     AddFiles("/d/\0one.doc\0two.doc"s);
     lblInput_->setText(QString::fromUtf8(kInitialCountText));
     dialogs_->answerYes = false;
-    commands_->CmdFileOp_Click(FileListCommands::kClearAll);
+    commands_->RunListCommand(FileListCommands::kClearAll);
     EXPECT_EQ(Shown(), (Paths{"/d/one.doc", "/d/two.doc"}));
     EXPECT_EQ(Count(), "待处理文件2项");
 
     dialogs_->answerYes = true;
-    commands_->CmdFileOp_Click(FileListCommands::kClearAll);
+    commands_->RunListCommand(FileListCommands::kClearAll);
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(Count(), "待处理文件0项");
     EXPECT_EQ(dialogs_->questions,

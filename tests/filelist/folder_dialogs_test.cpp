@@ -1,5 +1,5 @@
-// FrmPath, the folder browser and the real dialogs of the list commands, answered through the
-// modal dialogs they show.
+// FolderChoiceDialog, the folder browser and the real dialogs of the list commands, answered
+// through the modal dialogs they show.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "filelist/open_dialog_text.h"
-#include "filelist/widgets/cls_get_path.h"
 #include "filelist/widgets/file_list_dialogs.h"
-#include "filelist/widgets/frm_path.h"
+#include "filelist/widgets/folder_choice_dialog.h"
+#include "filelist/widgets/folder_chooser.h"
 #include "modal.h"
 #include "temp_tree.h"
 
@@ -51,7 +51,7 @@ void FillAndLeave(QWidget& dialog, const QString& folder, bool tick, Leave how) 
     }
 }
 
-TEST(FrmPath, ValuePairAfterOKCancelAndCloseBox) {
+TEST(FolderChoiceDialog, ValuePairAfterOKCancelAndCloseBox) {
     struct Case {
         Leave how;
         QString typed;
@@ -69,15 +69,15 @@ TEST(FrmPath, ValuePairAfterOKCancelAndCloseBox) {
     };
     for (const Case& c : cases) {
         OnModal([&](QWidget& dialog) { FillAndLeave(dialog, c.typed, c.tick, c.how); });
-        const FolderChoice choice = FrmPath::Ask(nullptr);
+        const FolderChoice choice = FolderChoiceDialog::Ask(nullptr);
         EXPECT_EQ(choice.Folder, c.folder) << c.typed.toStdString();
         EXPECT_EQ(choice.IncludeSubfolders, c.subfolders) << c.typed.toStdString();
     }
 }
 
-TEST(FrmPath, EachUseStartsAfresh) {
+TEST(FolderChoiceDialog, EachUseStartsAfresh) {
     OnModal([](QWidget& dialog) { FillAndLeave(dialog, "/data", true, Leave::kOK); });
-    FrmPath::Ask(nullptr);
+    FolderChoiceDialog::Ask(nullptr);
 
     QString shownText = "not shown";
     bool shownTicked = true;
@@ -93,15 +93,15 @@ TEST(FrmPath, EachUseStartsAfresh) {
             ADD_FAILURE() << "the dialog opens without the focus on OK";
         }
     });
-    const FolderChoice choice = FrmPath::Ask(nullptr);
+    const FolderChoice choice = FolderChoiceDialog::Ask(nullptr);
     EXPECT_EQ(shownText, "");
     EXPECT_FALSE(shownTicked);
     EXPECT_EQ(title, QStringLiteral("选择目录："));
     EXPECT_EQ(choice.Folder, "");
 }
 
-TEST(FrmPath, ControlsAndTabOrder) {
-    FrmPath dialog;
+TEST(FolderChoiceDialog, ControlsAndTabOrder) {
+    FolderChoiceDialog dialog;
     EXPECT_EQ(ChildNamed<QLabel>(dialog, "Label1").text(), QStringLiteral("添加文档的目录："));
     EXPECT_EQ(ChildNamed<QCheckBox>(dialog, "ChkSubdir").text(),
               QStringLiteral("包括该目录子目录中的文档"));
@@ -123,10 +123,10 @@ TEST(FrmPath, ControlsAndTabOrder) {
               (std::vector<QString>{"CmdOK", "CmdCancel", "txtFolder", "CmdFolder", "ChkSubdir"}));
 }
 
-TEST(FrmPath, BrowseButtonPutsTheBrowsersResultIntoTheField) {
+TEST(FolderChoiceDialog, BrowseButtonPutsTheBrowsersResultIntoTheField) {
     std::vector<std::string> answers{"/picked/folder", ""};
-    std::vector<clsGetPath> asked;
-    FrmPath dialog(nullptr, [&](clsGetPath& browser) {
+    std::vector<FolderChooser> asked;
+    FolderChoiceDialog dialog(nullptr, [&](FolderChooser& browser) {
         asked.push_back(browser);
         browser.Folder = answers.at(asked.size() - 1);
     });
@@ -161,7 +161,7 @@ TEST(ClsGetPath, ShowsTheFolderChooserWithItsCaption) {
         {"请选择一个文件夹", "请选择一个文件夹", true, tree.Path("chosen")},
     };
     for (const Case& c : cases) {
-        clsGetPath browser;
+        FolderChooser browser;
         browser.Caption = c.caption;
         browser.Folder = "/left/from/before";
         QString title;

@@ -63,11 +63,11 @@ struct Scratch {
 
 std::vector<JobSettings> Jobs(const Scratch& scratch) {
     std::vector<JobSettings> jobs(5);
-    jobs[0].Operation = Operation::TextWatermark;
-    jobs[1].Operation = Operation::PictureWatermark;
+    jobs[0].Operation = Operation::AddTextWatermark;
+    jobs[1].Operation = Operation::AddPictureWatermark;
     jobs[1].PicturePath = scratch.Picture.string();
-    jobs[2].Operation = Operation::NoWatermark;
-    jobs[3].Operation = Operation::NoWatermark;
+    jobs[2].Operation = Operation::RemoveWatermarks;
+    jobs[3].Operation = Operation::RemoveWatermarks;
     jobs[3].ClearPictures = jobs[3].ClearTextEffects = true;
     jobs[4].Operation = Operation::DeletePicturesBySize;
     jobs[4].DeleteWidthCm = 5;

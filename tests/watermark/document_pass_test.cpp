@@ -76,12 +76,12 @@ TEST_F(DocumentPassTest, EverySectionIsMeasuredSelectedAndShownInItsHeaderInOrde
 
 TEST_F(DocumentPassTest, DispatchesTheChosenOperationOncePerSection) {
     const std::pair<Operation, std::string> cases[] = {
-        {Operation::NoWatermark, "Background.Fill.Visible = false"},
+        {Operation::RemoveWatermarks, "Background.Fill.Visible = false"},
         {Operation::DeletePicturesBySize, "Document.Shapes.Count"},
-        {Operation::TextWatermark,
+        {Operation::AddTextWatermark,
          "HeaderFooter.Shapes.AddTextEffect(0, 公司绝密, 宋体, 1, false, "
          "false, 0, 0, anchor section"},
-        {Operation::PictureWatermark, "HeaderFooter.Shapes.AddPicture(/pictures/logo.png"},
+        {Operation::AddPictureWatermark, "HeaderFooter.Shapes.AddPicture(/pictures/logo.png"},
     };
     const auto countOf = [this](const std::string& prefix) {
         return static_cast<int>(CallsStartingWith(prefix).size());
@@ -120,7 +120,7 @@ TEST_F(DocumentPassTest, AFailingCallEndsThePassAtOnce) {
     Doc().Sections.resize(3);
     for (auto& section : Doc().Sections)
         section.LinkToPrevious = {false, false, false};
-    settings.Operation = Operation::TextWatermark;
+    settings.Operation = Operation::AddTextWatermark;
     recorder.FailAt("Shape.Line.Visible = false", "图形不能设置", 2);
     EXPECT_THROW(RunPass(), word::AutomationError);
     EXPECT_EQ(recorder.IndexOf("Document.Sections.Item(3)"), -1);
@@ -173,7 +173,7 @@ TEST_F(DocumentPassTest, EveryHeaderThatShowsGetsOneWatermark) {
          {"section1.header1", "section2.header1"},
          {300, 350}},
     };
-    settings.Operation = Operation::TextWatermark;
+    settings.Operation = Operation::AddTextWatermark;
     settings.SizeMode = 1;
     settings.Layout = Layout::Horizontal;
     for (const auto& c : cases) {
@@ -193,7 +193,7 @@ TEST_F(DocumentPassTest, EveryHeaderThatShowsGetsOneWatermark) {
 }
 
 TEST_F(DocumentPassTest, ReplacingTakesAwayTheWatermarksOfEachHeaderThatGainsOne) {
-    settings.Operation = Operation::TextWatermark;
+    settings.Operation = Operation::AddTextWatermark;
     Doc().Sections = {Shows({true, false, false}, {false, false, false}, 600)};
     RunPass();
     RunPass();

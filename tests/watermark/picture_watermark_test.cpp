@@ -13,7 +13,7 @@ class PictureWatermarkTest : public PassTest {
         section.LeftMargin = section.RightMargin = 75;
         section.TopMargin = section.BottomMargin = 50;
         section.HeaderDistance = section.FooterDistance = 50;
-        settings.Operation = Operation::PictureWatermark;
+        settings.Operation = Operation::AddPictureWatermark;
         settings.PicturePath = "/pictures/logo.png";
     }
 

@@ -14,7 +14,7 @@ constexpr int kInlineChart = 12;
 class RemovalTest : public PassTest {
   protected:
     void SetUp() override {
-        settings.Operation = Operation::NoWatermark;
+        settings.Operation = Operation::RemoveWatermarks;
         Doc().HeaderShapes = {ShapeOf(msoTextEffect, 300, 100, "watermark"),
                               ShapeOf(msoPicture, 50, 20, "logo"), ShapeOf(1, 400, 1, "line")};
         Doc().BodyShapes = {ShapeOf(msoPicture, 10, 10, "picture1"),

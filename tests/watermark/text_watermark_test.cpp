@@ -10,7 +10,7 @@ class TextWatermarkTest : public PassTest {
     void SetUp() override {
         Doc().Sections[0].PageWidth = 600;
         Doc().Sections[0].PageHeight = 800;
-        settings.Operation = Operation::TextWatermark;
+        settings.Operation = Operation::AddTextWatermark;
     }
 };
 

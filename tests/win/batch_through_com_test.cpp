@@ -40,9 +40,9 @@ class BatchThroughComTest : public ::testing::Test {
         return entries;
     }
 
-    void Run(const std::vector<std::string>& entries, bool isKingsoft = false) {
+    void Run(const std::vector<std::string>& entries, bool instancePerDocument = false) {
         const auto factory = winword::MakeWordComFactory();
-        RunBatch(request_, entries, view_, *factory, BatchOptions{isKingsoft},
+        RunBatch(request_, entries, view_, *factory, BatchOptions{instancePerDocument},
                  ProcessingLog([] { return testing::LocalTime(2026, 12, 22, 9, 5, 7); }));
     }
 
@@ -51,7 +51,7 @@ class BatchThroughComTest : public ::testing::Test {
     testing::RecordingView view_;
     JobRequest request_ = [this] {
         JobRequest request;
-        request.settings.Operation = Operation::NoWatermark;
+        request.settings.Operation = Operation::RemoveWatermarks;
         request.settings.LogPath = folder_.Join("处理日志.log");
         return request;
     }();
@@ -153,7 +153,7 @@ TEST_F(BatchThroughComTest, KingsoftGetsAnInstancePerDocumentEachQuitBeforeTheNe
                            "C:\\Users\\user\\AppData\\Roaming\\kingsoft\\office6\\startup",
                            "C:\\Program Files (x86)\\Kingsoft\\WPS Office\\11.1.0.9719\\office6");
     const auto entries = MakeDocuments({"1.doc", "2.doc", "3.doc"});
-    Run(entries, /*isKingsoft=*/true);
+    Run(entries, /*instancePerDocument=*/true);
 
     const auto journal = FakeWordRegistration::Journal();
     std::size_t previousQuit = 0;
@@ -176,7 +176,7 @@ TEST_F(BatchThroughComTest, KingsoftGetsAnInstancePerDocumentEachQuitBeforeTheNe
 }
 
 TEST_F(BatchThroughComTest, TextWatermarkCallsCarryTheirVariantTypes) {
-    request_.settings.Operation = Operation::TextWatermark;
+    request_.settings.Operation = Operation::AddTextWatermark;
     request_.settings.WatermarkText = "公司绝密";
     request_.settings.FontName = "宋体";
     request_.settings.TextColor = 0x0000FF;
@@ -223,7 +223,7 @@ TEST_F(BatchThroughComTest, TextWatermarkCallsCarryTheirVariantTypes) {
 }
 
 TEST_F(BatchThroughComTest, PictureWatermarkCallsCarryTheirVariantTypes) {
-    request_.settings.Operation = Operation::PictureWatermark;
+    request_.settings.Operation = Operation::AddPictureWatermark;
     request_.settings.PicturePath = folder_.AddFile("标志.png");
     request_.settings.ScaleChoice = 6;  // 50%
     request_.settings.Washout = true;

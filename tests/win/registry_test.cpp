@@ -25,5 +25,19 @@ TEST(Win32Registry, OnlyAKeyThatExistsOpens) {
         "SOFTWARE\\Classes\\Installer\\Products\\00002109020040800000000000F01FEC"));
 }
 
+TEST(Win32Registry, AnAutomationClassCountsForTheMachineOrTheUser) {
+    const char* userClass = "Software\\Classes\\Inkveil.ProbeTest\\CLSID";
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, userClass, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegCloseKey(key);
+    EXPECT_TRUE(AutomationClassRegistered("Inkveil.ProbeTest"));
+    EXPECT_FALSE(AutomationClassRegistered("Inkveil.NoSuchClass"));
+    ASSERT_EQ(::RegDeleteKeyA(HKEY_CURRENT_USER, userClass), ERROR_SUCCESS);
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Classes\\Inkveil.ProbeTest");
+    EXPECT_FALSE(AutomationClassRegistered("Inkveil.ProbeTest"));
+}
+
 }  // namespace
 }  // namespace inkveil::platform

@@ -89,7 +89,8 @@ TEST(WordProbeThroughCom, TellsWordFromKingsoftAndFindsDocxSupport) {
         const WordProbeResult result = Probe();
         EXPECT_EQ(result.PageDigit, c.expected.PageDigit) << c.version << " " << c.path;
         EXPECT_EQ(result.DocxSupported, c.expected.DocxSupported) << c.version << " " << c.path;
-        EXPECT_EQ(result.IsKingsoft, c.expected.IsKingsoft) << c.version << " " << c.path;
+        EXPECT_EQ(result.InstancePerDocument, c.expected.InstancePerDocument)
+            << c.version << " " << c.path;
         EXPECT_EQ(FakeWordRegistration::Journal().back(), "1 Application.Quit call()");
     }
 }
@@ -102,7 +103,7 @@ TEST(WordProbeThroughCom, AFailingStepCountsAsGivingNothing) {
     const WordProbeResult result = Probe();
     EXPECT_EQ(result.PageDigit, '2');
     EXPECT_FALSE(result.DocxSupported);
-    EXPECT_TRUE(result.IsKingsoft) << "the installation folder alone tells it";
+    EXPECT_TRUE(result.InstancePerDocument) << "the installation folder alone tells it";
 }
 
 }  // namespace

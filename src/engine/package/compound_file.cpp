@@ -27,18 +27,16 @@ std::uint16_t Le16(const std::string& b, std::size_t at) {
 
 class SectorReader {
   public:
-    SectorReader(std::ifstream& in, std::size_t sectorSize) : in_(in), size_(sectorSize) {}
+    SectorReader(const CompoundFileReader& read, std::size_t sectorSize)
+        : read_(read), size_(sectorSize) {}
     bool Read(std::uint32_t sector, std::string& out) {
         out.assign(size_, '\0');
-        in_.clear();
-        in_.seekg(static_cast<std::streamoff>((static_cast<std::uint64_t>(sector) + 1) * size_));
-        in_.read(out.data(), static_cast<std::streamsize>(size_));
-        return static_cast<std::size_t>(in_.gcount()) == size_;
+        return read_((static_cast<std::uint64_t>(sector) + 1) * size_, out.data(), size_) == size_;
     }
     std::size_t Size() const { return size_; }
 
   private:
-    std::ifstream& in_;
+    const CompoundFileReader& read_;
     std::size_t size_;
 };
 
@@ -61,15 +59,24 @@ std::optional<std::uint32_t> NextSector(SectorReader& reader,
 std::optional<std::vector<std::string>> CompoundFileEntryNames(const std::string& path) {
     std::ifstream in(FsPath(path), std::ios::binary | std::ios::ate);
     const auto fileSize = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
-    in.seekg(0);
+    return CompoundFileEntryNames(
+        fileSize, [&](std::uint64_t offset, char* data, std::size_t size) -> std::size_t {
+            in.clear();
+            in.seekg(static_cast<std::streamoff>(offset));
+            in.read(data, static_cast<std::streamsize>(size));
+            return static_cast<std::size_t>(in.gcount());
+        });
+}
+
+std::optional<std::vector<std::string>> CompoundFileEntryNames(std::uint64_t fileSize,
+                                                               const CompoundFileReader& read) {
     std::string header(512, '\0');
-    in.read(header.data(), 512);
-    if (in.gcount() != 512)
+    if (read(0, header.data(), header.size()) != header.size())
         return std::nullopt;
     const unsigned shift = Le16(header, 0x1E);
     if (shift != 9 && shift != 12)
         return std::nullopt;
-    SectorReader reader(in, std::size_t{1} << shift);
+    SectorReader reader(read, std::size_t{1} << shift);
     // Every chain is followed through sectors the file holds, each at most once: a chain that
     // comes back to a sector (a cyclic FAT) or leaves the file is damage, not more data.
     const std::uint64_t sectorCount = fileSize / reader.Size();

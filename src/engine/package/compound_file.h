@@ -2,6 +2,8 @@
 // password-encrypted Office documents), read from its directory.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,5 +16,12 @@ inline constexpr unsigned char kCompoundFileSignature[8] = {0xD0, 0xCF, 0x11, 0x
 // The names (UTF-16 code units below 128 kept, others as '?') of every directory entry;
 // nothing when the directory cannot be read.
 std::optional<std::vector<std::string>> CompoundFileEntryNames(const std::string& path);
+
+// Reads up to size bytes at offset into data; the number read.
+using CompoundFileReader =
+    std::function<std::size_t(std::uint64_t offset, char* data, std::size_t size)>;
+// The same for a file of fileSize bytes read through read (an opened file, never its path).
+std::optional<std::vector<std::string>> CompoundFileEntryNames(std::uint64_t fileSize,
+                                                               const CompoundFileReader& read);
 
 }  // namespace inkveil::engine

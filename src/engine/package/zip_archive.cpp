@@ -31,7 +31,14 @@ void CheckSignature(const platform::DocumentFile& file) {
         Fail("文件是空的（0 字节），不是有效的 Word 文档。");
     if (length == head.size() &&
         std::equal(head.begin(), head.end(), std::begin(kCompoundFileSignature))) {
-        const auto names = CompoundFileEntryNames(file.RealPath());
+        const auto names = CompoundFileEntryNames(
+            file.Size(), [&](std::uint64_t offset, char* data, std::size_t size) -> std::size_t {
+                try {
+                    return file.ReadAt(offset, data, size);
+                } catch (const platform::FileError&) {
+                    return 0;
+                }
+            });
         if (!names) {
             Fail("这是 OLE 复合文件，但它已损坏（扇区链断裂、越界或成环），无法打开。");
         }

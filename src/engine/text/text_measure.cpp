@@ -1,13 +1,19 @@
 #include "engine/text/text_measure.h"
 
+#include "engine/text/face_catalog.h"
 #include "engine/xml/xml_text.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <memory>
+#include <vector>
+
+#include "platform/font_files.h"
+#else
 #include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 #endif
 
 #include <map>
@@ -43,17 +49,33 @@ EmExtent Estimate(const std::u32string& text) {
     return extent;
 }
 
+#ifdef _WIN32
+// The faces that stand in for a family that is not installed or cannot show the text: those
+// Windows brings for Chinese first (the users' documents are Chinese), then its Latin ones.
+const std::vector<std::string> kWindowsFallbackFamilies = {
+    "SimSun",   "NSimSun",          "Microsoft YaHei",   "SimHei",          "DengXian", "KaiTi",
+    "FangSong", "Noto Sans CJK SC", "Noto Serif CJK SC", "Times New Roman", "Arial",    "Segoe UI",
+    "Tahoma"};
+#endif
+
 // The functions of fontconfig and FreeType the measure uses. Outside Windows the libraries are
 // loaded when a text is first measured, so that a run without a text watermark does not map
-// them (and the five libraries they bring) at start.
+// them (and the five libraries they bring) at start. Windows has no fontconfig: there the faces
+// are those of the installed fonts, chosen by the catalog.
 struct FontLibraries {
 // clang-format off
-#define INKVEIL_FONT_FUNCTIONS(X)                                                            \
+#ifdef _WIN32
+#define INKVEIL_FONTCONFIG_FUNCTIONS(X)
+#else
+#define INKVEIL_FONTCONFIG_FUNCTIONS(X)                                                      \
     X(FcInitLoadConfigAndFonts) X(FcConfigDestroy) X(FcConfigSubstitute)                     \
     X(FcDefaultSubstitute) X(FcFontMatch)                                                    \
     X(FcPatternCreate) X(FcPatternDestroy) X(FcPatternAddString) X(FcPatternAddInteger)      \
     X(FcPatternAddBool) X(FcPatternAddCharSet) X(FcPatternGetString) X(FcPatternGetInteger)  \
-    X(FcCharSetCreate) X(FcCharSetAddChar) X(FcCharSetDestroy)                               \
+    X(FcCharSetCreate) X(FcCharSetAddChar) X(FcCharSetDestroy)
+#endif
+#define INKVEIL_FONT_FUNCTIONS(X)                                                            \
+    INKVEIL_FONTCONFIG_FUNCTIONS(X)                                                          \
     X(FT_Init_FreeType) X(FT_Done_FreeType) X(FT_New_Face) X(FT_Done_Face)                   \
     X(FT_Get_Char_Index) X(FT_Load_Glyph)
 // clang-format on
@@ -88,6 +110,7 @@ struct FontLibraries {
 #endif
     }
 #undef INKVEIL_FONT_FUNCTIONS
+#undef INKVEIL_FONTCONFIG_FUNCTIONS
 };
 
 // fontconfig and FreeType are set up once and used under one lock: neither is safe for
@@ -116,32 +139,55 @@ class FontMeasurer {
     std::optional<std::string> FaceFile(const std::u32string& text, const std::string& family,
                                         bool bold, bool italic) {
         std::lock_guard lock(mutex_);
-        if (config_ == nullptr)
-            return std::nullopt;
         const auto face = MatchFace(text, family, bold, italic);
         if (!face)
             return std::nullopt;
-        return face->first;
+        return face->File;
     }
 
   private:
     FontMeasurer() {
         if (!f_.Load())
             return;
+#ifndef _WIN32
         config_ = f_.FcInitLoadConfigAndFonts();
+#endif
         if (f_.FT_Init_FreeType(&library_) != 0)
             library_ = nullptr;
     }
     ~FontMeasurer() {
-        if (library_ != nullptr)
-            f_.FT_Done_FreeType(library_);
+#ifdef _WIN32
+        catalog_.reset();
+#else
         if (config_ != nullptr)
             f_.FcConfigDestroy(config_);
+#endif
+        if (library_ != nullptr)
+            f_.FT_Done_FreeType(library_);
     }
 
-    std::optional<std::pair<std::string, int>> MatchFace(const std::u32string& text,
-                                                         const std::string& family, bool bold,
-                                                         bool italic) {
+#ifdef _WIN32
+    // The installed faces are read once, at the first measure.
+    std::optional<FaceLocation> MatchFace(const std::u32string& text, const std::string& family,
+                                          bool bold, bool italic) {
+        if (library_ == nullptr)
+            return std::nullopt;
+        if (!catalog_) {
+            catalog_ = std::make_unique<FaceCatalog>(library_, platform::InstalledFontFiles(),
+                                                     kWindowsFallbackFamilies);
+        }
+        return catalog_->Match(text, family, bold, italic);
+    }
+
+    // Under its UTF-16 path: FreeType itself opens paths in the ANSI code page.
+    FT_Error OpenFace(const FaceLocation& face, FT_Face* ft) {
+        return OpenFaceFile(library_, face.File, face.Index, ft);
+    }
+#else
+    std::optional<FaceLocation> MatchFace(const std::u32string& text, const std::string& family,
+                                          bool bold, bool italic) {
+        if (config_ == nullptr)
+            return std::nullopt;
         FcPattern* pattern = f_.FcPatternCreate();
         f_.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
         f_.FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -165,24 +211,29 @@ class FontMeasurer {
             return std::nullopt;
         FcChar8* file = nullptr;
         int index = 0;
-        std::optional<std::pair<std::string, int>> face;
+        std::optional<FaceLocation> face;
         if (f_.FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
             f_.FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            face.emplace(reinterpret_cast<const char*>(file), index);
+            face = FaceLocation{reinterpret_cast<const char*>(file), index};
         }
         f_.FcPatternDestroy(match);
         return face;
     }
 
+    FT_Error OpenFace(const FaceLocation& face, FT_Face* ft) {
+        return f_.FT_New_Face(library_, face.File.c_str(), face.Index, ft);
+    }
+#endif
+
     std::optional<EmExtent> MeasureUncached(const std::u32string& text, const std::string& family,
                                             bool bold, bool italic) {
-        if (config_ == nullptr || library_ == nullptr)
+        if (library_ == nullptr)
             return std::nullopt;
         const auto face = MatchFace(text, family, bold, italic);
         if (!face)
             return std::nullopt;
         FT_Face ft = nullptr;
-        if (f_.FT_New_Face(library_, face->first.c_str(), face->second, &ft) != 0)
+        if (OpenFace(*face, &ft) != 0)
             return std::nullopt;
         std::optional<EmExtent> extent;
         if (FT_IS_SCALABLE(ft) && ft->units_per_EM > 0) {
@@ -204,8 +255,12 @@ class FontMeasurer {
 
     std::mutex mutex_;
     FontLibraries f_;
-    FcConfig* config_ = nullptr;
     FT_Library library_ = nullptr;
+#ifdef _WIN32
+    std::unique_ptr<FaceCatalog> catalog_;
+#else
+    FcConfig* config_ = nullptr;
+#endif
     std::map<MeasureKey, EmExtent> cache_;
 };
 

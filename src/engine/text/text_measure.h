@@ -1,4 +1,5 @@
-// The size of a line of text in a font, measured with FreeType in the face fontconfig picks.
+// The size of a line of text in a font, measured with FreeType in the face fontconfig picks
+// (on Windows: the face the catalog of the installed fonts picks by the same rules).
 #pragma once
 
 #include <optional>
@@ -18,7 +19,7 @@ struct TextExtent {
 TextExtent MeasureText(const std::string& utf8, const std::string& family, double size, bool bold,
                        bool italic);
 
-// The file of the face the text is measured in; nothing when fontconfig offers none.
+// The file of the face the text is measured in; nothing when no face is offered.
 std::optional<std::string> FaceFileFor(const std::string& utf8, const std::string& family,
                                        bool bold, bool italic);
 

@@ -43,7 +43,7 @@ FileListCommands::FileListCommands(DocumentList& list, DocumentListView& view, Q
     connect(&view_, &DocumentListView::entriesRemoved, this, &FileListCommands::Refresh);
 }
 
-void FileListCommands::CmdFileOp_Click(int index) {
+void FileListCommands::RunListCommand(int index) {
     switch (index) {
         case kAddFiles:
             AddFiles();

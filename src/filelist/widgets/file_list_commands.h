@@ -1,6 +1,6 @@
 // The four list commands CmdFileOp 0 to 3 that share one click handler: add files through the
-// open dialog, add a folder through FrmPath, remove the selected entry, clear all after a
-// question. Each command that changed or may have changed the list ends with the refresh: the
+// open dialog, add a folder through FolderChoiceDialog, remove the selected entry, clear all after
+// a question. Each command that changed or may have changed the list ends with the refresh: the
 // count text into lblInput and an empty lblProcessing. A cancelled dialog ends without one.
 // Drops onto the view are refreshed the same way (DocumentListView::documentsDropped).
 #pragma once
@@ -33,7 +33,7 @@ class FileListCommands : public QObject {
                      QLabel& lblProcessing, QWidget& owner);
 
     // The click handler of CmdFileOp; an index outside 0 to 3 does nothing.
-    void CmdFileOp_Click(int index);
+    void RunListCommand(int index);
 
     // Whether ".docx" documents can be handled: the open dialog's filter, the folder listings
     // and the view's drops follow it. False until set.

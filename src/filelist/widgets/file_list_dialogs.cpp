@@ -95,7 +95,7 @@ std::string QtFileListDialogs::OpenFiles(QWidget& owner, const QString& title,
 }
 
 FolderChoice QtFileListDialogs::ChooseFolder(QWidget& owner) {
-    return FrmPath::Ask(&owner, {}, Folders.Folder);
+    return FolderChoiceDialog::Ask(&owner, {}, Folders.Folder);
 }
 
 bool QtFileListDialogs::AskYesNo(QWidget& owner, const QString& question) {

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <string>
 
-#include "filelist/widgets/frm_path.h"
+#include "filelist/widgets/folder_choice_dialog.h"
 
 class QWidget;
 
@@ -15,7 +15,7 @@ namespace inkveil {
 // dialog's own choice.
 struct DialogFolders {
     QString Files;   // the open dialog
-    QString Folder;  // the folder browser of FrmPath
+    QString Folder;  // the folder browser of FolderChoiceDialog
 };
 
 class FileListDialogs {
@@ -28,13 +28,13 @@ class FileListDialogs {
     // ChosenPaths reads it (open_dialog_text.h), empty when cancelled. filter is one
     // "description|pattern;pattern" pair.
     virtual std::string OpenFiles(QWidget& owner, const QString& title, const QString& filter) = 0;
-    // The folder-choice dialog FrmPath and its value pair.
+    // The folder-choice dialog FolderChoiceDialog and its value pair.
     virtual FolderChoice ChooseFolder(QWidget& owner) = 0;
     // A question with Yes and No under the application's title; true on Yes.
     virtual bool AskYesNo(QWidget& owner, const QString& question) = 0;
 };
 
-// The real dialogs: Qt's file dialog, FrmPath and a question message box.
+// The real dialogs: Qt's file dialog, FolderChoiceDialog and a question message box.
 class QtFileListDialogs : public FileListDialogs {
   public:
     std::string OpenFiles(QWidget& owner, const QString& title, const QString& filter) override;

@@ -6,4 +6,8 @@ bool LocalMachineKeyExists(const std::string& /*subKey*/) {
     return false;
 }
 
+bool AutomationClassRegistered(const std::string& /*progId*/) {
+    return false;
+}
+
 }  // namespace inkveil::platform

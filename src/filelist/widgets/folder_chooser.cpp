@@ -1,11 +1,11 @@
-#include "filelist/widgets/cls_get_path.h"
+#include "filelist/widgets/folder_chooser.h"
 
 #include <QDir>
 #include <QFileDialog>
 
 namespace inkveil {
 
-void clsGetPath::GetFolder() {
+void FolderChooser::GetFolder() {
     QWidget* owner = hwnd != 0 ? QWidget::find(hwnd) : nullptr;
     const QString title =
         Caption.empty() ? QStringLiteral("Select a Folder...") : QString::fromStdString(Caption);

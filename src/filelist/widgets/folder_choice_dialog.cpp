@@ -1,4 +1,4 @@
-#include "filelist/widgets/frm_path.h"
+#include "filelist/widgets/folder_choice_dialog.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <utility>
 
-#include "filelist/widgets/cls_get_path.h"
+#include "filelist/widgets/folder_chooser.h"
 
 namespace inkveil {
 
@@ -29,23 +29,23 @@ Control* Make(QWidget* parent, const char* name, const QRect& geometry) {
 
 }  // namespace
 
-FrmPath::FrmPath(QWidget* parent, FolderBrowser browse, QString startFolder)
+FolderChoiceDialog::FolderChoiceDialog(QWidget* parent, FolderBrowser browse, QString startFolder)
     : QDialog(parent),
       browse_(browse ? std::move(browse)
-                     : FolderBrowser([](clsGetPath& path) { path.GetFolder(); })),
+                     : FolderBrowser([](FolderChooser& path) { path.GetFolder(); })),
       startFolder_(std::move(startFolder)) {
     setObjectName(QStringLiteral("FrmPath"));
     setWindowTitle(QStringLiteral("选择目录："));
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
 
-    frame1_ = Make<QGroupBox>(this, "Frame1", {8, 2, 284, 96});
-    label1_ = Make<QLabel>(frame1_, "Label1", {10, 12, 264, 18});
-    label1_->setText(QStringLiteral("添加文档的目录："));
-    txtFolder_ = Make<QLineEdit>(frame1_, "txtFolder", {10, 34, 234, 23});
-    cmdFolder_ = Make<QToolButton>(frame1_, "CmdFolder", {250, 33, 25, 25});
+    folderFrame_ = Make<QGroupBox>(this, "Frame1", {8, 2, 284, 96});
+    folderLabel_ = Make<QLabel>(folderFrame_, "Label1", {10, 12, 264, 18});
+    folderLabel_->setText(QStringLiteral("添加文档的目录："));
+    txtFolder_ = Make<QLineEdit>(folderFrame_, "txtFolder", {10, 34, 234, 23});
+    cmdFolder_ = Make<QToolButton>(folderFrame_, "CmdFolder", {250, 33, 25, 25});
     cmdFolder_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    chkSubdir_ = Make<QCheckBox>(frame1_, "ChkSubdir", {10, 66, 264, 20});
+    chkSubdir_ = Make<QCheckBox>(folderFrame_, "ChkSubdir", {10, 66, 264, 20});
     chkSubdir_->setText(QStringLiteral("包括该目录子目录中的文档"));
     cmdCancel_ = Make<QPushButton>(this, "CmdCancel", {132, 106, 76, 25});
     cmdCancel_->setText(QStringLiteral("取消"));
@@ -60,35 +60,35 @@ FrmPath::FrmPath(QWidget* parent, FolderBrowser browse, QString startFolder)
     setTabOrder(cmdFolder_, chkSubdir_);
     cmdOK_->setFocus();
 
-    connect(cmdOK_, &QPushButton::clicked, this, &FrmPath::CmdOK_Click);
-    connect(cmdCancel_, &QPushButton::clicked, this, &FrmPath::CmdCancel_Click);
-    connect(cmdFolder_, &QToolButton::clicked, this, &FrmPath::CmdFolder_Click);
+    connect(cmdOK_, &QPushButton::clicked, this, &FolderChoiceDialog::Accept);
+    connect(cmdCancel_, &QPushButton::clicked, this, &FolderChoiceDialog::Cancel);
+    connect(cmdFolder_, &QToolButton::clicked, this, &FolderChoiceDialog::BrowseForFolder);
 }
 
-FolderChoice FrmPath::Choice() const {
+FolderChoice FolderChoiceDialog::Choice() const {
     if (result() != QDialog::Accepted) {
         return {};
     }
     return {txtFolder_->text().toStdString(), chkSubdir_->checkState() != Qt::Unchecked};
 }
 
-FolderChoice FrmPath::Ask(QWidget* owner, FolderBrowser browse, QString startFolder) {
-    FrmPath dialog(owner, std::move(browse), std::move(startFolder));
+FolderChoice FolderChoiceDialog::Ask(QWidget* owner, FolderBrowser browse, QString startFolder) {
+    FolderChoiceDialog dialog(owner, std::move(browse), std::move(startFolder));
     dialog.exec();
     return dialog.Choice();
 }
 
-void FrmPath::CmdOK_Click() {
+void FolderChoiceDialog::Accept() {
     accept();
 }
 
-void FrmPath::CmdCancel_Click() {
+void FolderChoiceDialog::Cancel() {
     txtFolder_->clear();
     reject();
 }
 
-void FrmPath::CmdFolder_Click() {
-    clsGetPath getPath;
+void FolderChoiceDialog::BrowseForFolder() {
+    FolderChooser getPath;
     getPath.Caption = "请选择一个文件夹";
     getPath.Flags = 0;
     getPath.hwnd = winId();

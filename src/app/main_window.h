@@ -66,18 +66,19 @@ struct WindowOptions {
     word::ApplicationFactory* DocxFromDocFactory = nullptr;
 };
 
-class frmMain : public QWidget, public BatchView {
+class MainWindow : public QWidget, public BatchView {
     Q_OBJECT
 
   public:
-    frmMain(word::ApplicationFactory& factory, DialogProvider& dialogs, WindowOptions options = {});
-    ~frmMain() override;
+    MainWindow(word::ApplicationFactory& factory, DialogProvider& dialogs,
+               WindowOptions options = {});
+    ~MainWindow() override;
 
     // The start-up sequence, before the window is shown. False when no word processor can be
     // driven: the message has been shown, and the window must not be shown.
     bool StartUp();
 
-    bool IsKingsoft() const { return isKingsoft_; }
+    bool InstancePerDocument() const { return instancePerDocument_; }
     bool DocxSupported() const { return docxSupported_; }
 
     // The controls' contents, as the start button hands them to the run.
@@ -120,10 +121,10 @@ class frmMain : public QWidget, public BatchView {
     void CreateAboutFrame();
     void ConnectHandlers();
 
-    void Command2_Click();
-    void CmbScale_Click();
-    void optDeletePic_Click();
-    void CmdDo_Click();
+    void ChooseTextColor();
+    void ShowPercentForCustomScale();
+    void DeletionChosen();
+    void StartOrStopRun();
     void StartRun();
     void StopRun();
     void SetRunning(bool running);
@@ -161,7 +162,7 @@ class frmMain : public QWidget, public BatchView {
     WindowOptions options_;
     DocumentList documents_;
     ProcessingLog log_;
-    bool isKingsoft_ = false;
+    bool instancePerDocument_ = false;
     bool docxSupported_ = false;
     bool waiting_ = false;
     std::uint32_t textColor_ = kDefaultTextColor;
@@ -178,24 +179,24 @@ class frmMain : public QWidget, public BatchView {
     QWidget* content_ = nullptr;  // the page of the design that holds every control
     std::vector<Placed> design_;
 
-    DocumentListView* ListView2 = nullptr;
+    DocumentListView* documentView = nullptr;
     FileListCommands* fileListCommands_ = nullptr;
     QButtonGroup* CmdFileOp = nullptr;
 
     QRadioButton* OptPicWatermark = nullptr;
-    LinkLabel* Label1 = nullptr;
+    LinkLabel* choosePictureLink = nullptr;
     QLineEdit* txtPic = nullptr;
     QComboBox* CmbScale = nullptr;
     QLineEdit* txtPercent = nullptr;
     QLabel* lblPercent = nullptr;
-    QCheckBox* Check2 = nullptr;
+    QCheckBox* washoutBox = nullptr;
     QRadioButton* OptTxtWatermark = nullptr;
     QComboBox* CmbText = nullptr;
     QComboBox* CmbFont = nullptr;
     QComboBox* CmbSize = nullptr;
-    QFrame* Picture1 = nullptr;
-    QToolButton* Command2 = nullptr;
-    QFrame* Frame7 = nullptr;
+    QFrame* colorSwatch = nullptr;
+    QToolButton* chooseColorButton = nullptr;
+    QFrame* textStyleFrame = nullptr;
     QRadioButton* OptTxtStyleH = nullptr;
     QRadioButton* OptTxtStyleR = nullptr;
     QCheckBox* ChkTransparent = nullptr;
@@ -213,9 +214,9 @@ class frmMain : public QWidget, public BatchView {
     QLabel* lblDeletePicWidth = nullptr;
     QLineEdit* txtWidth = nullptr;
 
-    QCheckBox* Check1 = nullptr;
+    QCheckBox* logFailuresBox = nullptr;
     QLineEdit* txtLog = nullptr;
-    QPushButton* Command1 = nullptr;
+    QPushButton* chooseLogButton = nullptr;
 
     QLabel* lblInput = nullptr;
     QLabel* lblProcessing = nullptr;
@@ -224,8 +225,8 @@ class frmMain : public QWidget, public BatchView {
     QPushButton* CmdExit = nullptr;
 
     WatermarkPreview* picPreview = nullptr;
-    QGroupBox* Frame6 = nullptr;
-    InfoPanel* WebBrowser1 = nullptr;
+    QGroupBox* aboutFrame = nullptr;
+    InfoPanel* infoPanel = nullptr;
 };
 
 }  // namespace inkveil::app

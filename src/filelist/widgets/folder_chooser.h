@@ -7,7 +7,7 @@
 
 namespace inkveil {
 
-class clsGetPath {
+class FolderChooser {
   public:
     // Title line of the browser; "Select a Folder..." is shown when it is empty.
     std::string Caption;

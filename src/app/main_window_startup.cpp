@@ -16,8 +16,8 @@
 
 #include "app/application_title.h"
 #include "app/default_log_path.h"
-#include "app/frm_main.h"
 #include "app/info_panel.h"
+#include "app/main_window.h"
 #include "app/saved_settings.h"
 #include "app/word_probe.h"
 #include "filelist/widgets/document_list_view.h"
@@ -37,7 +37,7 @@ const QString kNoWordProcessorMessage =
 
 }  // namespace
 
-bool frmMain::StartUp() {
+bool MainWindow::StartUp() {
     setWindowTitle(kApplicationTitle);
     lblInput->setText(QString::fromUtf8(kInitialCountText));
     txtPic->clear();
@@ -60,10 +60,10 @@ bool frmMain::StartUp() {
     }
     const WordProbeResult found = ProbeWordProcessor(*probe, platform::LocalMachineKeyExists);
     docxSupported_ = found.DocxSupported;
-    isKingsoft_ = found.IsKingsoft;
-    ListView2->SetDocxSupported(docxSupported_);
+    instancePerDocument_ = found.InstancePerDocument;
+    documentView->SetDocxSupported(docxSupported_);
     fileListCommands_->SetDocxSupported(docxSupported_);
-    WebBrowser1->Navigate(InfoPageUrl(found.PageDigit));
+    infoPanel->Navigate(InfoPageUrl(found.PageDigit));
     try {
         probe->Quit();
     } catch (const std::exception&) {
@@ -85,7 +85,7 @@ static QString FamilyName(const QString& listed) {
 }
 
 // The window's font is chosen by its name or, where a stand-in draws it, by the stand-in's.
-void frmMain::FillFontList() {
+void MainWindow::FillFontList() {
     const QString ownFont = font().family();
     const QString drawnWith = QFontInfo(font()).family();
     int chosen = -1;
@@ -106,7 +106,7 @@ void frmMain::FillFontList() {
 
 // The build's address is an http, https or file address, or a path taken from the program's
 // folder.
-QUrl frmMain::InfoPageUrl(char pageDigit) const {
+QUrl MainWindow::InfoPageUrl(char pageDigit) const {
     const QString base = options_.InfoPageBase.isEmpty() ? QString::fromUtf8(INKVEIL_INFO_PAGE_BASE)
                                                          : options_.InfoPageBase;
     QUrl address(base);
@@ -118,22 +118,22 @@ QUrl frmMain::InfoPageUrl(char pageDigit) const {
     return address;
 }
 
-std::unique_ptr<QSettings> frmMain::OpenSettings() const {
+std::unique_ptr<QSettings> MainWindow::OpenSettings() const {
     if (!options_.SettingsFile.isEmpty()) {
         return std::make_unique<QSettings>(options_.SettingsFile, QSettings::IniFormat);
     }
     return std::make_unique<QSettings>(QSettings::UserScope, kApplicationTitle, kApplicationTitle);
 }
 
-void frmMain::StoreSettings() {
+void MainWindow::StoreSettings() {
     const auto store = OpenSettings();
     SavedControls saved(*store);
     if (OptNoWatermark->isChecked()) {
-        saved.Write(settings_keys::kOperation, kCodeNoWatermark);
+        saved.Write(settings_keys::kOperation, kCodeRemoveWatermarks);
     } else if (OptPicWatermark->isChecked()) {
-        saved.Write(settings_keys::kOperation, kCodePictureWatermark);
+        saved.Write(settings_keys::kOperation, kCodeAddPictureWatermark);
     } else if (OptTxtWatermark->isChecked()) {
-        saved.Write(settings_keys::kOperation, kCodeTextWatermark);
+        saved.Write(settings_keys::kOperation, kCodeAddTextWatermark);
         if (!CmbText->currentText().trimmed().isEmpty()) {
             saved.Write(settings_keys::kWatermarkText, CmbText->currentText());
         }
@@ -162,7 +162,7 @@ void frmMain::StoreSettings() {
 }
 
 // What is kept whatever the operation; a value that cannot be used leaves the control as it is.
-void frmMain::RestoreRemembered() {
+void MainWindow::RestoreRemembered() {
     const auto store = OpenSettings();
     const SavedControls saved(*store);
     txtPercent->setText(saved.Text(settings_keys::kScalePercent, txtPercent->text()));
@@ -200,7 +200,7 @@ void frmMain::RestoreRemembered() {
 }
 
 // The name wins where it is still installed; else the stored position, as it always was.
-void frmMain::ChooseFont(const QString& name, int index) {
+void MainWindow::ChooseFont(const QString& name, int index) {
     const int named = name.isEmpty() ? -1 : CmbFont->findText(name, Qt::MatchExactly);
     if (named >= 0) {
         CmbFont->setCurrentIndex(named);
@@ -209,24 +209,24 @@ void frmMain::ChooseFont(const QString& name, int index) {
     }
 }
 
-void frmMain::RestoreScale() {
+void MainWindow::RestoreScale() {
     const auto store = OpenSettings();
     const SavedControls saved(*store);
     const int index = saved.Number(settings_keys::kScaleIndex).value_or(kScaleAuto);
     if (index >= 0 && index < CmbScale->count()) {
         CmbScale->setCurrentIndex(index);
     }
-    CmbScale_Click();
+    ShowPercentForCustomScale();
 }
 
-void frmMain::RestoreOperation() {
+void MainWindow::RestoreOperation() {
     const auto store = OpenSettings();
     const SavedControls saved(*store);
     switch (saved.Number(settings_keys::kOperation).value_or(-1)) {
-        case kCodeNoWatermark:
+        case kCodeRemoveWatermarks:
             OptNoWatermark->setChecked(true);
             break;
-        case kCodePictureWatermark:
+        case kCodeAddPictureWatermark:
             OptPicWatermark->setChecked(true);
             break;
         case kCodeDeletePictures:
@@ -235,7 +235,7 @@ void frmMain::RestoreOperation() {
             txtHeight->setText(saved.Text(settings_keys::kDeleteHeight, txtHeight->text()));
             optDeletePic->setChecked(true);
             break;
-        case kCodeTextWatermark: {
+        case kCodeAddTextWatermark: {
             OptTxtWatermark->setChecked(true);
             CmbText->setCurrentText(
                 saved.Text(settings_keys::kWatermarkText, CmbText->itemText(0)));

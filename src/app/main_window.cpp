@@ -1,4 +1,4 @@
-#include "app/frm_main.h"
+#include "app/main_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -57,7 +57,8 @@ const QString kAskStopAndClose =
 
 }  // namespace
 
-frmMain::frmMain(word::ApplicationFactory& factory, DialogProvider& dialogs, WindowOptions options)
+MainWindow::MainWindow(word::ApplicationFactory& factory, DialogProvider& dialogs,
+                       WindowOptions options)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       factory_(factory),
@@ -71,14 +72,14 @@ frmMain::frmMain(word::ApplicationFactory& factory, DialogProvider& dialogs, Win
     runner_ = new BatchRunner(this);
     picPreview->SetTextMeasure(options_.MeasureText);
     fileListCommands_ =
-        new FileListCommands(documents_, *ListView2, *lblInput, *lblProcessing, *this);
+        new FileListCommands(documents_, *documentView, *lblInput, *lblProcessing, *this);
     ConnectHandlers();
     PlaceOnScreen();
 }
 
 // Inside the screen's available area, title bar included, centred; as large as the design where
 // the screen allows.
-void frmMain::PlaceOnScreen() {
+void MainWindow::PlaceOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         return;
@@ -94,13 +95,13 @@ void frmMain::PlaceOnScreen() {
     setGeometry(placed);
 }
 
-frmMain::~frmMain() {
+MainWindow::~MainWindow() {
     SetWaitCursor(false);
 }
 
-void frmMain::ConnectHandlers() {
+void MainWindow::ConnectHandlers() {
     connect(CmdFileOp, &QButtonGroup::idClicked, fileListCommands_,
-            &FileListCommands::CmdFileOp_Click);
+            &FileListCommands::RunListCommand);
     for (QRadioButton* operation : {OptPicWatermark, OptTxtWatermark, OptNoWatermark}) {
         connect(operation, &QRadioButton::toggled, this, [this](bool chosen) {
             if (chosen) {
@@ -110,35 +111,37 @@ void frmMain::ConnectHandlers() {
     }
     connect(optDeletePic, &QRadioButton::toggled, this, [this](bool chosen) {
         if (chosen) {
-            optDeletePic_Click();
+            DeletionChosen();
         }
     });
-    connect(CmbScale, &QComboBox::currentIndexChanged, this, &frmMain::CmbScale_Click);
-    connect(Label1, &LinkLabel::clicked, this, &frmMain::ChoosePicture);
-    connect(Command2, &QToolButton::clicked, this, &frmMain::Command2_Click);
-    connect(Command1, &QPushButton::clicked, this, &frmMain::ChooseLogFile);
+    connect(CmbScale, &QComboBox::currentIndexChanged, this,
+            &MainWindow::ShowPercentForCustomScale);
+    connect(choosePictureLink, &LinkLabel::clicked, this, &MainWindow::ChoosePicture);
+    connect(chooseColorButton, &QToolButton::clicked, this, &MainWindow::ChooseTextColor);
+    connect(chooseLogButton, &QPushButton::clicked, this, &MainWindow::ChooseLogFile);
     // Failures are always logged: the box cannot be cleared.
-    connect(Check1, &QCheckBox::clicked, Check1, [this] { Check1->setChecked(true); });
-    connect(CmdDo, &QPushButton::clicked, this, &frmMain::CmdDo_Click);
-    connect(CmdExit, &QPushButton::clicked, this, &frmMain::close);
+    connect(logFailuresBox, &QCheckBox::clicked, logFailuresBox,
+            [this] { logFailuresBox->setChecked(true); });
+    connect(CmdDo, &QPushButton::clicked, this, &MainWindow::StartOrStopRun);
+    connect(CmdExit, &QPushButton::clicked, this, &MainWindow::close);
     // The preview follows every setting it shows.
     for (QAbstractButton* toggle : std::initializer_list<QAbstractButton*>{
              OptPicWatermark, OptTxtWatermark, OptNoWatermark, optDeletePic, OptTxtStyleH,
-             OptTxtStyleR, ChkTransparent, Check2}) {
-        connect(toggle, &QAbstractButton::toggled, this, &frmMain::UpdatePreview);
+             OptTxtStyleR, ChkTransparent, washoutBox}) {
+        connect(toggle, &QAbstractButton::toggled, this, &MainWindow::UpdatePreview);
     }
     for (QComboBox* list : {CmbText, CmbFont, CmbSize, CmbScale}) {
-        connect(list, &QComboBox::currentTextChanged, this, &frmMain::UpdatePreview);
+        connect(list, &QComboBox::currentTextChanged, this, &MainWindow::UpdatePreview);
     }
     for (QLineEdit* field : {txtPic, txtPercent}) {
-        connect(field, &QLineEdit::textChanged, this, &frmMain::UpdatePreview);
+        connect(field, &QLineEdit::textChanged, this, &MainWindow::UpdatePreview);
     }
-    connect(runner_, &BatchRunner::EntryStarted, this, &frmMain::OnEntryStarted);
-    connect(runner_, &BatchRunner::EntryFinished, this, &frmMain::OnEntryFinished);
-    connect(runner_, &BatchRunner::Finished, this, &frmMain::OnRunFinished);
+    connect(runner_, &BatchRunner::EntryStarted, this, &MainWindow::OnEntryStarted);
+    connect(runner_, &BatchRunner::EntryFinished, this, &MainWindow::OnEntryFinished);
+    connect(runner_, &BatchRunner::Finished, this, &MainWindow::OnRunFinished);
 }
 
-void frmMain::FuncGroup() {
+void MainWindow::FuncGroup() {
     const bool text = OptTxtWatermark->isChecked();
     const bool picture = OptPicWatermark->isChecked();
     const bool removal = OptNoWatermark->isChecked();
@@ -150,13 +153,14 @@ void frmMain::FuncGroup() {
     // Each operation's settings and their captions follow it, so that nothing looks settable
     // that the chosen operation does not use.
     for (QWidget* control : std::initializer_list<QWidget*>{
-             CmbText, CmbFont, CmbSize, Command2, Frame7, OptTxtStyleR, OptTxtStyleH,
-             ChkTransparent, caption("Label3"), caption("Label4"), caption("Label5"),
+             CmbText, CmbFont, CmbSize, chooseColorButton, textStyleFrame, OptTxtStyleR,
+             OptTxtStyleH, ChkTransparent, caption("Label3"), caption("Label4"), caption("Label5"),
              caption("Label6"), caption("Label7")}) {
         control->setEnabled(text);
     }
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             CmbScale, Label1, Check2, txtPic, txtPercent, lblPercent, caption("Label2")}) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{CmbScale, choosePictureLink, washoutBox, txtPic,
+                                         txtPercent, lblPercent, caption("Label2")}) {
         control->setEnabled(picture);
     }
     ChkClearTextEffect->setEnabled(removal);
@@ -169,7 +173,7 @@ void frmMain::FuncGroup() {
     }
 }
 
-void frmMain::optDeletePic_Click() {
+void MainWindow::DeletionChosen() {
     FuncGroup();
     if (txtHeight->text().isEmpty()) {
         txtHeight->setFocus(Qt::OtherFocusReason);
@@ -178,21 +182,21 @@ void frmMain::optDeletePic_Click() {
     }
 }
 
-void frmMain::CmbScale_Click() {
-    const bool custom = CmbScale->currentText() == QString::fromUtf8(kScaleCustomText);
+void MainWindow::ShowPercentForCustomScale() {
+    const bool custom = IsCustomScaleCaption(CmbScale->currentText().toStdString());
     lblPercent->setVisible(custom);
     txtPercent->setVisible(custom);
 }
 
-void frmMain::SetSwatchColor(const QColor& color) {
-    QPalette swatch = Picture1->palette();
+void MainWindow::SetSwatchColor(const QColor& color) {
+    QPalette swatch = colorSwatch->palette();
     swatch.setColor(QPalette::Window, color);
-    Picture1->setPalette(swatch);
+    colorSwatch->setPalette(swatch);
 }
 
-void frmMain::Command2_Click() {
+void MainWindow::ChooseTextColor() {
     const std::optional<QColor> chosen =
-        dialogs_.ChooseColor(this, Picture1->palette().color(QPalette::Window));
+        dialogs_.ChooseColor(this, colorSwatch->palette().color(QPalette::Window));
     if (!chosen || ToColorValue(*chosen) == textColor_) {
         return;
     }
@@ -201,11 +205,11 @@ void frmMain::Command2_Click() {
     UpdatePreview();
 }
 
-void frmMain::UpdatePreview() {
+void MainWindow::UpdatePreview() {
     picPreview->SetSettings(ReadJobRequest().settings);
 }
 
-void frmMain::ChoosePicture() {
+void MainWindow::ChoosePicture() {
     const QString chosen = dialogs_.ChooseFile(
         this, {QStringLiteral("水印图像"),
                pictureFolder_.isEmpty() ? options_.ApplicationFolder : pictureFolder_, QString(),
@@ -216,7 +220,7 @@ void frmMain::ChoosePicture() {
     }
 }
 
-void frmMain::ChooseLogFile() {
+void MainWindow::ChooseLogFile() {
     // A cancelled dialog gives no name and leaves the log where it was.
     const QString chosen = dialogs_.ChooseFile(
         this,
@@ -228,15 +232,15 @@ void frmMain::ChooseLogFile() {
     }
 }
 
-JobRequest frmMain::ReadJobRequest() const {
+JobRequest MainWindow::ReadJobRequest() const {
     JobRequest request;
     JobSettings& settings = request.settings;
     if (OptTxtWatermark->isChecked()) {
-        settings.Operation = Operation::TextWatermark;
+        settings.Operation = Operation::AddTextWatermark;
     } else if (OptPicWatermark->isChecked()) {
-        settings.Operation = Operation::PictureWatermark;
+        settings.Operation = Operation::AddPictureWatermark;
     } else if (OptNoWatermark->isChecked()) {
-        settings.Operation = Operation::NoWatermark;
+        settings.Operation = Operation::RemoveWatermarks;
     } else if (optDeletePic->isChecked()) {
         settings.Operation = Operation::DeletePicturesBySize;
     }
@@ -249,12 +253,12 @@ JobRequest frmMain::ReadJobRequest() const {
     settings.PicturePath = Text(*txtPic);
     settings.ScaleChoice = CmbScale->currentIndex();
     settings.ScalePercent = Text(*txtPercent);
-    settings.Washout = Check2->isChecked();
+    settings.Washout = washoutBox->isChecked();
     settings.ClearPictures = ChkClearPicture->isChecked();
     settings.ClearTextEffects = ChkClearTextEffect->isChecked();
     settings.ClearAllHeaderShapes = ChkClearAllShapes->isChecked();
     settings.ReplaceWatermarks = ChkReplace->isChecked();
-    settings.LogEnabled = Check1->isChecked();
+    settings.LogEnabled = logFailuresBox->isChecked();
     settings.LogPath = Text(*txtLog);
     request.ScaleText = CmbScale->currentText().toStdString();
     request.DeleteWidthText = Text(*txtWidth);
@@ -262,11 +266,11 @@ JobRequest frmMain::ReadJobRequest() const {
     return request;
 }
 
-bool frmMain::IsRunning() const {
+bool MainWindow::IsRunning() const {
     return runner_->IsRunning();
 }
 
-void frmMain::CmdDo_Click() {
+void MainWindow::StartOrStopRun() {
     if (IsRunning()) {
         StopRun();
     } else {
@@ -274,7 +278,7 @@ void frmMain::CmdDo_Click() {
     }
 }
 
-void frmMain::StartRun() {
+void MainWindow::StartRun() {
     const auto settings = CheckJob(ReadJobRequest(), documents_.Count(), *this);
     if (!settings) {
         return;
@@ -298,11 +302,11 @@ void frmMain::StartRun() {
         ChkDocxFromDoc->isChecked() && options_.DocxFromDocFactory != nullptr
             ? *options_.DocxFromDocFactory
             : factory_;
-    runner_->Start(*settings, documents_.Entries(), factory, isKingsoft_ ? 1 : options_.Jobs,
-                   isKingsoft_);
+    runner_->Start(*settings, documents_.Entries(), factory,
+                   instancePerDocument_ ? 1 : options_.Jobs, instancePerDocument_);
 }
 
-void frmMain::StopRun() {
+void MainWindow::StopRun() {
     runner_->RequestStop();
     CmdDo->setEnabled(false);
     lblProcessing->setText(kStopping);
@@ -310,11 +314,11 @@ void frmMain::StopRun() {
 
 // During a run only the stop button and the exit button take input; afterwards every control
 // is again as the chosen operation wants it.
-void frmMain::SetRunning(bool running) {
+void MainWindow::SetRunning(bool running) {
     for (QAbstractButton* button : CmdFileOp->buttons()) {
         button->setEnabled(!running);
     }
-    ListView2->SetLocked(running);
+    documentView->SetLocked(running);
     findChild<QWidget*>(QStringLiteral("Frame2"))->setEnabled(!running);
     findChild<QWidget*>(QStringLiteral("Frame5"))->setEnabled(!running);
     CmdDo->setText(running ? kStopCaption : kStartCaption);
@@ -325,7 +329,7 @@ void frmMain::SetRunning(bool running) {
     }
 }
 
-void frmMain::TakeHandedOverFiles(const QStringList& paths) {
+void MainWindow::TakeHandedOverFiles(const QStringList& paths) {
     if (isMinimized()) {
         showNormal();
     }
@@ -336,11 +340,11 @@ void frmMain::TakeHandedOverFiles(const QStringList& paths) {
         return;
     }
     if (!paths.isEmpty()) {
-        ListView2->AddPaths(paths);
+        documentView->AddPaths(paths);
     }
 }
 
-void frmMain::OnEntryStarted(qsizetype index, const QString& entry) {
+void MainWindow::OnEntryStarted(qsizetype index, const QString& entry) {
     if (runner_->StopRequested()) {
         return;
     }
@@ -349,14 +353,14 @@ void frmMain::OnEntryStarted(qsizetype index, const QString& entry) {
         QStringLiteral("：") + QFileInfo(entry).fileName());
 }
 
-void frmMain::OnEntryFinished(qsizetype, bool) {
+void MainWindow::OnEntryFinished(qsizetype, bool) {
     prgRun->setValue(static_cast<int>(++runDone_));
 }
 
-void frmMain::OnRunFinished(qsizetype taken, qsizetype failed, const QString& noInstance) {
+void MainWindow::OnRunFinished(qsizetype taken, qsizetype failed, const QString& noInstance) {
     SetRunning(false);
     if (!handedOver_.isEmpty()) {
-        ListView2->AddPaths(std::exchange(handedOver_, {}));
+        documentView->AddPaths(std::exchange(handedOver_, {}));
     }
     if (closeAfterRun_) {
         close();
@@ -377,15 +381,15 @@ void frmMain::OnRunFinished(qsizetype taken, qsizetype failed, const QString& no
     }
 }
 
-void frmMain::ShowMessage(const std::string& text) {
+void MainWindow::ShowMessage(const std::string& text) {
     dialogs_.Inform(this, QString::fromStdString(text));
 }
 
-bool frmMain::AskQuestion(const std::string& text) {
+bool MainWindow::AskQuestion(const std::string& text) {
     return dialogs_.Ask(this, QString::fromStdString(text));
 }
 
-void frmMain::FocusField(ViewField field) {
+void MainWindow::FocusField(ViewField field) {
     QWidget* target = nullptr;
     switch (field) {
         case ViewField::CmbText:
@@ -404,7 +408,7 @@ void frmMain::FocusField(ViewField field) {
     target->setFocus(Qt::OtherFocusReason);
 }
 
-void frmMain::SetEnabled(ViewControl control, bool enabled) {
+void MainWindow::SetEnabled(ViewControl control, bool enabled) {
     switch (control) {
         case ViewControl::CmdDo:
             CmdDo->setEnabled(enabled);
@@ -418,7 +422,7 @@ void frmMain::SetEnabled(ViewControl control, bool enabled) {
     }
 }
 
-void frmMain::SetWaitCursor(bool waiting) {
+void MainWindow::SetWaitCursor(bool waiting) {
     if (waiting == waiting_) {
         return;
     }
@@ -430,19 +434,19 @@ void frmMain::SetWaitCursor(bool waiting) {
     }
 }
 
-void frmMain::ShowProgress(const std::string& caption) {
+void MainWindow::ShowProgress(const std::string& caption) {
     lblProcessing->setText(QString::fromStdString(caption));
     lblProcessing->repaint();
 }
 
-void frmMain::OpenLog(const std::string& logPath) {
+void MainWindow::OpenLog(const std::string& logPath) {
     const QString path = QString::fromStdString(logPath);
     if (!dialogs_.OpenFile(this, path)) {
         ShowMessage("无法打开日志文件，请自行查看：\n" + logPath);
     }
 }
 
-void frmMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (IsRunning()) {
         // The documents under way finish; the window closes when the run has ended.
         event->ignore();
@@ -456,14 +460,14 @@ void frmMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void frmMain::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayOutOnResize();
 }
 
 // The page of controls fills the window; beyond the design size the list and the panels take
 // the extra room, below it the page scrolls.
-void frmMain::LayOutOnResize() {
+void MainWindow::LayOutOnResize() {
     scroller_->setGeometry(rect());
     const QSize design = DesignSize();
     QSize room = scroller_->maximumViewportSize();
@@ -504,8 +508,8 @@ void frmMain::LayOutOnResize() {
             d.x() + share(placed.Follows.X), d.y() + share(placed.Follows.Y),
             d.width() + share(placed.Follows.W), d.height() + share(placed.Follows.H));
     }
-    ListView2->setColumnWidth(0,
-                              std::max(0, TwipsToPixels(PixelsToTwips(ListView2->width()) - 100)));
+    documentView->setColumnWidth(
+        0, std::max(0, TwipsToPixels(PixelsToTwips(documentView->width()) - 100)));
 }
 
 }  // namespace inkveil::app

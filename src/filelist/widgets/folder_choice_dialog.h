@@ -15,7 +15,7 @@ class QToolButton;
 
 namespace inkveil {
 
-class clsGetPath;
+class FolderChooser;
 
 // What the add-folder command receives from the dialog.
 struct FolderChoice {
@@ -23,17 +23,17 @@ struct FolderChoice {
     bool IncludeSubfolders = false;
 };
 
-class FrmPath : public QDialog {
+class FolderChoiceDialog : public QDialog {
     Q_OBJECT
 
   public:
     // Runs the folder browser for the browse button; the default shows the platform's chooser
-    // (clsGetPath::GetFolder).
-    using FolderBrowser = std::function<void(clsGetPath&)>;
+    // (FolderChooser::GetFolder).
+    using FolderBrowser = std::function<void(FolderChooser&)>;
 
     // startFolder: where the browser opens; empty for its own choice.
-    explicit FrmPath(QWidget* parent = nullptr, FolderBrowser browse = {},
-                     QString startFolder = {});
+    explicit FolderChoiceDialog(QWidget* parent = nullptr, FolderBrowser browse = {},
+                                QString startFolder = {});
 
     // The value pair once the dialog has been left: after OK the folder text and the box state;
     // after Cancel or the close box an empty folder text and an unticked box.
@@ -44,14 +44,14 @@ class FrmPath : public QDialog {
     static FolderChoice Ask(QWidget* owner, FolderBrowser browse = {}, QString startFolder = {});
 
   private:
-    void CmdOK_Click();
-    void CmdCancel_Click();
-    void CmdFolder_Click();
+    void Accept();
+    void Cancel();
+    void BrowseForFolder();
 
     FolderBrowser browse_;
     QString startFolder_;
-    QGroupBox* frame1_;
-    QLabel* label1_;
+    QGroupBox* folderFrame_;
+    QLabel* folderLabel_;
     QLineEdit* txtFolder_;
     QToolButton* cmdFolder_;
     QCheckBox* chkSubdir_;

@@ -15,9 +15,9 @@
 #include <QToolButton>
 #include <utility>
 
-#include "app/frm_main.h"
 #include "app/info_panel.h"
 #include "app/link_label.h"
+#include "app/main_window.h"
 #include "app/number_fields.h"
 #include "app/twips.h"
 #include "app/watermark_preview.h"
@@ -88,7 +88,7 @@ QFrame* PlaceSeparator(QWidget& parent, const char* name, int topTwips) {
 // The controls lie on a page of the design's size inside a scroll area: a window smaller than
 // the design (a small screen, a large scale factor) scrolls, so that every control stays
 // reachable; a larger one grows the list and the panels (LayOutOnResize).
-void frmMain::CreateControls() {
+void MainWindow::CreateControls() {
     ApplyWindowStyle(*this);
     scroller_ = new QScrollArea(this);
     scroller_->setObjectName(QStringLiteral("scrWindow"));
@@ -108,27 +108,27 @@ void frmMain::CreateControls() {
     resize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
 }
 
-QSize frmMain::DesignSize() {
+QSize MainWindow::DesignSize() {
     return {TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips)};
 }
 
 // How each control follows the window's growth beyond the design: the left column takes two
 // thirds of the extra width and the list all of the extra height; the right column takes the
 // rest of the width, the preview and the info page half of the height each.
-void frmMain::RecordDesign() {
+void MainWindow::RecordDesign() {
     using A = Anchor;
     const auto byName = [this](const char* name) {
         return content_->findChild<QWidget*>(QString::fromLatin1(name));
     };
     const std::pair<QWidget*, A> anchors[] = {
         {byName("Frame1"), {.W = A::Left, .H = A::All}},
-        {ListView2, {.W = A::Left, .H = A::All}},
+        {documentView, {.W = A::Left, .H = A::All}},
         {byName("Frame2"), {.W = A::Left, .Y = A::All}},
         {byName("Line1"), {.W = A::Left}},
         {byName("Line2"), {.W = A::Left}},
         {byName("Frame5"), {.W = A::Left, .Y = A::All}},
         {txtLog, {.W = A::Left}},
-        {Command1, {.X = A::Left}},
+        {chooseLogButton, {.X = A::Left}},
         {ChkDocxFromDoc, {.X = A::Left}},
         {byName("Frame4"), {.W = A::Left, .Y = A::All}},
         {lblProcessing, {.W = A::Left}},
@@ -138,15 +138,15 @@ void frmMain::RecordDesign() {
         {CmdExit, {.X = A::Left}},
         {byName("Frame8"), {.X = A::Left, .W = A::Right, .H = A::Half}},
         {picPreview, {.W = A::Right, .H = A::Half}},
-        {Frame6, {.X = A::Left, .W = A::Right, .Y = A::Half, .H = A::Half}},
-        {WebBrowser1, {.W = A::Right, .H = A::Half}},
+        {aboutFrame, {.X = A::Left, .W = A::Right, .Y = A::Half, .H = A::Half}},
+        {infoPanel, {.W = A::Right, .H = A::Half}},
     };
     for (const auto& [control, anchor] : anchors) {
         design_.push_back({control, control->geometry(), anchor});
     }
 }
 
-void frmMain::CreateFileFrame() {
+void MainWindow::CreateFileFrame() {
     auto* frame = Place<QGroupBox>(*content_, "Frame1", At(60, 120, 10155, 2955),
                                    QStringLiteral("待处理文件"));
     CmdFileOp = new QButtonGroup(this);
@@ -159,13 +159,13 @@ void frmMain::CreateFileFrame() {
         button->setProperty("Index", index);
         CmdFileOp->addButton(button, index);
     }
-    ListView2 = new DocumentListView(documents_, frame);
-    ListView2->setGeometry(At(1260, 180, 8775, 2655));
+    documentView = new DocumentListView(documents_, frame);
+    documentView->setGeometry(At(1260, 180, 8775, 2655));
     // The resize layout sets the column's width; the header must not stretch it.
-    ListView2->header()->setStretchLastSection(false);
+    documentView->header()->setStretchLastSection(false);
 }
 
-void frmMain::CreateWatermarkFrame() {
+void MainWindow::CreateWatermarkFrame() {
     auto* frame =
         Place<QGroupBox>(*content_, "Frame2", At(60, 3180, 10155, 3075), QStringLiteral("水印"));
     PlaceSeparator(*frame, "Line1", 1860);
@@ -180,35 +180,36 @@ void frmMain::CreateWatermarkFrame() {
     }
 }
 
-void frmMain::CreatePictureSettings(QGroupBox& frame) {
+void MainWindow::CreatePictureSettings(QGroupBox& frame) {
     OptPicWatermark = Place<QRadioButton>(frame, "OptPicWatermark", At(240, 300, 1695, 315),
                                           QStringLiteral("设置图片水印："));
-    Label1 =
+    choosePictureLink =
         Place<LinkLabel>(frame, "Label1", At(480, 675, 990, 270), QStringLiteral("选择图片..."));
-    Label1->setEnabled(false);
+    choosePictureLink->setEnabled(false);
     txtPic = Place<QLineEdit>(frame, "txtPic", At(1560, 720, 3315, 270));
     txtPic->setReadOnly(true);
     QPalette buttonFace = txtPic->palette();
     buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
     txtPic->setPalette(buttonFace);
     Place<QLabel>(frame, "Label2", At(480, 1035, 540, 270), QStringLiteral("缩放："));
-    CmbScale = PlaceList(frame, "CmbScale", At(1080, 1020, 1395, 300),
-                         {QStringLiteral("自动"), QStringLiteral("页面大小"),
-                          QStringLiteral("500%"), QStringLiteral("200%"), QStringLiteral("150%"),
-                          QStringLiteral("100%"), QStringLiteral("50%"), QStringLiteral("自定义")},
-                         false);
+    QStringList scales;
+    for (const PictureScale& scale : kPictureScales) {
+        scales << QString::fromUtf8(scale.Caption.data(),
+                                    static_cast<qsizetype>(scale.Caption.size()));
+    }
+    CmbScale = PlaceList(frame, "CmbScale", At(1080, 1020, 1395, 300), scales, false);
     CmbScale->setEnabled(false);
     txtPercent = Place<QLineEdit>(frame, "txtPercent", At(2520, 1020, 495, 300));
     InstallNumberFilter(*txtPercent);
     txtPercent->hide();
     lblPercent = Place<QLabel>(frame, "lblPercent", At(3060, 1020, 240, 285), QStringLiteral("%"));
     lblPercent->hide();
-    Check2 = Place<QCheckBox>(frame, "Check2", At(480, 1470, 975, 255), QStringLiteral("冲蚀"));
-    Check2->setChecked(true);
-    Check2->setEnabled(false);
+    washoutBox = Place<QCheckBox>(frame, "Check2", At(480, 1470, 975, 255), QStringLiteral("冲蚀"));
+    washoutBox->setChecked(true);
+    washoutBox->setEnabled(false);
 }
 
-void frmMain::CreateTextSettings(QGroupBox& frame) {
+void MainWindow::CreateTextSettings(QGroupBox& frame) {
     OptTxtWatermark = Place<QRadioButton>(frame, "OptTxtWatermark", At(5160, 300, 2115, 375),
                                           QStringLiteral("设置文字水印："));
     Place<QLabel>(frame, "Label3", At(5340, 720, 615, 255), QStringLiteral("文字："));
@@ -230,22 +231,22 @@ void frmMain::CreateTextSettings(QGroupBox& frame) {
                          QStringLiteral("四分之一页面")},
                         false);
     Place<QLabel>(frame, "Label7", At(7800, 1095, 540, 270), QStringLiteral("颜色："));
-    Picture1 = Place<QFrame>(frame, "Picture1", At(8280, 1080, 1635, 315));
-    Picture1->setFrameShape(QFrame::Panel);
-    Picture1->setFrameShadow(QFrame::Sunken);
-    Picture1->setAutoFillBackground(true);
+    colorSwatch = Place<QFrame>(frame, "Picture1", At(8280, 1080, 1635, 315));
+    colorSwatch->setFrameShape(QFrame::Panel);
+    colorSwatch->setFrameShadow(QFrame::Sunken);
+    colorSwatch->setAutoFillBackground(true);
     SetSwatchColor(FromColorValue(textColor_));
-    Command2 = Place<QToolButton>(*Picture1, "Command2", At(1320, 0, 255, 255));
-    Command2->setText(QStringLiteral("▼"));
-    Command2->setArrowType(Qt::DownArrow);
-    Command2->setEnabled(false);
+    chooseColorButton = Place<QToolButton>(*colorSwatch, "Command2", At(1320, 0, 255, 255));
+    chooseColorButton->setText(QStringLiteral("▼"));
+    chooseColorButton->setArrowType(Qt::DownArrow);
+    chooseColorButton->setEnabled(false);
     Place<QLabel>(frame, "Label6", At(5340, 1560, 675, 255), QStringLiteral("版式："));
-    Frame7 = Place<QFrame>(frame, "Frame7", At(5940, 1440, 1695, 375));
-    Frame7->setFrameShape(QFrame::NoFrame);
-    OptTxtStyleH =
-        Place<QRadioButton>(*Frame7, "OptTxtStyleH", At(120, 90, 795, 255), QStringLiteral("水平"));
-    OptTxtStyleR =
-        Place<QRadioButton>(*Frame7, "OptTxtStyleR", At(960, 90, 735, 255), QStringLiteral("斜式"));
+    textStyleFrame = Place<QFrame>(frame, "Frame7", At(5940, 1440, 1695, 375));
+    textStyleFrame->setFrameShape(QFrame::NoFrame);
+    OptTxtStyleH = Place<QRadioButton>(*textStyleFrame, "OptTxtStyleH", At(120, 90, 795, 255),
+                                       QStringLiteral("水平"));
+    OptTxtStyleR = Place<QRadioButton>(*textStyleFrame, "OptTxtStyleR", At(960, 90, 735, 255),
+                                       QStringLiteral("斜式"));
     OptTxtStyleR->setChecked(true);
     OptTxtStyleH->setEnabled(false);
     OptTxtStyleR->setEnabled(false);
@@ -259,7 +260,7 @@ void frmMain::CreateTextSettings(QGroupBox& frame) {
     ChkReplace->setEnabled(false);
 }
 
-void frmMain::CreateRemovalAndDeletionSettings(QGroupBox& frame) {
+void MainWindow::CreateRemovalAndDeletionSettings(QGroupBox& frame) {
     OptNoWatermark = Place<QRadioButton>(frame, "OptNoWatermark", At(240, 2040, 2955, 255),
                                          QStringLiteral("无水印（清除原有填充效果）"));
     ChkClearTextEffect = Place<QCheckBox>(frame, "ChkClearTextEffect", At(3840, 1980, 2655, 255),
@@ -285,20 +286,20 @@ void frmMain::CreateRemovalAndDeletionSettings(QGroupBox& frame) {
     }
 }
 
-void frmMain::CreateOptionsFrame() {
+void MainWindow::CreateOptionsFrame() {
     auto* frame =
         Place<QGroupBox>(*content_, "Frame5", At(60, 6420, 10155, 675), QStringLiteral("选  项"));
-    Check1 = Place<QCheckBox>(*frame, "Check1", At(180, 225, 2580, 255),
-                              QStringLiteral("处理时的异常记录到文件："));
-    Check1->setChecked(true);
+    logFailuresBox = Place<QCheckBox>(*frame, "Check1", At(180, 225, 2580, 255),
+                                      QStringLiteral("处理时的异常记录到文件："));
+    logFailuresBox->setChecked(true);
     txtLog = Place<QLineEdit>(*frame, "txtLog", At(2790, 180, 4245, 330));
-    Command1 =
+    chooseLogButton =
         Place<QPushButton>(*frame, "Command1", At(7080, 180, 495, 315), QStringLiteral("..."));
     ChkDocxFromDoc = Place<QCheckBox>(*frame, "ChkDocxFromDoc", At(7710, 225, 2340, 255),
                                       QStringLiteral("将 .doc 另存为 .docx"));
 }
 
-void frmMain::CreateProgressAndCommandFrames() {
+void MainWindow::CreateProgressAndCommandFrames() {
     auto* progress =
         Place<QGroupBox>(*content_, "Frame4", At(60, 7200, 10155, 615), QStringLiteral("进  度"));
     lblInput = Place<QLabel>(*progress, "lblInput", At(180, 240, 3855, 315), QString());
@@ -315,17 +316,17 @@ void frmMain::CreateProgressAndCommandFrames() {
         Place<QPushButton>(*commands, "CmdExit", At(9060, 120, 915, 375), QStringLiteral("退出"));
 }
 
-void frmMain::CreateAboutFrame() {
+void MainWindow::CreateAboutFrame() {
     // The preview above the info page: an A4 page the width of the panel.
     auto* preview =
         Place<QGroupBox>(*content_, "Frame8", At(10320, 120, 2955, 4335), QStringLiteral("预览"));
     picPreview = new WatermarkPreview(preview);
     picPreview->setGeometry(At(60, 240, 2835, 4020));
-    Frame6 =
+    aboutFrame =
         Place<QGroupBox>(*content_, "Frame6", At(10320, 4515, 2955, 3945), QStringLiteral("关于"));
-    WebBrowser1 = new InfoPanel(Frame6);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setGeometry(At(60, 300, 2835, 3525));
+    infoPanel = new InfoPanel(aboutFrame);
+    infoPanel->setObjectName(QStringLiteral("WebBrowser1"));
+    infoPanel->setGeometry(At(60, 300, 2835, 3525));
 }
 
 }  // namespace inkveil::app

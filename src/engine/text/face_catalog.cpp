@@ -1,0 +1,231 @@
+#include "engine/text/face_catalog.h"
+
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+namespace inkveil::engine {
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A family name as compared: ASCII letters folded to lower case, spaces left out.
+std::string Normalized(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == ' ')
+            continue;
+        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return out;
+}
+
+std::string FromUtf16BigEndian(const FT_Byte* bytes, FT_UInt length) {
+    std::string out;
+    for (FT_UInt i = 0; i + 1 < length; i += 2) {
+        char32_t unit = static_cast<char32_t>((bytes[i] << 8) | bytes[i + 1]);
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < length) {
+            const char32_t low = static_cast<char32_t>((bytes[i + 2] << 8) | bytes[i + 3]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        AppendUtf8(out, unit);
+    }
+    return out;
+}
+
+// Every family name the face carries: FreeType's own and those of the name table, in every
+// language (the Windows ones are UTF-16, the Macintosh Roman ones are taken when ASCII).
+std::vector<std::string> FamilyNames(FT_Face face) {
+    std::set<std::string> names;
+    if (face->family_name != nullptr)
+        names.insert(Normalized(face->family_name));
+    const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName name{};
+        if (FT_Get_Sfnt_Name(face, i, &name) != 0)
+            continue;
+        if (name.name_id != TT_NAME_ID_FONT_FAMILY && name.name_id != TT_NAME_ID_TYPOGRAPHIC_FAMILY)
+            continue;
+        std::string text;
+        if (name.platform_id == TT_PLATFORM_MICROSOFT) {
+            text = FromUtf16BigEndian(name.string, name.string_len);
+        } else if (name.platform_id == TT_PLATFORM_MACINTOSH &&
+                   name.encoding_id == TT_MAC_ID_ROMAN) {
+            const std::string bytes(reinterpret_cast<const char*>(name.string), name.string_len);
+            if (std::all_of(bytes.begin(), bytes.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                text = bytes;
+        }
+        if (!text.empty())
+            names.insert(Normalized(text));
+    }
+    return {names.begin(), names.end()};
+}
+
+#ifdef _WIN32
+std::wstring Widened(const std::string& utf8) {
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                          length);
+    return wide;
+}
+
+void UnmapView(void* object) {
+    auto* face = static_cast<FT_Face>(object);
+    ::UnmapViewOfFile(face->generic.data);
+}
+#endif
+
+}  // namespace
+
+// FreeType opens paths with the ANSI code page on Windows; there the file is mapped into memory
+// under its UTF-16 path instead, and the view is released with the face.
+FT_Error OpenFaceFile(FT_Library library, const std::string& file, FT_Long index, FT_Face* face) {
+#ifdef _WIN32
+    const HANDLE handle = ::CreateFileW(Widened(file).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return FT_Err_Cannot_Open_Resource;
+    LARGE_INTEGER size{};
+    HANDLE mapping = nullptr;
+    if (::GetFileSizeEx(handle, &size) && size.QuadPart > 0 &&
+        size.QuadPart < std::numeric_limits<FT_Long>::max())
+        mapping = ::CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ::CloseHandle(handle);
+    if (mapping == nullptr)
+        return FT_Err_Cannot_Open_Resource;
+    void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    ::CloseHandle(mapping);
+    if (view == nullptr)
+        return FT_Err_Cannot_Open_Resource;
+    const FT_Error error = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(view),
+                                              static_cast<FT_Long>(size.QuadPart), index, face);
+    if (error != 0) {
+        ::UnmapViewOfFile(view);
+        return error;
+    }
+    (*face)->generic.data = view;
+    (*face)->generic.finalizer = UnmapView;
+    return 0;
+#else
+    return FT_New_Face(library, file.c_str(), index, face);
+#endif
+}
+
+FaceCatalog::FaceCatalog(FT_Library library, const std::vector<std::string>& files,
+                         std::vector<std::string> fallbackFamilies) {
+    for (const std::string& family : fallbackFamilies)
+        fallbackFamilies_.push_back(Normalized(family));
+    if (library == nullptr)
+        return;
+    for (const std::string& file : files) {
+        FT_Long count = 1;
+        for (FT_Long index = 0; index < count; ++index) {
+            FT_Face handle = nullptr;
+            if (OpenFaceFile(library, file, index, &handle) != 0)
+                break;
+            count = handle->num_faces;
+            if (!FT_IS_SCALABLE(handle) || handle->units_per_EM == 0) {
+                FT_Done_Face(handle);
+                continue;
+            }
+            Face face;
+            face.Handle = handle;
+            face.Location = {file, static_cast<int>(index)};
+            face.Families = FamilyNames(handle);
+            face.Bold = (handle->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+            face.Italic = (handle->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+            faces_.push_back(std::move(face));
+        }
+    }
+}
+
+FaceCatalog::~FaceCatalog() {
+    for (Face& face : faces_)
+        FT_Done_Face(face.Handle);
+}
+
+std::optional<FaceLocation> FaceCatalog::Match(const std::u32string& text,
+                                               const std::string& family, bool bold,
+                                               bool italic) const {
+    std::set<char32_t> characters;
+    for (char32_t c : text) {
+        if (c > ' ')
+            characters.insert(c);
+    }
+    const std::string wanted = Normalized(family);
+
+    // Smaller is better, compared in this order: characters missing, not the family, rank among
+    // the stand-ins, style distance, place in the catalog.
+    using Score = std::tuple<std::size_t, int, std::size_t, int, std::size_t>;
+    std::optional<Score> best;
+    const Face* chosen = nullptr;
+    for (std::size_t i = 0; i < faces_.size(); ++i) {
+        const Face& face = faces_[i];
+        std::size_t missing = 0;
+        for (char32_t c : characters) {
+            if (FT_Get_Char_Index(face.Handle, c) == 0)
+                ++missing;
+        }
+        const auto has = [&face](const std::string& name) {
+            return std::find(face.Families.begin(), face.Families.end(), name) !=
+                   face.Families.end();
+        };
+        const int notFamily = has(wanted) ? 0 : 1;
+        std::size_t rank = fallbackFamilies_.size();
+        for (std::size_t r = 0; r < fallbackFamilies_.size() && notFamily == 1; ++r) {
+            if (has(fallbackFamilies_[r])) {
+                rank = r;
+                break;
+            }
+        }
+        const int style = (face.Bold != bold ? 2 : 0) + (face.Italic != italic ? 1 : 0);
+        const Score score{missing, notFamily, notFamily == 0 ? 0 : rank, style, i};
+        if (!best || score < *best) {
+            best = score;
+            chosen = &face;
+        }
+    }
+    if (chosen == nullptr)
+        return std::nullopt;
+    return chosen->Location;
+}
+
+}  // namespace inkveil::engine
