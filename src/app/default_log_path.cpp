@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "batch/processing_log.h"
+
 namespace inkveil::app {
 
 QString DefaultDataFolder() {
@@ -15,7 +17,8 @@ QString DefaultDataFolder() {
 QString DefaultLogPath(const QString& dataFolder) {
     const QString folder = dataFolder.isEmpty() ? DefaultDataFolder() : dataFolder;
     QDir().mkpath(folder);
-    return QDir::toNativeSeparators(QDir(folder).absoluteFilePath(QStringLiteral("Inkveil.log")));
+    return QDir::toNativeSeparators(
+        QDir(folder).absoluteFilePath(QString::fromUtf8(kDefaultLogFileName)));
 }
 
 }  // namespace inkveil::app

@@ -221,7 +221,8 @@ void MainWindow::ChoosePicture() {
 }
 
 void MainWindow::ChooseLogFile() {
-    // A cancelled dialog gives no name and leaves the log where it was.
+    // A cancelled dialog gives no name and leaves the log where it was. The dialog's preset name
+    // is not the default log's: it is what the chooser has always offered, kept as users know it.
     const QString chosen = dialogs_.ChooseFile(
         this,
         {QStringLiteral("处理日志"), logFolder_.isEmpty() ? options_.ApplicationFolder : logFolder_,
@@ -258,7 +259,6 @@ JobRequest MainWindow::ReadJobRequest() const {
     settings.ClearTextEffects = ChkClearTextEffect->isChecked();
     settings.ClearAllHeaderShapes = ChkClearAllShapes->isChecked();
     settings.ReplaceWatermarks = ChkReplace->isChecked();
-    settings.LogEnabled = logFailuresBox->isChecked();
     settings.LogPath = Text(*txtLog);
     request.ScaleText = CmbScale->currentText().toStdString();
     request.DeleteWidthText = Text(*txtWidth);

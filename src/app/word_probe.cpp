@@ -15,6 +15,8 @@ std::string Lowercase(std::string text) {
     return text;
 }
 
+// A match at the very start does not count: kept so that the same installations take the
+// one-instance-per-document path as they always have.
 bool ContainsAfterFirst(const std::string& text, const std::string& lowercaseWord) {
     const auto found = Lowercase(text).find(lowercaseWord);
     return found != std::string::npos && found > 0;

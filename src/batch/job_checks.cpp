@@ -18,6 +18,7 @@ bool PercentInRange(const std::string& text) {
     if (!value) {
         return false;
     }
+    // Half to even, as the run rounds it (ToWholeNumber), so that the check and the run agree.
     const double whole = std::nearbyint(*value);
     return whole >= kMinScalePercent && whole <= kMaxScalePercent;
 }

@@ -10,6 +10,9 @@ namespace inkveil {
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
+// The log's file name when none is given, in the folder the window and the command line choose.
+inline constexpr const char* kDefaultLogFileName = "Inkveil.log";
+
 // The text with its control characters written out (a line feed as "\n", others as "\x1B",
 // "\u0085", "\u2028"), so that a name cannot break or forge a line of the log.
 std::string EscapeControlCharacters(const std::string& text);

@@ -34,7 +34,7 @@ std::string LogPathForChecks(const CliOptions& options) {
     if (options.LogPath) {
         return *options.LogPath;
     }
-    return platform::ApplicationFolder() + platform::kPathSeparator + "Inkveil.log";
+    return platform::ApplicationFolder() + platform::kPathSeparator + kDefaultLogFileName;
 }
 
 std::string GiB(std::uint64_t bytes) {

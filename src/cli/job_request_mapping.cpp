@@ -20,7 +20,6 @@ JobRequest MakeJobRequest(const CliOptions& options, const std::string& logPath)
     settings.ClearTextEffects = options.ClearTextEffects;
     settings.ClearAllHeaderShapes = options.AllHeaderShapes;
     settings.ReplaceWatermarks = options.Replace;
-    settings.LogEnabled = true;
     settings.LogPath = logPath;
     request.ScaleText = ScaleTexts().at(static_cast<std::size_t>(options.ScaleChoice));
     request.DeleteWidthText = options.DeleteWidthText;

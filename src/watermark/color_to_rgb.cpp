@@ -25,7 +25,8 @@ void ColorToRGB(const std::string& color, std::int16_t& r, std::int16_t& g, std:
         return;
     }
     // The last six hexadecimal digits of the value, in two's complement for a negative one,
-    // read as BBGGRR.
+    // read as BBGGRR: a colour value holds red in its lowest byte (as the saved "TextColor" and
+    // the word processor's colours do), so saved colours come back as the same colour.
     const auto bits = static_cast<std::uint64_t>(value);
     r = static_cast<std::int16_t>(bits & 0xFF);
     g = static_cast<std::int16_t>((bits >> 8) & 0xFF);

@@ -6,9 +6,11 @@ namespace inkveil {
 
 namespace {
 
-// Centimetres per point: this decimal exactly, not the quotient 2.54 / 72.
+// Centimetres per point: this decimal exactly, not the quotient 2.54 / 72. Kept so that the
+// sizes users have always typed pick the same pictures as before, also at the tolerance's edge.
 constexpr double PointToCmFactor = 0.03527778;
-// A difference must be below this many centimetres to count as equal.
+// A difference must be below this many centimetres to count as equal: a little over half a
+// hundredth, because users type the size Word shows, rounded to hundredths of a centimetre.
 constexpr double SizeTolerance = 0.006;
 
 bool MatchesSize(float widthPt, float heightPt, const JobSettings& settings) {

@@ -59,8 +59,7 @@ struct JobSettings {
     float DeleteWidthCm = 0.0f;
     float DeleteHeightCm = 0.0f;
 
-    // Processing log.
-    bool LogEnabled = true;
+    // Processing log: failures are always logged (the window's switch cannot be cleared).
     std::string LogPath;
 };
 

@@ -69,7 +69,8 @@ std::int16_t ToWholeNumber(const std::string& text) {
     if (!value) {
         throw word::AutomationError("类型不匹配");
     }
-    // Round half to even, whatever rounding mode the process was left in.
+    // Round half to even, whatever rounding mode the process was left in: the automation's own
+    // conversion rounds so, and a percent such as 12.5 must give the same size as it always has.
     const int savedMode = std::fegetround();
     std::fesetround(FE_TONEAREST);
     const double whole = std::nearbyint(*value);

@@ -19,7 +19,8 @@ SectionMetrics MeasureSection(word::PageSetup& pageSetup) {
     metrics.BottomMargin = bottom;
     metrics.LeftMargin = left;
     metrics.RightMargin = right;
-    // A free height of exactly 0 stays 0; a free width of 0 falls back to the page width.
+    // A free height of exactly 0 stays 0; a free width of 0 falls back to the page width. The two
+    // differ on purpose: kept so that existing users' documents come out as before.
     metrics.FreeHeight = pageHeight - bottom - top - header - footer;
     if (metrics.FreeHeight < 0) {
         metrics.FreeHeight = pageHeight;

@@ -100,7 +100,6 @@ TEST_F(ChoosersTest, LogSwitchCannotBeCleared) {
     auto& logSwitch = Control<QCheckBox>("Check1");
     QTest::mouseClick(&logSwitch, Qt::LeftButton);
     EXPECT_TRUE(logSwitch.isChecked());
-    EXPECT_TRUE(window_->ReadJobRequest().settings.LogEnabled);
 }
 
 TEST_F(ChoosersTest, ExitButtonClosesTheWindowAndStoresTheSettings) {

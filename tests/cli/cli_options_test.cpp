@@ -34,7 +34,6 @@ TEST(CliOptions, TextWatermarkDefaultsAreTheWindowsOnes) {
     EXPECT_EQ(s.TextColor, 0xC0C0C0u);
     EXPECT_TRUE(s.SemiTransparent);
     EXPECT_EQ(s.Layout, Layout::Diagonal);
-    EXPECT_TRUE(s.LogEnabled);
     EXPECT_EQ(s.LogPath, "run.log");
 }
 
