@@ -59,6 +59,7 @@ TEST_F(EngineRunTest, TextWatermarkGoesIntoEveryDocumentAndAFailureIsLogged) {
     const QString first = CopySample(QStringLiteral("报告一.docx"));
     const QString second = CopySample(QStringLiteral("子目录/report two.docx"));
     QFile::setPermissions(second, QFile::ReadOwner);  // read-only: unlocked by the run
+    const QFile::Permissions locked = QFile::permissions(second);
     const QString broken = folder_.filePath(QStringLiteral("broken.docx"));
     {
         QFile file(broken);
@@ -82,7 +83,10 @@ TEST_F(EngineRunTest, TextWatermarkGoesIntoEveryDocumentAndAFailureIsLogged) {
         SCOPED_TRACE(processed.toStdString());
         EXPECT_EQ(HeaderShapeTypes(processed), std::vector<int>{word::msoTextEffect});
     }
-    EXPECT_TRUE(QFileInfo(second).isWritable());
+    // Read-only again afterwards, as it was before the run (whether the process may write to
+    // it says nothing: root may write to any file).
+    EXPECT_EQ(QFile::permissions(second), locked);
+    EXPECT_FALSE(QFile::permissions(second) & QFile::WriteOwner);
 
     QFile log(Control<QLineEdit>("txtLog").text());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 #include "engine/docx_fixture.h"
 
+#include <gtest/gtest.h>
 #include <zip.h>
 
 #include <cstdlib>
@@ -225,6 +226,9 @@ std::string StoredEntry(const std::string& path, const std::string& name) {
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
+    // A file that cannot be opened (on Windows, one held without sharing) is not an empty one.
+    if (!in.is_open())
+        ADD_FAILURE() << "cannot open " << path;
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 

@@ -608,7 +608,8 @@ TEST(CloseTest, SaveOfAVanishedFileFailsClearly) {
 }
 
 // Another program rewrites the document while the job runs; the stored parts copied at the save
-// are read from the file as it is then, so the result would be a broken package.
+// are read from the file as it is then, so the result would be a broken package. On Windows the
+// share mode of the open document refuses the other program instead, and the save goes ahead.
 TEST(CloseTest, ADocumentRewrittenInPlaceMeanwhileFailsAndKeepsTheOtherWrite) {
     TempFolder folder;
     const std::string path = folder.File("a.docx");
@@ -617,12 +618,23 @@ TEST(CloseTest, ADocumentRewrittenInPlaceMeanwhileFailsAndKeepsTheOtherWrite) {
         .Related("word/media/image1.png", "rIdImg", "image", std::string(5000, 'x'), true)
         .Write(path);
     fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(24));
+    std::string rewritten = ReadFile(path);
+    std::fill(rewritten.begin() + 100, rewritten.begin() + 900, 'z');
     auto application = NewApplication();
     auto document = application->Documents()->Open(path, "");
     AddWordArt(*document);
-    std::string rewritten = ReadFile(path);
-    std::fill(rewritten.begin() + 100, rewritten.begin() + 900, 'z');
-    std::ofstream(path, std::ios::binary | std::ios::in) << rewritten;
+    std::ofstream other(path, std::ios::binary | std::ios::in);
+#ifdef _WIN32
+    EXPECT_FALSE(other.is_open()) << "another program could open the document for writing";
+    EXPECT_FALSE(std::ifstream(path, std::ios::binary).is_open());
+    document->Close(true);
+    EXPECT_NE(ReadZip(path).at("word/document.xml").find("w:headerReference"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("")), fs::directory_iterator()), 1);
+    return;
+#endif
+    ASSERT_TRUE(other.is_open());
+    other << rewritten;
+    other.close();
     try {
         document->Close(true);
         ADD_FAILURE() << "saved a document rewritten meanwhile";

@@ -155,6 +155,15 @@ std::string Package::FreeName(const std::string& folder, const std::string& stem
 }
 
 void Package::SaveAndClose() {
+    // Closed whether the save succeeds or not: its parts are gone, and the document must not
+    // stay held (on Windows, unreadable by anyone else) after a refused save.
+    struct Closing {
+        Package& Closed;
+        ~Closing() {
+            Closed.archive_.reset();
+            Closed.file_.reset();
+        }
+    } closing{*this};
     for (const auto& [lower, relationships] : rels_) {
         if (relationships->Exists() && !archive_->Find(relationships->PartName())) {
             contentTypes_->EnsureDefault(
@@ -198,11 +207,8 @@ void Package::SaveAndClose() {
     for (const auto& [lower, bytes] : binary_)
         rewritten[lower] = bytes;
     // As in Word, closing an unchanged document with saving leaves its file alone.
-    if (rewritten.empty() && added_.empty() && dropped_.empty()) {
-        archive_.reset();
-        file_.reset();
+    if (rewritten.empty() && added_.empty() && dropped_.empty())
         return;
-    }
 
     std::vector<OutputEntry> entries;
     for (const std::string& name : PartNames()) {
@@ -217,8 +223,6 @@ void Package::SaveAndClose() {
     ReplaceFileSafely(*file_, [&](platform::ReplacementFile& replacement) {
         WriteZipArchive(replacement, *archive_, entries);
     });
-    archive_.reset();
-    file_.reset();
 }
 
 }  // namespace inkveil::engine
