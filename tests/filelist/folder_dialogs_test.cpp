@@ -146,7 +146,7 @@ TEST(FolderChoiceDialog, BrowseButtonPutsTheBrowsersResultIntoTheField) {
     EXPECT_EQ(asked[0].Folder, "");
 }
 
-TEST(ClsGetPath, ShowsTheFolderChooserWithItsCaption) {
+TEST(FolderChooser, ShowsTheFolderChooserWithItsCaption) {
     TempTree tree;
     tree.Folder("chosen");
     const QString chosen = QString::fromStdString(tree.Path("chosen"));
