@@ -247,7 +247,7 @@ JobRequest MainWindow::ReadJobRequest() const {
     }
     settings.WatermarkText = CmbText->currentText().toStdString();
     settings.FontName = CmbFont->currentText().toStdString();
-    settings.SizeMode = CmbSize->currentIndex();
+    settings.SizeMode = static_cast<TextSize>(CmbSize->currentIndex());
     settings.TextColor = textColor_;
     settings.SemiTransparent = ChkTransparent->isChecked();
     settings.Layout = OptTxtStyleH->isChecked() ? Layout::Horizontal : Layout::Diagonal;

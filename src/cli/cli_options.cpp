@@ -45,8 +45,9 @@ bool IsUsablePercent(const std::string& text) {
     }
 }
 
-std::optional<std::string> ParseSize(const std::string& value, int& sizeMode) {
-    static const std::map<std::string, int> kSizes{{"page", 0}, {"half", 1}, {"quarter", 2}};
+std::optional<std::string> ParseSize(const std::string& value, TextSize& sizeMode) {
+    static const std::map<std::string, TextSize> kSizes{
+        {"page", TextSize::WholePage}, {"half", TextSize::Half}, {"quarter", TextSize::Quarter}};
     const auto found = kSizes.find(value);
     if (found == kSizes.end()) {
         return "--size 只能是 page、half 或 quarter：" + value;

@@ -18,7 +18,7 @@ struct CliOptions {
     // Text watermark.
     std::string WatermarkText;
     std::string FontName = "宋体";
-    int SizeMode = 0;
+    TextSize SizeMode = TextSize::WholePage;
     std::uint32_t TextColor = kDefaultTextColor;  // red in the lowest byte
     bool SemiTransparent = true;
     bool Horizontal = false;

@@ -59,7 +59,7 @@ struct WatermarkSize {
     double Height = 0;
 };
 WatermarkSize TextWatermarkSize(double naturalWidth, double naturalHeight, double rotation,
-                                const SectionMetrics& metrics, int sizeMode);
+                                const SectionMetrics& metrics, TextSize sizeMode);
 
 // The size a picture watermark of natural size naturalWidth by naturalHeight (points) takes on
 // a section: the free width for "自动", the page height for "页面大小", else the scale of the

@@ -18,6 +18,10 @@ enum class Operation {
 
 enum class Layout { Horizontal, Diagonal };
 
+// The text watermark's size, in the order of the window's size list (its position is the saved
+// "CmbSize"): the largest that fits the margins, half or a quarter of the page's width.
+enum class TextSize { WholePage = 0, Half = 1, Quarter = 2 };
+
 // The reference to the system button-face colour: what the colour swatch holds until the
 // user picks a colour.
 inline constexpr std::uint32_t kButtonFaceColor = 0x8000000Fu;
@@ -35,7 +39,7 @@ struct JobSettings {
     // Text watermark.
     std::string WatermarkText = "公司绝密";
     std::string FontName = "宋体";
-    int SizeMode = 0;                             // 0 whole page, 1 half, 2 quarter
+    inkveil::TextSize SizeMode = inkveil::TextSize::WholePage;
     std::uint32_t TextColor = kDefaultTextColor;  // red in the lowest byte
     bool SemiTransparent = true;
     inkveil::Layout Layout = inkveil::Layout::Diagonal;

@@ -12,21 +12,22 @@ namespace {
 constexpr float kRotationHorizontal = 0.0f;
 constexpr float kRotationDiagonal = 315.0f;
 
-double SizeDivisor(int sizeMode) {
+double SizeDivisor(TextSize sizeMode) {
     switch (sizeMode) {
-        case 1:
+        case TextSize::Half:
             return 2.0;
-        case 2:
+        case TextSize::Quarter:
             return 4.0;
-        default:
-            return 1.0;
+        case TextSize::WholePage:
+            break;
     }
+    return 1.0;
 }
 
 }  // namespace
 
 WatermarkSize TextWatermarkSize(double naturalWidth, double naturalHeight, double rotation,
-                                const SectionMetrics& metrics, int sizeMode) {
+                                const SectionMetrics& metrics, TextSize sizeMode) {
     const double aspect =
         naturalWidth > 0 && naturalHeight > 0 ? naturalWidth / naturalHeight : 1.0;
     const double radians = rotation * std::numbers::pi / 180.0;
@@ -52,7 +53,7 @@ WatermarkSize TextWatermarkSize(double naturalWidth, double naturalHeight, doubl
     }
 
     double width = 0;
-    if (sizeMode == 1 || sizeMode == 2) {
+    if (sizeMode == TextSize::Half || sizeMode == TextSize::Quarter) {
         width = pageWidth / SizeDivisor(sizeMode);
     } else {
         width = std::min(marginWidth / boxWidth, marginHeight / boxHeight);

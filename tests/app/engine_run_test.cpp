@@ -192,7 +192,7 @@ TEST_F(EngineRunTest, ThePreviewsSizesAreTheDocumentsSizes) {
         settings.ScaleChoice = c.scale;
         settings.ScalePercent = c.percent;
         settings.Layout = c.layout;
-        settings.SizeMode = c.size;
+        settings.SizeMode = static_cast<TextSize>(c.size);
         settings.WatermarkText = "内部资料";
         settings.FontName = "Noto Sans CJK SC";
         {
@@ -213,7 +213,7 @@ TEST_F(EngineRunTest, ThePreviewsSizesAreTheDocumentsSizes) {
             const auto natural =
                 engine::MeasureText(settings.WatermarkText, settings.FontName, 1, false, false);
             expected = TextWatermarkSize(natural.Width, 1, c.layout == Layout::Diagonal ? 315 : 0,
-                                         metrics, c.size);
+                                         metrics, static_cast<TextSize>(c.size));
         }
         EXPECT_NEAR(shape->Width(), expected.Width, 0.5);
         EXPECT_NEAR(shape->Height(), expected.Height, 0.5);

@@ -143,7 +143,7 @@ TEST(WatermarkPreview, SizesTheWatermarkAsTheDocumentsAreSized) {
     settings.Layout = Layout::Horizontal;
     preview.SetSettings(settings);
     const SectionMetrics page = WatermarkPreview::Page();
-    const WatermarkSize expected = TextWatermarkSize(4, 1, 0, page, 0);
+    const WatermarkSize expected = TextWatermarkSize(4, 1, 0, page, TextSize::WholePage);
     EXPECT_DOUBLE_EQ(preview.WatermarkSizeOnPage().width(), expected.Width);
     EXPECT_DOUBLE_EQ(preview.WatermarkSizeOnPage().height(), expected.Height);
     settings.Operation = Operation::RemoveWatermarks;

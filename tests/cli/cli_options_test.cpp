@@ -30,7 +30,7 @@ TEST(CliOptions, TextWatermarkDefaultsAreTheWindowsOnes) {
     EXPECT_EQ(s.Operation, Operation::AddTextWatermark);
     EXPECT_EQ(s.WatermarkText, "机密");
     EXPECT_EQ(s.FontName, "宋体");
-    EXPECT_EQ(s.SizeMode, 0);
+    EXPECT_EQ(s.SizeMode, TextSize::WholePage);
     EXPECT_EQ(s.TextColor, 0xC0C0C0u);
     EXPECT_TRUE(s.SemiTransparent);
     EXPECT_EQ(s.Layout, Layout::Diagonal);
@@ -42,11 +42,12 @@ TEST(CliOptions, TextWatermarkOptions) {
                                    "1E90FF", "--opaque", "--horizontal", "a.docx"})
                               .settings;
     EXPECT_EQ(s.FontName, "黑体");
-    EXPECT_EQ(s.SizeMode, 2);
+    EXPECT_EQ(s.SizeMode, TextSize::Quarter);
     EXPECT_EQ(s.TextColor, 0xFF901Eu) << "red goes to the lowest byte";
     EXPECT_FALSE(s.SemiTransparent);
     EXPECT_EQ(s.Layout, Layout::Horizontal);
-    EXPECT_EQ(Request({"text", "x", "--size", "half", "--color", "#ff0000"}).settings.SizeMode, 1);
+    EXPECT_EQ(Request({"text", "x", "--size", "half", "--color", "#ff0000"}).settings.SizeMode,
+              TextSize::Half);
     EXPECT_EQ(Request({"text", "x", "--color", "#ff0000"}).settings.TextColor, 0x0000FFu);
     EXPECT_FALSE(s.ReplaceWatermarks);
     EXPECT_TRUE(Request({"text", "x", "--replace", "a"}).settings.ReplaceWatermarks);

@@ -29,7 +29,7 @@ bool SetField(JobSettings& job, const std::string& key, const std::string& value
     } else if (key == "font") {
         job.FontName = value;
     } else if (key == "size") {
-        job.SizeMode = std::stoi(value);
+        job.SizeMode = static_cast<inkveil::TextSize>(std::stoi(value));
     } else if (key == "color") {
         job.TextColor = static_cast<std::uint32_t>(std::stoul(value, nullptr, 0));
     } else if (key == "semi") {

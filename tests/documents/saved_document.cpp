@@ -10,7 +10,7 @@ JobSettings TextWatermarkJob(Layout layout) {
     JobSettings job;
     job.Operation = Operation::AddTextWatermark;
     job.Layout = layout;
-    job.SizeMode = 1;
+    job.SizeMode = TextSize::Half;
     return job;
 }
 

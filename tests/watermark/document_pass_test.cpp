@@ -174,7 +174,7 @@ TEST_F(DocumentPassTest, EveryHeaderThatShowsGetsOneWatermark) {
          {300, 350}},
     };
     settings.Operation = Operation::AddTextWatermark;
-    settings.SizeMode = 1;
+    settings.SizeMode = TextSize::Half;
     settings.Layout = Layout::Horizontal;
     for (const auto& c : cases) {
         Doc() = {};

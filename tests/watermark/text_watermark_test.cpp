@@ -15,7 +15,7 @@ class TextWatermarkTest : public PassTest {
 };
 
 TEST_F(TextWatermarkTest, MakesTheCallsInTheirOrderHeightBeforeWidth) {
-    settings.SizeMode = 1;
+    settings.SizeMode = TextSize::Half;
     settings.TextColor = 12632256;
     RunPass();
     // The fake's WordArt comes at 100 x 50: half the page's width is 300, so 150 high.
@@ -98,7 +98,7 @@ TEST_F(TextWatermarkTest, SizeLayoutTransparencyAndColourFollowTheSettings) {
         {0, Layout::Horizontal, true, 0, {"Shape.Rotation = 0"}, 420, 210},
     };
     for (const auto& c : cases) {
-        settings.SizeMode = c.sizeMode;
+        settings.SizeMode = static_cast<TextSize>(c.sizeMode);
         settings.Layout = c.layout;
         settings.SemiTransparent = c.semiTransparent;
         settings.TextColor = c.color;
@@ -172,8 +172,8 @@ TEST(TextWatermarkSizeTest, TheRotatedWatermarkStaysInsideTheMarginsOrThePage) {
                                               std::to_string(naturalWidth) + " wide, rotation " +
                                               std::to_string(rotation) + ", mode " +
                                               std::to_string(mode);
-                    const WatermarkSize size =
-                        TextWatermarkSize(naturalWidth, naturalHeight, rotation, m, mode);
+                    const WatermarkSize size = TextWatermarkSize(
+                        naturalWidth, naturalHeight, rotation, m, static_cast<TextSize>(mode));
                     // The natural proportions are kept.
                     EXPECT_NEAR(size.Width / size.Height, naturalWidth / naturalHeight, 1e-9)
                         << where;
@@ -197,13 +197,13 @@ TEST(TextWatermarkSizeTest, TheRotatedWatermarkStaysInsideTheMarginsOrThePage) {
 
 TEST(TextWatermarkSizeTest, HalfAndQuarterKeepTheirWidthWhereTheyFit) {
     const SectionMetrics a4 = PageOf(595.3, 841.9, 72, 72, 90, 90);
-    EXPECT_DOUBLE_EQ(TextWatermarkSize(2, 1, 315, a4, 1).Width, 595.3 / 2);
-    EXPECT_DOUBLE_EQ(TextWatermarkSize(2, 1, 315, a4, 2).Width, 595.3 / 4);
-    EXPECT_DOUBLE_EQ(TextWatermarkSize(10, 1, 0, a4, 1).Width, 595.3 / 2);
+    EXPECT_DOUBLE_EQ(TextWatermarkSize(2, 1, 315, a4, TextSize::Half).Width, 595.3 / 2);
+    EXPECT_DOUBLE_EQ(TextWatermarkSize(2, 1, 315, a4, TextSize::Quarter).Width, 595.3 / 4);
+    EXPECT_DOUBLE_EQ(TextWatermarkSize(10, 1, 0, a4, TextSize::Half).Width, 595.3 / 2);
     // Half the width of a landscape page, diagonal, would take a text of three lines past the
     // top and bottom edges.
     const SectionMetrics landscape = PageOf(841.9, 595.3, 90, 90, 72, 72);
-    const WatermarkSize shrunk = TextWatermarkSize(1, 1.5, 315, landscape, 1);
+    const WatermarkSize shrunk = TextWatermarkSize(1, 1.5, 315, landscape, TextSize::Half);
     EXPECT_LT(shrunk.Width, 841.9 / 2);
     EXPECT_NEAR(HalfExtent(shrunk.Width, shrunk.Height, 315).second, 595.3 / 2, 1e-6);
 }
