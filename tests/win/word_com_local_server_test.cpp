@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "fake_word_registration.h"
 #include "platform/paths.h"
+#include "winword/com_api.h"
 #include "winword/dispatch.h"
 #include "winword/word_com.h"
 
@@ -51,6 +53,37 @@ TEST(WordComLocalServer, DrivesAWordProcessorInAnotherProcess) {
         EXPECT_NE(journal.find(line), std::string::npos) << line << "in\n" << journal;
     }
     EXPECT_EQ(std::string(FakeWordJournal()), "") << "nothing ran in the test's own process";
+}
+
+// The window runs a batch on a worker thread of its own, which no one made a COM apartment:
+// the factory made there makes it one, with the retrying filter, for the factory's lifetime.
+TEST(WordComLocalServer, AWorkerThreadIsAnApartmentWithTheFilterWhileItsFactoryLives) {
+    test::FakeWordLocalServer server;
+    std::thread worker([] {
+        APTTYPE type{};
+        APTTYPEQUALIFIER qualifier{};
+        EXPECT_EQ(::CoGetApartmentType(&type, &qualifier), CO_E_NOTINITIALIZED);
+        {
+            const auto factory = MakeWordComFactory();
+            ASSERT_EQ(::CoGetApartmentType(&type, &qualifier), S_OK);
+            EXPECT_EQ(type, APTTYPE_STA);
+            IMessageFilter* installed = nullptr;
+            ASSERT_EQ(::CoRegisterMessageFilter(nullptr, &installed), S_OK);
+            EXPECT_NE(installed, nullptr) << "no message filter on the worker";
+            IMessageFilter* none = nullptr;
+            ::CoRegisterMessageFilter(installed, &none);  // given back as it was
+            if (installed != nullptr)
+                installed->Release();
+
+            auto application = factory->Create(word::kWordProgId);
+            EXPECT_EQ(application->Version(), "16.0");
+            application->Quit();
+        }
+        EXPECT_EQ(::CoGetApartmentType(&type, &qualifier), CO_E_NOTINITIALIZED);
+    });
+    worker.join();
+    EXPECT_NE(server.Journal().find("2 Application.Quit call()\n"), std::string::npos)
+        << server.Journal();
 }
 
 }  // namespace
