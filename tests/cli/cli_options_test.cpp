@@ -131,34 +131,44 @@ TEST(CliOptions, HelpAndVersion) {
     EXPECT_TRUE(std::holds_alternative<ShowVersion>(ParseCommandLine({"--version"})));
 }
 
-TEST(CliOptions, BadUsageIsRefusedWithAReason) {
-    const std::vector<std::vector<std::string>> refused{
-        {"stamp", "a.docx"},
-        {"text"},
-        {"picture"},
-        {"delete-pictures", "4"},
-        {"delete-pictures", "4cm", "3", "a"},
-        {"delete-pictures", "-4", "3", "a"},
-        {"text", "x", "--size", "big", "a"},
-        {"text", "x", "--color", "GGGGGG", "a"},
-        {"text", "x", "--color", "12345", "a"},
-        {"text", "x", "--pictures", "a"},
-        {"text", "x", "--opaque=yes", "a"},
-        {"picture", "p.png", "--scale", "0%", "a"},
-        {"picture", "p.png", "--scale", "40000%", "a"},
-        {"picture", "p.png", "--scale", "abc", "a"},
-        {"remove", "-j", "0", "a"},
-        {"remove", "-j", "many", "a"},
-        {"remove", "-x", "a"},
-        {"remove", "--engine", "wps", "a"},
-        {"remove", "a", "--log"},
-        {"remove", "--output=", "a"},
+TEST(CliOptions, BadUsageIsRefusedWithItsOwnReason) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Message;
     };
-    for (const auto& args : refused) {
-        const ParseResult result = ParseCommandLine(args);
+    const std::vector<Case> refused{
+        {{"stamp", "a.docx"}, "未知命令：stamp"},
+        {{"text"}, "text 命令缺少水印文字"},
+        {{"picture"}, "picture 命令缺少图片文件"},
+        {{"delete-pictures", "4"}, "delete-pictures 命令需要宽度和高度（厘米）"},
+        {{"delete-pictures", "4cm", "3", "a"}, "宽度须为厘米数：4cm"},
+        {{"delete-pictures", "-4", "3", "a"}, "未知选项：-4"},
+        {{"text", "x", "--size", "big", "a"}, "--size 只能是 page、half 或 quarter：big"},
+        {{"text", "x", "--color", "GGGGGG", "a"}, "--color 须为六位十六进制 RRGGBB：GGGGGG"},
+        {{"text", "x", "--color", "12345", "a"}, "--color 须为六位十六进制 RRGGBB：12345"},
+        {{"text", "x", "--pictures", "a"}, "未知选项：--pictures"},
+        {{"text", "x", "--opaque=yes", "a"}, "选项 --opaque 不带参数"},
+        {{"picture", "p.png", "--scale", "0%", "a"},
+         "--scale 只能是 auto、page、500%、200%、150%、100%、50% 或 1% 到 32767% 之间的百分比：0%"},
+        {{"picture", "p.png", "--scale", "40000%", "a"},
+         "--scale 只能是 auto、page、500%、200%、150%、100%、50% 或 1% 到 32767% "
+         "之间的百分比：40000%"},
+        {{"picture", "p.png", "--scale", "abc", "a"},
+         "--scale 只能是 auto、page、500%、200%、150%、100%、50% 或 1% 到 32767% "
+         "之间的百分比：abc"},
+        {{"remove", "-j", "0", "a"}, "-j/--jobs 须为 1 到 1024 之间的整数：0"},
+        {{"remove", "-j", "many", "a"}, "-j/--jobs 须为 1 到 1024 之间的整数：many"},
+        {{"remove", "-x", "a"}, "未知选项：-x"},
+        {{"remove", "--engine", "wps", "a"},
+         "--engine 只能是 auto、builtin、libreoffice 或 word：wps"},
+        {{"remove", "a", "--log"}, "选项 --log 缺少参数"},
+        {{"remove", "--output=", "a"}, "--output 需要一个文件夹"},
+    };
+    for (const auto& c : refused) {
+        const ParseResult result = ParseCommandLine(c.Args);
         const auto* error = std::get_if<UsageError>(&result);
-        ASSERT_NE(error, nullptr) << ::testing::PrintToString(args);
-        EXPECT_FALSE(error->Message.empty());
+        ASSERT_NE(error, nullptr) << ::testing::PrintToString(c.Args);
+        EXPECT_EQ(error->Message, c.Message) << ::testing::PrintToString(c.Args);
     }
 }
 
