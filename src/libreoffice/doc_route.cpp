@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -483,8 +484,17 @@ bool IsWord97File(const std::string& path) {
     if (!names) {
         return false;
     }
-    const auto has = [&](const char* name) {
-        return std::find(names->begin(), names->end(), name) != names->end();
+    // Stream names compare without regard to case, as the compound file format has them.
+    const auto has = [&](std::string_view wanted) {
+        return std::any_of(names->begin(), names->end(), [&](const std::string& name) {
+            return std::equal(
+                name.begin(), name.end(), wanted.begin(), wanted.end(), [](char a, char b) {
+                    const auto lower = [](char c) {
+                        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                    };
+                    return lower(a) == lower(b);
+                });
+        });
     };
     return has("WordDocument") && !has("EncryptionInfo");
 }

@@ -13,11 +13,13 @@
 #include "engine/builtin_engine.h"
 #include "engine/docx_fixture.h"
 #include "engine/package/safe_replace.h"
+#include "fakes/compound_file_bytes.h"
 
 namespace inkveil::engine::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using inkveil::testing::CompoundFile;
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -26,38 +28,6 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 void Put32(std::string& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<char>(v >> (8 * i));
-}
-
-// A compound file of three sectors: header, FAT, and a directory of the root and one stream.
-std::string CompoundFile(const std::string& streamName) {
-    std::string file(512 * 3, '\0');
-    const unsigned char signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    std::copy(std::begin(signature), std::end(signature), file.begin());
-    file[0x1A] = 3;
-    file[0x1C] = static_cast<char>(0xFE);
-    file[0x1D] = static_cast<char>(0xFF);
-    file[0x1E] = 9;
-    file[0x20] = 6;
-    Put32(file, 0x2C, 1);  // one FAT sector
-    Put32(file, 0x30, 1);  // directory in sector 1
-    Put32(file, 0x38, 4096);
-    Put32(file, 0x3C, 0xFFFFFFFE);
-    Put32(file, 0x44, 0xFFFFFFFE);
-    for (std::size_t i = 0; i < 109; ++i)
-        Put32(file, 0x4C + i * 4, i == 0 ? 0 : 0xFFFFFFFF);
-    for (std::size_t i = 0; i < 128; ++i)
-        Put32(file, 512 + i * 4, 0xFFFFFFFF);
-    Put32(file, 512, 0xFFFFFFFD);
-    Put32(file, 516, 0xFFFFFFFE);
-    const auto entry = [&](std::size_t at, const std::string& name, char type) {
-        for (std::size_t i = 0; i < name.size(); ++i)
-            file[at + i * 2] = name[i];
-        file[at + 0x40] = static_cast<char>((name.size() + 1) * 2);
-        file[at + 0x42] = type;
-    };
-    entry(1024, "Root Entry", 5);
-    entry(1024 + 128, streamName, 2);
-    return file;
 }
 
 std::uint32_t Get(const std::string& b, std::size_t at, int bytes) {

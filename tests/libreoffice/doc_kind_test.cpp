@@ -1,0 +1,48 @@
+// Which files take the .doc route: Word 97 files by their streams, whatever the case of the
+// stream names and whatever the file is called.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "compound_file_bytes.h"
+#include "libreoffice/doc_route.h"
+
+namespace inkveil::libreoffice {
+namespace {
+
+struct DocKind {
+    const char* Name;
+    std::string Bytes;
+    bool IsWord97;
+};
+
+class DocKindTest : public ::testing::TestWithParam<DocKind> {};
+
+TEST_P(DocKindTest, AWord97FileIsToldByItsStreams) {
+    const auto folder =
+        std::filesystem::temp_directory_path() /
+        ("inkveil-doc-kind-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + GetParam().Name);
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "document.docx").string();
+    std::ofstream(path, std::ios::binary) << GetParam().Bytes;
+    EXPECT_EQ(IsWord97File(path), GetParam().IsWord97);
+    std::filesystem::remove_all(folder);
+}
+
+using inkveil::testing::CompoundFile;
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, DocKindTest,
+    ::testing::Values(DocKind{"word", CompoundFile("WordDocument"), true},
+                      DocKind{"capitals", CompoundFile("WORDDOCUMENT"), true},
+                      DocKind{"lower", CompoundFile("worddocument"), true},
+                      DocKind{"encrypted", CompoundFile("EncryptionInfo"), false},
+                      DocKind{"other", CompoundFile("Workbook"), false},
+                      DocKind{"zip", std::string("PK\x03\x04 not a compound file", 28), false}),
+    [](const auto& kind) { return std::string(kind.param.Name); });
+
+}  // namespace
+}  // namespace inkveil::libreoffice
