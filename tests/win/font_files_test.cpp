@@ -15,7 +15,9 @@ namespace inkveil::platform {
 namespace {
 
 constexpr const wchar_t* kFontList = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
-constexpr const wchar_t* kValueName = L"Inkveil Font List Test (TrueType)";
+// Each test has a registry value of its own: ctest runs them at the same time in one prefix.
+constexpr const wchar_t* kListedValueName = L"Inkveil Font List Test (TrueType)";
+constexpr const wchar_t* kMissingValueName = L"Inkveil Missing Font Test (TrueType)";
 
 bool Lists(const std::vector<std::string>& files, const std::string& path) {
     return std::any_of(files.begin(), files.end(), [&path](const std::string& file) {
@@ -43,12 +45,12 @@ TEST(Win32FontFiles, ListsTheUsersFolderAndTheRegistryEntriesThatExist) {
                                 nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const std::wstring value = ToWide(registered);
-    ::RegSetValueExW(key, kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    ::RegSetValueExW(key, kListedValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 
     const std::vector<std::string> files = InstalledFontFiles();
 
-    ::RegDeleteValueW(key, kValueName);
+    ::RegDeleteValueW(key, kListedValueName);
     ::RegCloseKey(key);
     ::SetEnvironmentVariableW(L"LOCALAPPDATA", savedLength > 0 ? saved : nullptr);
 
@@ -70,10 +72,11 @@ TEST(Win32FontFiles, LeavesOutRegistryEntriesWhoseFileIsMissing) {
                                 nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const std::wstring value = L"C:\\no such folder\\gone.ttf";
-    ::RegSetValueExW(key, kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    ::RegSetValueExW(key, kMissingValueName, 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     const std::vector<std::string> files = InstalledFontFiles();
-    ::RegDeleteValueW(key, kValueName);
+    ::RegDeleteValueW(key, kMissingValueName);
     ::RegCloseKey(key);
     EXPECT_FALSE(Lists(files, "C:\\no such folder\\gone.ttf"));
 }
