@@ -16,6 +16,13 @@ class DocumentFile;
 
 namespace inkveil::engine {
 
+// The signatures that open the archive's records, read here and written by the zip writer.
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+
 struct ZipEntryLayout {
     std::string Name;
     std::uint64_t HeaderOffset = 0;  // the local header

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/package/error_text.h"
+#include "engine/package/zip_layout.h"
 #include "platform/document_file.h"
 #include "watermark/word.h"
 
@@ -21,11 +22,6 @@ namespace {
 // 2% smaller for a fifth more time.
 constexpr int kCompressionLevel = 1;
 
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
 // What a copied entry keeps of its flags: the deflate options and the UTF-8 name. Its sizes
