@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/docx_fixture.h"
+#include "engine/engine_error.h"
 #include "engine/package/package.h"
 #include "watermark/word.h"
 
@@ -61,7 +62,7 @@ TEST(MarkupKeptTest, APartThatDoesNotReadBackFailsTheSave) {
     try {
         package->SaveAndClose();
         FAIL() << "saved";
-    } catch (const word::AutomationError& error) {
+    } catch (const EngineError& error) {
         const std::string message = error.what();
         EXPECT_NE(message.find("/word/document.xml"), std::string::npos) << message;
         EXPECT_NE(message.find("原文件未改动"), std::string::npos) << message;
@@ -90,7 +91,7 @@ TEST(MarkupKeptTest, OnlyEntitiesOutsideVerbatimSectionsAreRefused) {
         bool refused = false;
         try {
             XmlPart part("word/document.xml", bytes);
-        } catch (const word::AutomationError& error) {
+        } catch (const EngineError& error) {
             refused = std::string(error.what()).find("实体") != std::string::npos;
         }
         EXPECT_EQ(refused, tested.Refused) << tested.Content;

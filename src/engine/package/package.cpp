@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/engine_error.h"
 #include "engine/package/part_name.h"
 #include "engine/package/safe_replace.h"
 #include "engine/package/zip_writer.h"
-#include "watermark/word.h"
 
 namespace inkveil::engine {
 
@@ -19,7 +19,7 @@ std::unique_ptr<Package> Package::Open(const std::string& path) {
     ParseBudgetScope budget(package->parseBudget_);
     const auto types = package->archive_->Find(kContentTypesPart);
     if (!types) {
-        throw word::AutomationError(
+        throw EngineError(
             "文档不完整：缺少 [Content_Types].xml，不是有效的 Office Open XML 文档。");
     }
     package->contentTypes_ = std::make_unique<ContentTypes>(package->archive_->Read(*types));
@@ -44,7 +44,7 @@ XmlPart& Package::Xml(const std::string& partName) {
     if (found != xml_.end() && !dropped_.contains(lower))
         return *found->second;
     if (!Has(partName)) {
-        throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
+        throw EngineError("文档不完整：缺少部件 /" + partName + "。");
     }
     std::string bytes;
     if (auto kept = inflated_.find(lower); kept != inflated_.end()) {
@@ -68,7 +68,7 @@ std::string Package::StoredBytes(const std::string& partName) const {
     const std::string lower = ToLowerAscii(partName);
     const auto index = archive_->Find(partName);
     if (!index || dropped_.contains(lower)) {
-        throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
+        throw EngineError("文档不完整：缺少部件 /" + partName + "。");
     }
     if (const auto kept = inflated_.find(lower); kept != inflated_.end())
         return kept->second;
@@ -198,10 +198,9 @@ void Package::SaveAndClose() {
     for (const auto& [name, bytes] : serialized) {
         try {
             XmlPart check(name, *bytes);
-        } catch (const word::AutomationError& error) {
-            throw word::AutomationError("保存前的检查发现修改后的文档部件无法重新读取（" +
-                                        std::string(error.what()) +
-                                        "），文档未保存，原文件未改动。");
+        } catch (const EngineError& error) {
+            throw EngineError("保存前的检查发现修改后的文档部件无法重新读取（" +
+                              std::string(error.what()) + "），文档未保存，原文件未改动。");
         }
     }
     for (const auto& [lower, bytes] : binary_)

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "watermark/word.h"
+#include "engine/engine_error.h"
 
 namespace inkveil::engine {
 namespace {
@@ -139,8 +139,8 @@ void PrefixMapping::Normalize(pugi::xml_document& document, const std::string& p
                               bool declarationsBeyondRoot) {
     const pugi::xml_node root = document.document_element();
     const auto refuse = [&](const std::string& what) {
-        throw word::AutomationError("文档部件 /" + partName + " 的 XML 命名空间前缀" + what +
-                                    "，内置引擎无法安全处理。");
+        throw EngineError("文档部件 /" + partName + " 的 XML 命名空间前缀" + what +
+                          "，内置引擎无法安全处理。");
     };
     std::map<std::string, std::string> bound;  // prefix -> namespace
     const auto collect = [&](pugi::xml_node element) {

@@ -22,7 +22,7 @@ std::optional<std::string> EnginePrefixOf(const std::string& uri);
 class PrefixMapping {
   public:
     // Renames the document's elements, attributes and declarations to the engine's prefixes
-    // where they differ. Throws word::AutomationError naming partName when the part binds one
+    // where they differ. Throws EngineError naming partName when the part binds one
     // prefix to several namespaces, or one of the engine's namespaces to several prefixes
     // (it could not be written back as it was).
     void Normalize(pugi::xml_document& document, const std::string& partName,

@@ -79,7 +79,7 @@ class ParseBudgetScope {
 
 class XmlPart {
   public:
-    // Throws word::AutomationError naming the part when the bytes are not well-formed XML,
+    // Throws EngineError naming the part when the bytes are not well-formed XML,
     // nest elements deeper than kMaxElementDepth or would exceed the parse budget in force.
     XmlPart(std::string partName, std::string bytes);
     XmlPart(const XmlPart&) = delete;
