@@ -6,15 +6,11 @@
 #include <string>
 
 #include "platform/code_page.h"
+#include "platform/utf8.h"
 
 namespace inkveil {
 
 namespace {
-
-std::filesystem::path FromUtf8(const std::string& text) {
-    return std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
 
 std::tm LocalTime(std::time_t time) {
     std::tm local{};
@@ -90,7 +86,7 @@ std::string FormatLogLine(std::chrono::system_clock::time_point when, const std:
 std::optional<std::string> LogPathProblem(const std::string& logPath) {
     namespace fs = std::filesystem;
     try {
-        const fs::path path = fs::absolute(FromUtf8(logPath));
+        const fs::path path = fs::absolute(platform::PathFromUtf8(logPath));
         std::error_code error;
         if (fs::is_directory(path, error)) {
             return "这是一个文件夹，不是文件";
@@ -121,7 +117,7 @@ ProcessingLog::ProcessingLog(Clock clock) : clock_(std::move(clock)) {}
 void ProcessingLog::WriteLog(const std::string& logPath, const std::string& entry,
                              const std::string& description) const {
     try {
-        std::ofstream file(FromUtf8(logPath), std::ios::binary | std::ios::app);
+        std::ofstream file(platform::PathFromUtf8(logPath), std::ios::binary | std::ios::app);
         if (!file) {
             return;
         }
