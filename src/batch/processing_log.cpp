@@ -6,21 +6,12 @@
 #include <string>
 
 #include "platform/code_page.h"
+#include "platform/local_time.h"
 #include "platform/utf8.h"
 
 namespace inkveil {
 
 namespace {
-
-std::tm LocalTime(std::time_t time) {
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &time);
-#else
-    localtime_r(&time, &local);
-#endif
-    return local;
-}
 
 const char* const kHexDigits = "0123456789ABCDEF";
 
@@ -73,7 +64,7 @@ std::string EscapeControlCharacters(const std::string& text) {
 std::string FormatLogLine(std::chrono::system_clock::time_point when, const std::string& entry,
                           const std::string& description) {
     // The short date and long time of a Simplified Chinese system: 2026/12/22 9:05:07.
-    const std::tm t = LocalTime(std::chrono::system_clock::to_time_t(when));
+    const std::tm t = platform::LocalTime(std::chrono::system_clock::to_time_t(when));
     const std::string stamp = std::to_string(t.tm_year + 1900) + "/" +
                               std::to_string(t.tm_mon + 1) + "/" + std::to_string(t.tm_mday) + " " +
                               std::to_string(t.tm_hour) + ":" + (t.tm_min < 10 ? "0" : "") +
