@@ -289,8 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A header is parsed when a member first needs it: a broken one fails that member with the
 // port's error and the part's description, whichever member it is.
 TEST(HostilePackage, APartParsedWhenFirstNeededFailsThatMemberWithThePortsError) {
-    TempFolder folder;
-    const std::string path = folder.File("broken-header.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("broken-header.docx");
     DocxBuilder()
         .Body("<w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>")
         .Header("header1.xml", "rIdH", "<w:p>")
