@@ -120,12 +120,12 @@ TEST(MarkupKeptTest, TheCheckOfWrittenPartsRefusesWhatReadingThemRefuses) {
             std::string read, checked;
             try {
                 XmlPart part("word/header1.xml", bytes);
-            } catch (const word::AutomationError& error) {
+            } catch (const EngineError& error) {
                 read = error.what();
             }
             try {
                 CheckWrittenXml("word/header1.xml", bytes);
-            } catch (const word::AutomationError& error) {
+            } catch (const EngineError& error) {
                 checked = error.what();
             }
             EXPECT_EQ(!read.empty(), tested.Refused) << bytes.substr(0, 300) << read;
@@ -136,8 +136,8 @@ TEST(MarkupKeptTest, TheCheckOfWrittenPartsRefusesWhatReadingThemRefuses) {
         }
     }
     for (const char* bytes : {"", "<!-- only -->", "text", "<w:a/></w:a>"}) {
-        EXPECT_THROW(CheckWrittenXml("word/header1.xml", bytes), word::AutomationError) << bytes;
-        EXPECT_THROW(XmlPart("word/header1.xml", bytes), word::AutomationError) << bytes;
+        EXPECT_THROW(CheckWrittenXml("word/header1.xml", bytes), EngineError) << bytes;
+        EXPECT_THROW(XmlPart("word/header1.xml", bytes), EngineError) << bytes;
     }
 }
 
