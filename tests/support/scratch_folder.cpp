@@ -108,13 +108,7 @@ fs::path ScratchFolder::operator/(std::string_view relative) const {
 }
 
 std::string ScratchFolder::Write(std::string_view relative, std::string_view bytes) const {
-    const fs::path file = *this / relative;
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-        throw std::runtime_error("cannot write " + Path(relative));
-    }
+    WriteFile(*this / relative, bytes);
     return Path(relative);
 }
 
@@ -144,7 +138,14 @@ std::string ReadFileIfAny(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void WriteFile(const std::string& path, std::string_view bytes) {
+    WriteFile(FromUtf8(path), bytes);
+}
+
 void WriteFile(const fs::path& path, std::string_view bytes) {
+    if (path.has_parent_path()) {
+        fs::create_directories(path.parent_path());
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {

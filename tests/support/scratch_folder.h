@@ -48,7 +48,8 @@ std::string ReadFile(const std::filesystem::path& path);
 // accept a missing file as an empty one.
 std::string ReadFileIfAny(const std::string& path);
 std::string ReadFileIfAny(const std::filesystem::path& path);
-// Writes a file, replacing what it held.
+// Writes a file, and the folders above it, replacing what it held.
+void WriteFile(const std::string& path, std::string_view bytes);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace inkveil::testing
