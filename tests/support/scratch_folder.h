@@ -9,10 +9,6 @@
 
 namespace inkveil::testing {
 
-// UTF-8 texts to paths and back, whatever the system's narrow code page.
-std::filesystem::path FromUtf8(std::string_view text);
-std::string ToUtf8(const std::filesystem::path& path);
-
 class ScratchFolder {
   public:
     // label goes into the folder's name ("inkveil-LABEL-..."), so that a folder left behind by a
