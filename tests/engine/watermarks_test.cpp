@@ -287,9 +287,9 @@ TEST(PictureWatermarkTest, APictureFileChangedBetweenDocumentsIsReadAgain) {
 // deleted picture takes its media and their content-type override along; what stays is written
 // back under the name it was read with.
 TEST(PictureWatermarkTest, MediaNamedInAnotherCaseAreFoundAndKeepTheirNames) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
-    const std::string gif = ReadFile(WriteGif(folder.File("old.gif")));
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
+    const std::string gif = ReadFile(WriteGif(folder.Path("old.gif")));
     DocxBuilder()
         .Body(
             "<w:p><w:r><w:drawing><wp:anchor behindDoc=\"0\" simplePos=\"0\" "
@@ -324,7 +324,7 @@ TEST(PictureWatermarkTest, MediaNamedInAnotherCaseAreFoundAndKeepTheirNames) {
     auto document = application->Documents()->Open(path, "");
     document->Shapes()->Item(1)->Delete();
     document->Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddPicture(
-        WriteGif(folder.File("logo.gif"), 200, 100, 30), false, true);
+        WriteGif(folder.Path("logo.gif"), 200, 100, 30), false, true);
     document->Close(true);
 
     auto parts = ReadZip(path);
@@ -336,7 +336,7 @@ TEST(PictureWatermarkTest, MediaNamedInAnotherCaseAreFoundAndKeepTheirNames) {
                                                "word/_rels/header1.xml.rels", "word/document.xml",
                                                "word/header1.xml", "word/media/image2.gif"}));
     EXPECT_EQ(parts["Word/Media/Image1.GIF"], gif);
-    EXPECT_EQ(parts["word/media/image2.gif"], ReadFile(folder.File("logo.gif")));
+    EXPECT_EQ(parts["word/media/image2.gif"], ReadFile(folder.Path("logo.gif")));
     EXPECT_NE(parts["word/_rels/header1.xml.rels"].find("Target=\"media/image2.gif\""),
               std::string::npos);
     EXPECT_NE(parts["word/_rels/document.xml.rels"].find("rIdKept"), std::string::npos);
