@@ -193,11 +193,11 @@ void Package::SaveAndClose() {
             rewrite(relationships->PartName(), relationships->Serialize());
         }
     }
-    // Nothing is written that could not be read back: every part serialized anew is parsed
-    // again before the original is replaced.
+    // Nothing is written that could not be read back: every part serialized anew is checked
+    // (see CheckWrittenXml) before the original is replaced.
     for (const auto& [name, bytes] : serialized) {
         try {
-            XmlPart check(name, *bytes);
+            CheckWrittenXml(name, *bytes);
         } catch (const word::AutomationError& error) {
             throw word::AutomationError("保存前的检查发现修改后的文档部件无法重新读取（" +
                                         std::string(error.what()) +
