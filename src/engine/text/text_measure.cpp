@@ -68,7 +68,9 @@ struct FontLibraries {
 #define INKVEIL_FONTCONFIG_FUNCTIONS(X)
 #else
 #define INKVEIL_FONTCONFIG_FUNCTIONS(X)                                                      \
-    X(FcInitLoadConfigAndFonts) X(FcConfigDestroy) X(FcConfigSubstitute)                     \
+    X(FcInitLoadConfigAndFonts) X(FcConfigCreate) X(FcConfigParseAndLoad)                   \
+    X(FcConfigGetCacheDirs) X(FcStrListNext) X(FcStrListDone) X(FcConfigBuildFonts)          \
+    X(FcConfigDestroy) X(FcConfigSubstitute)                                                 \
     X(FcDefaultSubstitute) X(FcFontMatch)                                                    \
     X(FcPatternCreate) X(FcPatternDestroy) X(FcPatternAddString) X(FcPatternAddInteger)      \
     X(FcPatternAddBool) X(FcPatternAddCharSet) X(FcPatternGetString) X(FcPatternGetInteger)  \
@@ -150,7 +152,7 @@ class FontMeasurer {
         if (!f_.Load())
             return;
 #ifndef _WIN32
-        config_ = f_.FcInitLoadConfigAndFonts();
+        config_ = LoadConfiguration();
 #endif
         if (f_.FT_Init_FreeType(&library_) != 0)
             library_ = nullptr;
@@ -184,6 +186,26 @@ class FontMeasurer {
         return OpenFaceFile(library_, face.File, face.Index, ft);
     }
 #else
+    // The configuration as fontconfig's own start loads it (FcInitLoadConfigAndFonts), less
+    // the descriptions of the templates in conf.avail that it also reads and that no match
+    // uses: a third of its time. Where the configuration does not load or names no cache
+    // folder, fontconfig's own start does what it does then (its fallback configuration, its
+    // default cache folders).
+    FcConfig* LoadConfiguration() {
+        FcConfig* config = f_.FcConfigCreate();
+        if (config != nullptr && f_.FcConfigParseAndLoad(config, nullptr, FcTrue)) {
+            FcStrList* caches = f_.FcConfigGetCacheDirs(config);
+            const bool cached = caches != nullptr && f_.FcStrListNext(caches) != nullptr;
+            if (caches != nullptr)
+                f_.FcStrListDone(caches);
+            if (cached && f_.FcConfigBuildFonts(config))
+                return config;
+        }
+        if (config != nullptr)
+            f_.FcConfigDestroy(config);
+        return f_.FcInitLoadConfigAndFonts();
+    }
+
     std::optional<FaceLocation> MatchFace(const std::u32string& text, const std::string& family,
                                           bool bold, bool italic) {
         if (config_ == nullptr)
