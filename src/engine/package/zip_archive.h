@@ -58,10 +58,9 @@ class ZipArchive {
                     const std::function<void(const char* data, std::size_t size)>& write) const;
 
   private:
-    ZipArchive(const platform::DocumentFile& file, std::vector<ZipEntryLayout> entries);
-    bool ReadAt(std::uint64_t offset, char* data, std::size_t size) const;
+    ZipArchive(std::unique_ptr<ArchiveFile> file, std::vector<ZipEntryLayout> entries);
 
-    const platform::DocumentFile& file_;
+    std::unique_ptr<ArchiveFile> file_;
     std::vector<ZipEntryLayout> entries_;
     mutable std::uint64_t inflated_ = 0;  // by Read, against kMaxDocumentBytes
     std::unordered_map<std::string, std::size_t> byLowerName_;
