@@ -95,31 +95,32 @@ struct SymbolTables {
 const FixedCodes kCodes;
 const SymbolTables kSymbols;
 
-// Bits from the lowest up, as deflate packs them.
+// Bits from the lowest up, as deflate packs them, into a buffer of the worst case's size.
 class BitWriter {
   public:
-    explicit BitWriter(std::string& out) : out_(out) {}
+    explicit BitWriter(char* out) : out_(out) {}
     void Put(std::uint32_t bits, int count) {
         pending_ |= static_cast<std::uint64_t>(bits) << count_;
         count_ += count;
         if (count_ >= 32) {
-            char bytes[4];
             for (int i = 0; i < 4; ++i)
-                bytes[i] = static_cast<char>((pending_ >> (8 * i)) & 0xFF);
-            out_.append(bytes, 4);
+                out_[i] = static_cast<char>((pending_ >> (8 * i)) & 0xFF);
+            out_ += 4;
             pending_ >>= 32;
             count_ -= 32;
         }
     }
-    void Finish() {
+    // Where the stream ends, its last byte filled up with zero bits.
+    char* Finish() {
         for (; count_ > 0; count_ -= 8) {
-            out_ += static_cast<char>(pending_ & 0xFF);
+            *out_++ = static_cast<char>(pending_ & 0xFF);
             pending_ >>= 8;
         }
+        return out_;
     }
 
   private:
-    std::string& out_;
+    char* out_;
     std::uint64_t pending_ = 0;
     int count_ = 0;
 };
@@ -147,9 +148,10 @@ std::uint32_t Hash(std::uint32_t four) {
 std::string QuickDeflate(std::string_view bytes) {
     if (bytes.size() > kQuickDeflateMaxBytes)
         throw std::length_error("QuickDeflate: more than kQuickDeflateMaxBytes");
-    std::string out;
-    out.reserve(bytes.size() / 2 + 64);
-    BitWriter writer(out);
+    // At most nine bits a byte (a literal's longest code; a match takes fewer), the block's
+    // three bits and its end, and what a flush of 32 bits may leave over.
+    std::string out(bytes.size() + bytes.size() / 8 + 16, '\0');
+    BitWriter writer(out.data());
     writer.Put(1, 1);  // the final block
     writer.Put(1, 2);  // with the fixed codes
     const auto literal = [&](unsigned char c) {
@@ -208,7 +210,7 @@ std::string QuickDeflate(std::string_view bytes) {
     while (at < size)
         literal(data[at++]);
     writer.Put(kCodes.Literal[256].Bits, kCodes.Literal[256].Length);
-    writer.Finish();
+    out.resize(static_cast<std::size_t>(writer.Finish() - out.data()));
     return out;
 }
 
