@@ -208,9 +208,9 @@ namespace {
 
 // The declarations of the last few parts on this thread found to need no renaming: the
 // headers and footers of one document, and the documents of one producer, mostly declare the
-// same namespaces the same way (a header, its relationships part, the main part and the
-// others read in turn, each its own way),
-// and comparing them costs less than working out the renaming again.
+// same namespaces the same way (a header, its relationships part, the main part and the others
+// are read in turn, each declaring its own), and comparing them costs less than working out
+// the renaming again.
 constexpr std::size_t kRememberedOwn = 8;
 struct RememberedOwn {
     std::array<std::vector<std::pair<std::string, std::string>>, kRememberedOwn> Sets;
