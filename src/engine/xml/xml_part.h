@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/xml/prefixes.h"
@@ -107,5 +108,11 @@ class XmlPart {
     PrefixMapping prefixes_;
     bool changed_ = false;
 };
+
+// Checks that bytes written by Serialize read back as the constructor reads them, without
+// building a tree: throws word::AutomationError naming partName, as the constructor would,
+// when they would not (see the comment at its definition for what it checks and why that is
+// enough).
+void CheckWrittenXml(const std::string& partName, std::string_view bytes);
 
 }  // namespace inkveil::engine
