@@ -64,7 +64,7 @@ class TestFonts {
             xml += "<dir>" + folder.string() + "</dir>\n";
         xml += "<cachedir>" + (scratch_ / "fontconfig-cache").string() + "</cachedir>\n";
         xml += rules + "</fontconfig>\n";
-        WriteBytes(config_, xml);
+        WriteFile(config_, xml);
     }
 
     static void Add(const std::string& font, const fs::path& folder) {
@@ -123,7 +123,7 @@ TEST(FontCache, RunsWithTheCacheFollowEveryChangeOfTheFonts) {
 
     const std::string standIn = WatermarkStyle(scratch, cache);
     ASSERT_TRUE(fs::exists(cache / "inkveil" / "font-measures"));
-    EXPECT_NE(ReadBytes(cache / "inkveil" / "font-measures").find("cjk-song.otf"),
+    EXPECT_NE(ReadFile(cache / "inkveil" / "font-measures").find("cjk-song.otf"),
               std::string::npos);
     EXPECT_EQ(WatermarkStyle(scratch, cache), standIn) << "the kept measure";
     EXPECT_EQ(UncachedStyle(scratch), standIn);
@@ -146,8 +146,8 @@ TEST(FontCache, RunsWithTheCacheFollowEveryChangeOfTheFonts) {
          }},
         {"the face's file rewritten in place (its folder unchanged)",
          [&] {
-             WriteBytes(scratch / "more-fonts" / "latin-bold.ttf",
-                        ReadBytes(fs::path(INKVEIL_TEST_FONTS) / "cjk-song.otf"));
+             WriteFile(scratch / "more-fonts" / "latin-bold.ttf",
+                       ReadFile(fs::path(INKVEIL_TEST_FONTS) / "cjk-song.otf"));
          }},
     };
     std::string before = standIn;
@@ -171,32 +171,32 @@ TEST(FontCache, ADamagedCacheIsIgnoredAndReplaced) {
     const fs::path cache = scratch / "cache";
     const fs::path file = cache / "inkveil" / "font-measures";
     const std::string expected = WatermarkStyle(scratch, cache);
-    const std::string kept = ReadBytes(file);
+    const std::string kept = ReadFile(file);
     const std::size_t measure = kept.find("\nmeasure\t");
     ASSERT_NE(measure, std::string::npos) << kept;
     // The kept width, a few fields into the measure's line.
     const std::size_t width = kept.find("\t0\t", kept.find(".ttf", measure)) + 3;
 
     const std::vector<std::pair<std::string, std::function<void()>>> damages = {
-        {"cut short", [&] { WriteBytes(file, kept.substr(0, kept.size() / 2)); }},
-        {"empty", [&] { WriteBytes(file, ""); }},
+        {"cut short", [&] { WriteFile(file, kept.substr(0, kept.size() / 2)); }},
+        {"empty", [&] { WriteFile(file, ""); }},
         {"a width changed",
          [&] {
              std::string changed = kept;
              changed[width] = changed[width] == '9' ? '1' : '9';
-             WriteBytes(file, changed);
+             WriteFile(file, changed);
          }},
-        {"not a cache", [&] { WriteBytes(file, std::string(4096, '\xFF')); }},
+        {"not a cache", [&] { WriteFile(file, std::string(4096, '\xFF')); }},
         {"writable by others",
          [&] {
-             WriteBytes(file, kept);
+             WriteFile(file, kept);
              fs::permissions(file, fs::perms::all);
          }},
     };
     for (const auto& [damage, make] : damages) {
         make();
         EXPECT_EQ(WatermarkStyle(scratch, cache), expected) << damage;
-        EXPECT_EQ(ReadBytes(file), kept) << damage << ": not replaced";
+        EXPECT_EQ(ReadFile(file), kept) << damage << ": not replaced";
         EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write)
             << damage;
     }
@@ -209,7 +209,7 @@ TEST(FontCache, ACacheFolderThatCannotBeWrittenIsTolerated) {
     fonts.Configure({scratch / "fonts"});
     LetChangesSettle();
     const std::string expected = UncachedStyle(scratch);
-    WriteBytes(scratch / "a-file", "");
+    WriteFile(scratch / "a-file", "");
     fs::create_directories(scratch / "taken" / "inkveil" / "font-measures");  // a folder
     std::vector<fs::path> homes = {scratch / "a-file", scratch / "taken"};
     // Another user's folder (as under sudo, which keeps HOME): left as it is, even by root.
