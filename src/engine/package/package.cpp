@@ -154,6 +154,41 @@ std::string Package::FreeName(const std::string& folder, const std::string& stem
     }
 }
 
+namespace {
+
+[[noreturn]] void FailPatchCheck(const std::string& partName) {
+    throw word::AutomationError("保存前的检查发现修改后的文档部件 /" + partName +
+                                " 无法重新读取（修改之处在原有内容中无法定位），文档未保存，"
+                                "原文件未改动。");
+}
+
+}  // namespace
+
+std::optional<std::string> Package::PatchedBytes(XmlPart& part) {
+    const auto index = archive_->Find(part.Name());
+    auto patches = part.Patches();
+    if (!index || !patches)
+        return std::nullopt;  // written whole
+    // Nothing is written that could not be read back: each patch's markup is well-formed, and
+    // the rest is the original's, which was.
+    std::size_t growth = 0;
+    for (const XmlPatch& patch : *patches) {
+        if (!PatchParses(patch)) {
+            throw word::AutomationError("保存前的检查发现修改后的文档部件 /" + part.Name() +
+                                        " 无法重新读取，文档未保存，原文件未改动。");
+        }
+        growth += patch.Bytes.size();
+    }
+    // The tree goes first: its buffer takes the original bytes again, and the patches.
+    std::string bytes = part.ReleaseBuffer();
+    archive_->ReadAgain(*index, bytes, growth);
+    const auto located = LocatePatches(bytes, 0, *patches);
+    if (!located)
+        FailPatchCheck(part.Name());
+    ApplyPatches(bytes, *located);
+    return bytes;
+}
+
 void Package::SaveAndClose() {
     // Closed whether the save succeeds or not: its parts are gone, and the document must not
     // stay held (on Windows, unreadable by anyone else) after a refused save.
@@ -180,8 +215,18 @@ void Package::SaveAndClose() {
     if (contentTypes_->Changed())
         rewrite(kContentTypesPart, contentTypes_->Serialize());
     // The package is closing: each parsed part goes as soon as it is written out, so that the
-    // tree and buffer of a large part are not held beside its new bytes.
+    // tree and buffer of a large part are not held beside its new bytes. A part changed only
+    // in a few elements is its original bytes with those patched.
+    std::set<std::string> patched;  // by lower name
     for (auto& [lower, part] : xml_) {
+        if (part->Patchable()) {
+            if (auto bytes = PatchedBytes(*part)) {
+                patched.insert(lower);
+                rewrite(part->Name(), std::move(*bytes));
+                part.reset();
+                continue;
+            }
+        }
         if (part->Changed())
             rewrite(part->Name(), part->Serialize());
         part.reset();
@@ -196,6 +241,8 @@ void Package::SaveAndClose() {
     // Nothing is written that could not be read back: every part serialized anew is parsed
     // again before the original is replaced.
     for (const auto& [name, bytes] : serialized) {
+        if (patched.contains(ToLowerAscii(name)))
+            continue;  // checked as it was patched
         try {
             XmlPart check(name, *bytes);
         } catch (const word::AutomationError& error) {

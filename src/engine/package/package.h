@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ class Package {
   private:
     explicit Package(std::unique_ptr<platform::DocumentFile> file);
     std::string StoredName(const std::string& partName) const;
+    // The part's original bytes with its patches, when it can be written so.
+    std::optional<std::string> PatchedBytes(XmlPart& part);
 
     std::unique_ptr<platform::DocumentFile> file_;  // open and locked while the package is
     ParseBudget parseBudget_{kMaxParseMemoryBytes};

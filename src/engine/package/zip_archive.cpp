@@ -103,6 +103,7 @@ constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
 constexpr std::uint16_t kMethodBzip2 = 12;
 constexpr std::size_t kCopyPiece = 1 << 20;
+constexpr std::uint64_t kSlackFloor = 1 << 20;
 
 }  // namespace
 
@@ -194,6 +195,20 @@ std::string ZipArchive::Read(std::size_t index) const {
              " MiB（读到" + PartLabel(name) + "时），远超正常文档，已拒绝处理。");
     }
     inflated_ += size;
+    std::string bytes;
+    // A large part keeps room to grow a little, as when its original bytes are patched at save.
+    Inflate(index, bytes, size >= kSlackFloor ? static_cast<std::size_t>(size / 64) : 0);
+    return bytes;
+}
+
+void ZipArchive::ReadAgain(std::size_t index, std::string& bytes, std::size_t extra) const {
+    Inflate(index, bytes, extra);
+}
+
+void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extra) const {
+    const ZipEntryLayout& entry = entries_[index];
+    const std::string& name = entry.Name;
+    const std::uint64_t size = entry.Size;
     const auto damaged = [&]() {
         Fail("读取" + PartLabel(name) + "失败（压缩数据损坏），文档已损坏。");
     };
@@ -204,17 +219,26 @@ std::string ZipArchive::Read(std::size_t index) const {
     }
     if (entry.Method == kMethodStored && entry.PackedSize != size)
         damaged();
+    if (bytes.capacity() < size + extra) {
+        bytes = std::string();  // freed before the larger one is taken
+        bytes.reserve(static_cast<std::size_t>(size + extra));
+    }
+    if (entry.Method == kMethodStored) {
+        bytes.assign(static_cast<std::size_t>(size), '\0');
+        if (!ReadAt(entry.DataOffset, bytes.data(), bytes.size()))
+            Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+        if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
+            damaged();
+        return;
+    }
     std::string stored(static_cast<std::size_t>(entry.PackedSize), '\0');
     if (!ReadAt(entry.DataOffset, stored.data(), stored.size()))
         Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
-    std::string bytes;
-    if (entry.Method == kMethodStored) {
-        bytes = std::move(stored);
-    } else if (entry.Method == kMethodBzip2) {
+    if (entry.Method == kMethodBzip2) {
         auto inflated = InflateBzip2(stored, size);
         if (!inflated)
             damaged();
-        bytes = std::move(*inflated);
+        bytes.assign(*inflated);
     } else {
         if (decompressor_ == nullptr)
             decompressor_ = libdeflate_alloc_decompressor();
@@ -229,7 +253,6 @@ std::string ZipArchive::Read(std::size_t index) const {
     }
     if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
         damaged();
-    return bytes;
 }
 
 }  // namespace inkveil::engine
