@@ -11,6 +11,7 @@
 #include "batch/instances.h"
 #include "batch/parallel_run.h"
 #include "batch/processing_log.h"
+#include "platform/utf8.h"
 
 namespace inkveil::app {
 
@@ -23,8 +24,7 @@ constexpr std::size_t kMostInGroup = 24;
 bool IsLegacyDocument(const std::string& path) {
     static constexpr unsigned char kCompoundFile[8] = {0xD0, 0xCF, 0x11, 0xE0,
                                                        0xA1, 0xB1, 0x1A, 0xE1};
-    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                     std::ios::binary);
+    std::ifstream in(platform::PathFromUtf8(path), std::ios::binary);
     unsigned char head[8] = {};
     in.read(reinterpret_cast<char*>(head), sizeof head);
     return in.gcount() == sizeof head && std::equal(head, head + 8, kCompoundFile);

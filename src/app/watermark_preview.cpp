@@ -66,16 +66,14 @@ void WatermarkPreview::SetSettings(const JobSettings& settings) {
 }
 
 SectionMetrics WatermarkPreview::Page() {
-    SectionMetrics page;
-    page.PageWidth = kPageWidth;
-    page.PageHeight = kPageHeight;
-    page.TopMargin = kTopMargin;
-    page.BottomMargin = kBottomMargin;
-    page.LeftMargin = kLeftMargin;
-    page.RightMargin = kRightMargin;
-    page.FreeWidth = kPageWidth - kLeftMargin - kRightMargin;
-    page.FreeHeight = kPageHeight - kTopMargin - kBottomMargin - kHeaderDistance - kFooterDistance;
-    return page;
+    return SectionMetricsOf({.BottomMargin = kBottomMargin,
+                             .TopMargin = kTopMargin,
+                             .HeaderDistance = kHeaderDistance,
+                             .FooterDistance = kFooterDistance,
+                             .PageHeight = kPageHeight,
+                             .LeftMargin = kLeftMargin,
+                             .RightMargin = kRightMargin,
+                             .PageWidth = kPageWidth});
 }
 
 const QImage& WatermarkPreview::Picture() {

@@ -6,25 +6,12 @@
 #include <string>
 
 #include "platform/code_page.h"
+#include "platform/local_time.h"
+#include "platform/utf8.h"
 
 namespace inkveil {
 
 namespace {
-
-std::filesystem::path FromUtf8(const std::string& text) {
-    return std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-
-std::tm LocalTime(std::time_t time) {
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &time);
-#else
-    localtime_r(&time, &local);
-#endif
-    return local;
-}
 
 const char* const kHexDigits = "0123456789ABCDEF";
 
@@ -77,7 +64,7 @@ std::string EscapeControlCharacters(const std::string& text) {
 std::string FormatLogLine(std::chrono::system_clock::time_point when, const std::string& entry,
                           const std::string& description) {
     // The short date and long time of a Simplified Chinese system: 2026/12/22 9:05:07.
-    const std::tm t = LocalTime(std::chrono::system_clock::to_time_t(when));
+    const std::tm t = platform::LocalTime(std::chrono::system_clock::to_time_t(when));
     const std::string stamp = std::to_string(t.tm_year + 1900) + "/" +
                               std::to_string(t.tm_mon + 1) + "/" + std::to_string(t.tm_mday) + " " +
                               std::to_string(t.tm_hour) + ":" + (t.tm_min < 10 ? "0" : "") +
@@ -90,7 +77,7 @@ std::string FormatLogLine(std::chrono::system_clock::time_point when, const std:
 std::optional<std::string> LogPathProblem(const std::string& logPath) {
     namespace fs = std::filesystem;
     try {
-        const fs::path path = fs::absolute(FromUtf8(logPath));
+        const fs::path path = fs::absolute(platform::PathFromUtf8(logPath));
         std::error_code error;
         if (fs::is_directory(path, error)) {
             return "这是一个文件夹，不是文件";
@@ -121,7 +108,7 @@ ProcessingLog::ProcessingLog(Clock clock) : clock_(std::move(clock)) {}
 void ProcessingLog::WriteLog(const std::string& logPath, const std::string& entry,
                              const std::string& description) const {
     try {
-        std::ofstream file(FromUtf8(logPath), std::ios::binary | std::ios::app);
+        std::ofstream file(platform::PathFromUtf8(logPath), std::ios::binary | std::ios::app);
         if (!file) {
             return;
         }

@@ -134,6 +134,18 @@ Handler Switch(std::function<void(ParseState&)> set) {
     };
 }
 
+// An option that names a file or folder: an empty value is refused with the message.
+Handler RequiredPath(std::optional<std::string> CliOptions::*path, std::string whenEmpty) {
+    return [path, whenEmpty](ParseState& state,
+                             const std::string& value) -> std::optional<std::string> {
+        if (value.empty()) {
+            return whenEmpty;
+        }
+        state.options.*path = value;
+        return std::nullopt;
+    };
+}
+
 std::map<std::string, OptionSpec> CommonOptions() {
     return {
         {"--recursive", {false, Switch([](ParseState& s) { s.options.Recursive = true; })}},
@@ -145,28 +157,14 @@ std::map<std::string, OptionSpec> CommonOptions() {
           }}},
         {"--jobs",
          {true, [](ParseState& s, const std::string& v) { return ParseJobs(v, s.options.Jobs); }}},
-        {"--output",
-         {true,
-          [](ParseState& s, const std::string& v) -> std::optional<std::string> {
-              if (v.empty()) {
-                  return std::string("--output 需要一个文件夹");
-              }
-              s.options.OutputDir = v;
-              return std::nullopt;
-          }}},
+        {"--output", {true, RequiredPath(&CliOptions::OutputDir, "--output 需要一个文件夹")}},
         {"--dry-run", {false, Switch([](ParseState& s) { s.options.DryRun = true; })}},
         {"--engine",
          {true,
           [](ParseState& s, const std::string& v) { return ParseEngine(v, s.options.Engine); }}},
         {"--soffice",
          {true,
-          [](ParseState& s, const std::string& v) -> std::optional<std::string> {
-              if (v.empty()) {
-                  return std::string("--soffice 需要 LibreOffice 程序（soffice）的路径");
-              }
-              s.options.Soffice = v;
-              return std::nullopt;
-          }}},
+          RequiredPath(&CliOptions::Soffice, "--soffice 需要 LibreOffice 程序（soffice）的路径")}},
         {"--to-docx", {false, Switch([](ParseState& s) { s.options.ToDocx = true; })}},
         {"--quiet", {false, Switch([](ParseState& s) { s.options.Quiet = true; })}},
         {"--help", {false, Switch([](ParseState& s) { s.help = true; })}},

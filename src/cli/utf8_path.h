@@ -1,20 +1,16 @@
-// UTF-8 text to and from file-system paths, whatever the system's narrow encoding is.
+// Paths as the command line takes them: UTF-8 text, made absolute against the working folder.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "platform/utf8.h"
+
 namespace inkveil::cli {
 
-inline std::filesystem::path PathFromUtf8(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-inline std::string Utf8FromPath(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+using platform::PathFromUtf8;
+using platform::Utf8FromPath;
 
 // The path made absolute against the working folder, with "." and ".." taken out; as given when
 // the working folder cannot be read.

@@ -5,24 +5,18 @@
 
 #include "libreoffice/file_url.h"
 #include "platform/program_run.h"
+#include "platform/utf8.h"
 
 namespace inkveil::libreoffice {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::PathFromUtf8;
+using platform::Utf8FromPath;
 
 // Whatever the documents, a run that takes longer has hung (a dialog nobody sees, a loop).
 constexpr auto kTimeoutPerRun = std::chrono::seconds(90);
 constexpr auto kTimeoutPerDocument = std::chrono::seconds(30);
-
-fs::path PathOf(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8Of(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -60,13 +54,13 @@ std::string WhatItSaid(const std::string& output) {
 // On Windows soffice.exe shows no output; soffice.com, beside it, is its console twin.
 std::string ConsoleProgram(const std::string& soffice) {
 #ifdef _WIN32
-    const fs::path program = PathOf(soffice);
+    const fs::path program = PathFromUtf8(soffice);
     if (program.extension() == ".exe" || program.extension() == ".EXE") {
         fs::path console = program;
         console.replace_extension(".com");
         std::error_code error;
         if (fs::is_regular_file(console, error)) {
-            return Utf8Of(console);
+            return Utf8FromPath(console);
         }
     }
 #endif
@@ -124,7 +118,7 @@ std::vector<ConversionResult> Converter::Convert(const std::vector<std::string>&
     std::vector<ConversionResult> results(inputs.size());
     const std::string extension = target.substr(0, target.find(':'));
     const auto outputOf = [&](std::size_t i) {
-        fs::path output = PathOf(outFolder) / PathOf(inputs[i]).stem();
+        fs::path output = PathFromUtf8(outFolder) / PathFromUtf8(inputs[i]).stem();
         output += "." + extension;
         return output;
     };
@@ -158,7 +152,7 @@ std::vector<ConversionResult> Converter::Convert(const std::vector<std::string>&
         std::vector<std::size_t> failed;
         for (const std::size_t i : pending) {
             if (converted(i)) {
-                results[i].Output = Utf8Of(outputOf(i));
+                results[i].Output = Utf8FromPath(outputOf(i));
             } else {
                 failed.push_back(i);
             }
@@ -176,7 +170,7 @@ std::vector<ConversionResult> Converter::Convert(const std::vector<std::string>&
             const std::size_t first = failed.front();
             const RunOutcome alone = RunOnce({inputs[first]}, inputFilter, target, outFolder);
             if (converted(first)) {
-                results[first].Output = Utf8Of(outputOf(first));
+                results[first].Output = Utf8FromPath(outputOf(first));
             } else {
                 results[first].Problem = reason(alone);
             }

@@ -13,21 +13,21 @@
 
 #include "engine/builtin_engine.h"
 #include "engine/package/compound_file.h"
-#include "engine/package/file_path.h"
 #include "engine/package/safe_replace.h"
 #include "libreoffice/converter.h"
 #include "platform/document_file.h"
 #include "platform/file_placement.h"
 #include "platform/office_install.h"
 #include "platform/program_run.h"
+#include "platform/utf8.h"
 #include "watermark/document_batch.h"
 
 namespace inkveil::libreoffice {
 namespace {
 
 namespace fs = std::filesystem;
-using engine::FsPath;
-using engine::Utf8Path;
+using platform::PathFromUtf8;
+using platform::Utf8FromPath;
 
 constexpr const char* kUntouched = "原文件未改动。";
 
@@ -36,7 +36,7 @@ constexpr const char* kUntouched = "原文件未改动。";
 }
 
 bool StartsWithCompoundSignature(const std::string& path) {
-    std::ifstream in(FsPath(path), std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     char head[8] = {};
     in.read(head, sizeof head);
     return in.gcount() == sizeof head &&
@@ -46,7 +46,7 @@ bool StartsWithCompoundSignature(const std::string& path) {
 
 // Copies the opened original's bytes into a new file.
 void CopyOut(const platform::DocumentFile& original, const std::string& target) {
-    std::ofstream out(FsPath(target), std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathFromUtf8(target), std::ios::binary | std::ios::trunc);
     if (!out) {
         throw platform::FileError("无法写入临时文件夹");
     }
@@ -69,17 +69,17 @@ void CopyOut(const platform::DocumentFile& original, const std::string& target) 
 // them on its command line).
 std::string Inside(const std::string& folder, const std::string& sub,
                    const std::string& name = {}) {
-    fs::path path = FsPath(folder) / sub;
+    fs::path path = PathFromUtf8(folder) / sub;
     if (!name.empty()) {
         path /= name;
     }
-    return Utf8Path(path.make_preferred());
+    return Utf8FromPath(path.make_preferred());
 }
 
 void RemoveQuietly(const std::string& path) {
     if (!path.empty()) {
         std::error_code error;
-        fs::remove(FsPath(path), error);
+        fs::remove(PathFromUtf8(path), error);
     }
 }
 
@@ -262,7 +262,7 @@ class RouteState {
         holding_ = false;
         if (folder_) {
             std::error_code error;
-            fs::remove_all(FsPath(*folder_), error);
+            fs::remove_all(PathFromUtf8(*folder_), error);
             folder_.reset();
             converter_.reset();
         }
@@ -277,9 +277,9 @@ class RouteState {
             }
             std::error_code error;
             for (const char* sub : {"in", "docx", "back", "profile"}) {
-                fs::create_directory(FsPath(*made) / sub, error);
+                fs::create_directory(PathFromUtf8(*made) / sub, error);
             }
-            folder_ = Utf8Path(FsPath(*made));
+            folder_ = Utf8FromPath(PathFromUtf8(*made));
             converter_ =
                 std::make_unique<Converter>(settings_.Soffice, Inside(*folder_, "profile"));
         }
@@ -302,16 +302,16 @@ class RouteState {
 
     // The processed .docx under the .doc's name with .docx, beside it; never over a file.
     std::optional<std::string> PlaceBeside(const RoutedDocument& document) {
-        fs::path target = FsPath(document.Original);
+        fs::path target = PathFromUtf8(document.Original);
         target.replace_extension(".docx");
-        const std::string name = Utf8Path(target.filename());
+        const std::string name = Utf8FromPath(target.filename());
         const std::string exists = "同一文件夹中已有“" + name + "”，没有覆盖它；.doc 文档未改动。";
         std::error_code error;
         if (fs::exists(fs::symlink_status(target, error))) {
             return exists;
         }
         const fs::path temporary = target.parent_path() / RandomName();
-        fs::copy_file(FsPath(document.Docx), temporary, error);
+        fs::copy_file(PathFromUtf8(document.Docx), temporary, error);
         if (error) {
             return "无法在文档所在的文件夹中写入 .docx：" + error.message() + "。.doc 文档未改动。";
         }
@@ -320,15 +320,16 @@ class RouteState {
             fs::remove(temporary, ignored);
             return why;
         };
-        const fs::perms permissions = fs::status(FsPath(document.Original), error).permissions();
+        const fs::perms permissions =
+            fs::status(PathFromUtf8(document.Original), error).permissions();
         if (!error) {
             fs::permissions(temporary, permissions | fs::perms::owner_write,
                             fs::perm_options::replace, error);
         }
-        if (!platform::FlushFile(Utf8Path(temporary))) {
+        if (!platform::FlushFile(Utf8FromPath(temporary))) {
             return giveUp("无法把 .docx 写入磁盘。.doc 文档未改动。");
         }
-        switch (platform::RenameToNewName(Utf8Path(temporary), Utf8Path(target))) {
+        switch (platform::RenameToNewName(Utf8FromPath(temporary), Utf8FromPath(target))) {
             case platform::NewNameResult::Placed:
                 return std::nullopt;
             case platform::NewNameResult::Exists:

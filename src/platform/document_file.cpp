@@ -1,8 +1,9 @@
 #include "platform/document_file.h"
 
-#include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "platform/utf8.h"
 
 namespace inkveil::platform {
 
@@ -12,9 +13,7 @@ void ReplaceWithBytes(DocumentFile& document, std::string_view bytes) {
 }
 
 void ReplaceWithFileCopy(DocumentFile& document, const std::string& producedPath) {
-    const std::filesystem::path path(
-        std::u8string(reinterpret_cast<const char8_t*>(producedPath.data()), producedPath.size()));
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(producedPath), std::ios::binary);
     if (!in) {
         throw FileError("保存文档失败（无法读取处理结果 " + producedPath + "），原文件未改动。");
     }

@@ -18,6 +18,19 @@ struct SectionMetrics {
     double TopMargin = 0, BottomMargin = 0, LeftMargin = 0, RightMargin = 0;
 };
 
+// A section's page as its page setup gives it, in points, in the order MeasureSection asks for
+// them.
+struct PageGeometry {
+    double BottomMargin = 0, TopMargin = 0, HeaderDistance = 0, FooterDistance = 0;
+    double PageHeight = 0;
+    double LeftMargin = 0, RightMargin = 0;
+    double PageWidth = 0;
+};
+
+// The metrics of that page: its free area is what the margins, the header and the footer leave.
+SectionMetrics SectionMetricsOf(const PageGeometry& page);
+
+// The metrics of the section whose page setup it is.
 SectionMetrics MeasureSection(word::PageSetup& pageSetup);
 
 // Visits every section of the document in order and applies the job's operation to it. The

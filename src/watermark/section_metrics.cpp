@@ -2,34 +2,39 @@
 
 namespace inkveil {
 
-SectionMetrics MeasureSection(word::PageSetup& pageSetup) {
-    const double bottom = pageSetup.BottomMargin();
-    const double top = pageSetup.TopMargin();
-    const double header = pageSetup.HeaderDistance();
-    const double footer = pageSetup.FooterDistance();
-    const double pageHeight = pageSetup.PageHeight();
-    const double left = pageSetup.LeftMargin();
-    const double right = pageSetup.RightMargin();
-    const double pageWidth = pageSetup.PageWidth();
-
-    SectionMetrics metrics;
-    metrics.PageHeight = pageHeight;
-    metrics.PageWidth = pageWidth;
-    metrics.TopMargin = top;
-    metrics.BottomMargin = bottom;
-    metrics.LeftMargin = left;
-    metrics.RightMargin = right;
+SectionMetrics SectionMetricsOf(const PageGeometry& page) {
     // A free height of exactly 0 stays 0; a free width of 0 falls back to the page width. The two
     // differ on purpose: kept so that existing users' documents come out as before.
-    metrics.FreeHeight = pageHeight - bottom - top - header - footer;
-    if (metrics.FreeHeight < 0) {
-        metrics.FreeHeight = pageHeight;
+    double freeHeight = page.PageHeight - page.BottomMargin - page.TopMargin - page.HeaderDistance -
+                        page.FooterDistance;
+    if (freeHeight < 0) {
+        freeHeight = page.PageHeight;
     }
-    metrics.FreeWidth = pageWidth - left - right;
-    if (metrics.FreeWidth <= 0) {
-        metrics.FreeWidth = pageWidth;
+    double freeWidth = page.PageWidth - page.LeftMargin - page.RightMargin;
+    if (freeWidth <= 0) {
+        freeWidth = page.PageWidth;
     }
-    return metrics;
+    return {.FreeHeight = freeHeight,
+            .FreeWidth = freeWidth,
+            .PageHeight = page.PageHeight,
+            .PageWidth = page.PageWidth,
+            .TopMargin = page.TopMargin,
+            .BottomMargin = page.BottomMargin,
+            .LeftMargin = page.LeftMargin,
+            .RightMargin = page.RightMargin};
+}
+
+SectionMetrics MeasureSection(word::PageSetup& pageSetup) {
+    // A braced list is evaluated in order: the calls into the word processor are made in the
+    // order of PageGeometry's members.
+    return SectionMetricsOf({.BottomMargin = pageSetup.BottomMargin(),
+                             .TopMargin = pageSetup.TopMargin(),
+                             .HeaderDistance = pageSetup.HeaderDistance(),
+                             .FooterDistance = pageSetup.FooterDistance(),
+                             .PageHeight = pageSetup.PageHeight(),
+                             .LeftMargin = pageSetup.LeftMargin(),
+                             .RightMargin = pageSetup.RightMargin(),
+                             .PageWidth = pageSetup.PageWidth()});
 }
 
 }  // namespace inkveil

@@ -4,7 +4,7 @@
 
 #include "batch/batch_run.h"
 #include "fakes/recording_word.h"
-#include "fakes/temp_folder.h"
+#include "scratch_folder.h"
 #include "watermark/document_batch.h"
 
 namespace inkveil::testing {
@@ -48,7 +48,7 @@ class EntriesTest : public ::testing::Test, public InstanceSource {
   protected:
     word::Application& ForNextDocument() override { return *application; }
 
-    TempFolder folder;
+    ScratchFolder folder;
     fake::Recorder recorder;
     fake::FakeFactory factory{recorder};
     std::unique_ptr<word::Application> application;

@@ -9,8 +9,8 @@
 
 #include "batch/batch_run.h"
 #include "fakes/recording_word.h"
-#include "fakes/temp_folder.h"
 #include "platform/paths.h"
+#include "scratch_folder.h"
 
 namespace inkveil::testing {
 namespace {
@@ -43,7 +43,7 @@ class EntryTest : public ::testing::Test, public InstanceSource {
     }
 
     std::function<void()> failInstance;  // throws, when set, as the instance is taken
-    TempFolder folder;
+    ScratchFolder folder;
     std::map<std::string, bool> writableWhenTaken;  // by path: when an instance was taken
     fake::Recorder recorder;
     fake::FakeFactory factory{recorder};

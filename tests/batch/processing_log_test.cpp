@@ -2,8 +2,8 @@
 
 #include "batch/processing_log.h"
 #include "fakes/local_time.h"
-#include "fakes/temp_folder.h"
 #include "platform/code_page.h"
+#include "scratch_folder.h"
 
 namespace inkveil::testing {
 namespace {
@@ -25,7 +25,7 @@ TEST(ProcessingLog, ControlCharactersAreWrittenOut) {
 }
 
 TEST(ProcessingLog, AppendsToEarlierLinesAndCreatesAMissingFile) {
-    TempFolder folder;
+    ScratchFolder folder;
     const ProcessingLog log([] { return LocalTime(2026, 1, 2, 3, 4, 5); });
     const std::string path = folder.Path("日志.log");
     log.WriteLog(path, "/d/1.docx", "一");
@@ -42,7 +42,7 @@ TEST(ProcessingLog, AppendsToEarlierLinesAndCreatesAMissingFile) {
 }
 
 TEST(ProcessingLog, AFailureToWriteIsSwallowed) {
-    TempFolder folder;
+    ScratchFolder folder;
     const ProcessingLog log;
     EXPECT_NO_THROW(log.WriteLog(folder.Path("missing/x.log"), "/d/1.docx", "一"));
     EXPECT_NO_THROW(log.WriteLog(folder.Path(), "/d/1.docx", "一"));  // a folder
@@ -51,7 +51,7 @@ TEST(ProcessingLog, AFailureToWriteIsSwallowed) {
 }
 
 TEST(ProcessingLog, LogPathProblemNamesWhyNoLineCouldBeWritten) {
-    TempFolder folder;
+    ScratchFolder folder;
     EXPECT_EQ(LogPathProblem(folder.Path("missing/x.log")), "文件夹不存在");
     EXPECT_EQ(LogPathProblem(folder.Path()), "这是一个文件夹，不是文件");
     // A writable place: a missing file is not left behind, an existing one is not changed.

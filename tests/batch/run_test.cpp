@@ -3,9 +3,9 @@
 #include "batch/batch_run.h"
 #include "fakes/local_time.h"
 #include "fakes/recording_word.h"
-#include "fakes/temp_folder.h"
 #include "platform/code_page.h"
 #include "recording_view.h"
+#include "scratch_folder.h"
 
 namespace inkveil::testing {
 namespace {
@@ -32,7 +32,7 @@ class RunTest : public ::testing::Test {
         return {it, view.Shown.end()};
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
     fake::Recorder recorder;
     fake::FakeFactory factory{recorder};
     RecordingView view;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace inkveil::cli::testing {
 
 struct CliRun {
@@ -26,19 +28,7 @@ CliRun RunInkveil(const std::vector<std::string>& args, const std::filesystem::p
 CliRun RunInkveilOnTerminal(const std::vector<std::string>& args,
                             const std::filesystem::path& folder);
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class ScratchFolder {
-  public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
+using inkveil::testing::ScratchFolder;
 
 // The bundled sample documents and pictures.
 std::filesystem::path SamplesFolder();

@@ -58,17 +58,17 @@ std::string OpenFailure(const std::filesystem::path& file) {
 class BadInputDocuments : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BadInputDocuments, OpenFailsWithADescriptionAndWritesNothing) {
-    TempFolder folder("bad-input");
-    const auto copy = folder.Path() / GetParam();
+    ScratchFolder folder("bad-input");
+    const auto copy = folder.Root() / GetParam();
     std::filesystem::copy_file(FixturesDir() / "bad" / GetParam(), copy);
     const std::string bytes = ReadFile(copy);
-    const auto listing = FolderListing(folder.Path());
+    const auto listing = FolderListing(folder.Root());
 
     const std::string description = OpenFailure(copy);
     EXPECT_FALSE(description.empty()) << GetParam() << " opened";
     EXPECT_TRUE(HasChineseCharacter(description)) << description;
     EXPECT_TRUE(ReadFile(copy) == bytes) << GetParam() << " changed";
-    EXPECT_EQ(FolderListing(folder.Path()), listing);
+    EXPECT_EQ(FolderListing(folder.Root()), listing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInputDocuments,
@@ -94,8 +94,8 @@ TEST(BadInputDescriptions, EachKindOfFileIsToldApart) {
 }
 
 TEST(UnsavedDocuments, ClosingWithoutSavingWritesNothing) {
-    TempFolder folder("unsaved");
-    const auto copy = folder.Path() / "first_page.docx";
+    ScratchFolder folder("unsaved");
+    const auto copy = folder.Root() / "first_page.docx";
     std::filesystem::copy_file(FixturesDir() / "first_page.docx", copy);
     const std::string bytes = ReadFile(copy);
     const auto application = engine::MakeBuiltinEngineFactory()->Create(word::kWordProgId);
@@ -104,7 +104,7 @@ TEST(UnsavedDocuments, ClosingWithoutSavingWritesNothing) {
     document->Close(false);
     application->Quit();
     EXPECT_TRUE(ReadFile(copy) == bytes);
-    EXPECT_EQ(FolderListing(folder.Path()), std::vector<std::string>{"first_page.docx"});
+    EXPECT_EQ(FolderListing(folder.Root()), std::vector<std::string>{"first_page.docx"});
 }
 
 }  // namespace

@@ -4,10 +4,7 @@
 
 #include <sys/wait.h>
 #include <array>
-#include <atomic>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "engine/builtin_engine.h"
 #include "watermark/document_pass.h"
@@ -28,20 +25,6 @@ std::string ShellQuoted(const std::string& text) {
 
 std::filesystem::path FixturesDir() {
     return INKVEIL_TEST_FIXTURES_DIR;
-}
-
-TempFolder::TempFolder(const std::string& label) {
-    static std::atomic<int> counter{0};
-    path_ =
-        std::filesystem::temp_directory_path() /
-        ("inkveil-" + label + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 void ApplyAndSave(const std::filesystem::path& document, const JobSettings& settings) {
@@ -75,13 +58,6 @@ CheckResult CheckSavedDocument(const std::filesystem::path& saved,
     const int status = ::pclose(pipe);
     result.passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return result;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 }  // namespace inkveil::doctest

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "scratch_folder.h"
 #include "watermark/job_settings.h"
 
 namespace inkveil::doctest {
@@ -12,18 +13,8 @@ namespace inkveil::doctest {
 // The folder the fixture set-up writes the test documents into.
 std::filesystem::path FixturesDir();
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class TempFolder {
-  public:
-    explicit TempFolder(const std::string& label);
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using inkveil::testing::ReadFile;
+using inkveil::testing::ScratchFolder;
 
 // Opens the document with the engine, runs the job's operation on it, clears the open
 // password and closes it with saving, as a batch run does. Throws word::AutomationError.
@@ -38,7 +29,5 @@ struct CheckResult {
 // LibreOffice) on a saved document against the file it was made from.
 CheckResult CheckSavedDocument(const std::filesystem::path& saved,
                                const std::filesystem::path& original);
-
-std::string ReadFile(const std::filesystem::path& path);
 
 }  // namespace inkveil::doctest

@@ -44,7 +44,7 @@ SavedDocumentTest::SavedDocumentTest()
 
 void SavedDocumentTest::Run(const std::string& fixture, const std::vector<JobSettings>& jobs) {
     original_ = FixturesDir() / (fixture + ".docx");
-    saved_ = folder_.Path() / (std::filesystem::path(fixture).filename().string() + ".docx");
+    saved_ = folder_.Root() / (std::filesystem::path(fixture).filename().string() + ".docx");
     ASSERT_TRUE(std::filesystem::is_regular_file(original_)) << original_;
     std::filesystem::copy_file(original_, saved_);
     for (const auto& job : jobs) {

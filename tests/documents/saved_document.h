@@ -52,7 +52,7 @@ class SavedDocumentTest : public ::testing::Test {
     void ExpectHeaderAndFooterTextKept() const;
     void ExpectUnchanged(const std::string& part) const;
 
-    TempFolder folder_;
+    ScratchFolder folder_;
     std::filesystem::path saved_;
     std::filesystem::path original_;
     std::unique_ptr<DocxPackage> before_;

@@ -26,8 +26,8 @@ std::vector<int> Types(Collection& shapes) {
 }
 
 TEST(ShapeKindDocuments, EachKindReportsItsTypeAndSize) {
-    TempFolder folder("shape-types");
-    const auto path = folder.Path() / (kFixture + ".docx");
+    ScratchFolder folder("shape-types");
+    const auto path = folder.Root() / (kFixture + ".docx");
     std::filesystem::copy_file(FixturesDir() / (kFixture + ".docx"), path);
     const auto application = engine::MakeBuiltinEngineFactory()->Create(word::kWordProgId);
     const auto document = application->Documents()->Open(path.string(), "");

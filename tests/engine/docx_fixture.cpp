@@ -5,9 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <stdexcept>
 
 #include "engine/builtin_engine.h"
@@ -46,18 +43,6 @@ void AddEntry(zip_t* archive, const std::string& name, const std::string& bytes,
 }
 
 }  // namespace
-
-TempFolder::TempFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("inkveil-engine-test-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-}
 
 DocxBuilder& DocxBuilder::Body(std::string xml) {
     body_ = std::move(xml);
@@ -222,14 +207,6 @@ std::string StoredEntry(const std::string& path, const std::string& name) {
     zip_fclose(file);
     zip_discard(archive);
     return bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    // A file that cannot be opened (on Windows, one held without sharing) is not an empty one.
-    if (!in.is_open())
-        ADD_FAILURE() << "cannot open " << path;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::unique_ptr<word::Application> NewApplication() {

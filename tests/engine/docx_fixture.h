@@ -8,20 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "watermark/word.h"
 
 namespace inkveil::engine::testing {
 
-// A folder of its own for one test, removed afterwards.
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
+using inkveil::testing::ReadFile;
+using inkveil::testing::ScratchFolder;
 
 // Namespace declarations of a WordprocessingML root element, as Word writes them.
 extern const char* const kWordNamespaces;
@@ -72,8 +65,6 @@ void WriteZip(const std::string& path,
 std::map<std::string, std::string> ReadZip(const std::string& path);
 // An entry as stored (compressed) in the archive.
 std::string StoredEntry(const std::string& path, const std::string& name);
-
-std::string ReadFile(const std::string& path);
 
 // An engine application, and a document of it opened from path.
 std::unique_ptr<word::Application> NewApplication();

@@ -66,11 +66,11 @@ TEST_F(FaceCatalogTest, ChoosesByCharactersThenFamilyThenStandInThenStyle) {
 }
 
 TEST_F(FaceCatalogTest, SkipsFilesThatAreNoFontsAndMatchesNothingWhenEmpty) {
-    testing::TempFolder folder;
-    const std::string notAFont = folder.File("broken.ttf");
+    testing::ScratchFolder folder;
+    const std::string notAFont = folder.Path("broken.ttf");
     std::ofstream(notAFont) << "not a font";
     const FaceCatalog catalog(library_,
-                              {notAFont, folder.File("missing.ttf"), FontFile("latin.ttf")}, {});
+                              {notAFont, folder.Path("missing.ttf"), FontFile("latin.ttf")}, {});
     EXPECT_EQ(catalog.FaceCount(), 1u);
     EXPECT_EQ(Chosen(catalog, "公司", "Inkveil Song"), "latin.ttf");
 
@@ -80,9 +80,8 @@ TEST_F(FaceCatalogTest, SkipsFilesThatAreNoFontsAndMatchesNothingWhenEmpty) {
 }
 
 TEST_F(FaceCatalogTest, OpensAFileWhosePathIsNotInTheAnsiCodePage) {
-    testing::TempFolder folder;
-    const std::filesystem::path copy =
-        std::filesystem::path(folder.File("")) / std::filesystem::u8path("字体 ✓.ttf");
+    testing::ScratchFolder folder;
+    const std::filesystem::path copy = folder / "字体 ✓.ttf";
     std::filesystem::copy_file(std::filesystem::u8path(FontFile("latin.ttf")), copy);
     const std::u8string name = copy.u8string();
     const std::string utf8(name.begin(), name.end());

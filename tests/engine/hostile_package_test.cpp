@@ -180,8 +180,8 @@ class HostilePackageTest : public ::testing::TestWithParam<HostileCase> {};
 // Opened, watermarked and closed with saving, as a run does it: the failure comes before
 // anything is written.
 TEST_P(HostilePackageTest, IsRefusedWithItsDescriptionAndLeftAsItWas) {
-    TempFolder folder;
-    const std::string path = folder.File("hostile.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("hostile.docx");
     GetParam().Make(path);
     const std::string before = ReadFile(path);
     auto application = NewApplication();
@@ -289,8 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Just within the bound, every walk (sections, shapes, ids, released relationships) reaches
 // what lies at the bottom.
 TEST(HostilePackage, MarkupJustWithinTheDepthBoundIsWorkedOnToTheBottom) {
-    TempFolder folder;
-    const std::string path = folder.File("deep.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("deep.docx");
     const std::string picture =
         "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"1800000\" cy=\"1080000\"/>"
         "<wp:docPr id=\"7\" name=\"p\"/><a:graphic><a:graphicData "

@@ -23,8 +23,8 @@ void AddWordArt(word::Document& document) {
 // A document type declaration with an internal subset (declarations, a comment and literals
 // holding ">" and "]"), whose entities the part does not use, comes back byte for byte.
 TEST(MarkupKeptTest, ADocumentTypeDeclarationKeepsEveryByte) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     DocxBuilder().Body("<w:p><w:r><w:t>正文</w:t></w:r></w:p>").Write(path);
     auto parts = ReadZip(path);
     std::string& main = parts["word/document.xml"];
@@ -50,8 +50,8 @@ TEST(MarkupKeptTest, ADocumentTypeDeclarationKeepsEveryByte) {
 // A part the engine changed is parsed again before the original is replaced; one that does
 // not parse fails the document and the original stays as it was.
 TEST(MarkupKeptTest, APartThatDoesNotReadBackFailsTheSave) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     DocxBuilder().Write(path);
     const std::string before = ReadFile(path);
     auto package = Package::Open(path);
@@ -168,8 +168,8 @@ const std::string kOwnHeader =
 // uses their prefixes ("rel" for relationships in this main part, whose "r" stands for
 // another namespace).
 TEST(MarkupKeptTest, PartsWithPrefixesOfTheirOwnAreReadAndWrittenInThem) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     WriteZip(path, OwnPrefixPackage(kOwnBody, kOwnHeader));
     auto application = NewApplication();
     auto document = application->Documents()->Open(path, "");
@@ -229,8 +229,8 @@ TEST(MarkupKeptTest, PartsWithPrefixesOfTheirOwnAreReadAndWrittenInThem) {
 // A prefix the engine needs that the part uses for another namespace: the engine declares one
 // of its own that clashes with none of the part's.
 TEST(MarkupKeptTest, APrefixThePartUsesOtherwiseIsNotTaken) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     const std::string body =
         std::string("<ns0:document xmlns:ns0=\"") + kW +
         "\" xmlns:r=\"urn:example:review\" xmlns:r_1=\"urn:example:other\"><ns0:body><ns0:p "
@@ -272,8 +272,8 @@ TEST(MarkupKeptTest, AChoiceRequiresThePartsOwnPrefixes) {
         {"wps bound to the shapes of the 2010 preview", "wps", preview, 17},
     };
     for (const auto& c : cases) {
-        TempFolder folder;
-        const std::string path = folder.File("a.docx");
+        ScratchFolder folder;
+        const std::string path = folder.Path("a.docx");
         const std::string p = c.Prefix;
         DocxBuilder()
             .Body("<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"" + p +

@@ -82,8 +82,8 @@ struct BadInput {
 class BadInputTest : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputTest, OpenFailsWithItsOwnDescriptionAndWritesNothing) {
-    TempFolder folder;
-    const std::string path = folder.File("input.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("input.docx");
     GetParam().Make(path);
     const bool exists = fs::exists(path);
     const std::string before = exists ? ReadFile(path) : "";
@@ -283,8 +283,8 @@ struct AcceptedArchive {
 class AcceptedArchiveTest : public ::testing::TestWithParam<AcceptedArchive> {};
 
 TEST_P(AcceptedArchiveTest, OpensAndSavesAsAnyOther) {
-    TempFolder folder;
-    const std::string path = folder.File("input.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("input.docx");
     GetParam().Make(path);
     auto application = NewApplication();
     auto document = application->Documents()->Open(path, "");
@@ -323,8 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.Case); });
 
 TEST(CloseTest, WithoutSavingWritesNothing) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     const std::string before = ValidDocx(path);
     const auto modified = fs::last_write_time(path);
     auto application = NewApplication();
@@ -337,8 +337,8 @@ TEST(CloseTest, WithoutSavingWritesNothing) {
 }
 
 TEST(CloseTest, SavingUnchangedLeavesTheFileAlone) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     const std::string before = ValidDocx(path);
     const auto modified = fs::last_write_time(path);
     auto application = NewApplication();
@@ -351,8 +351,8 @@ TEST(CloseTest, SavingUnchangedLeavesTheFileAlone) {
 }
 
 TEST(CloseTest, SavingKeepsTheStoredBytesOfEveryPartItDidNotChange) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     DocxBuilder()
         .Body("<w:p><w:r><w:t xml:space=\"preserve\"> 正文 </w:t></w:r></w:p>")
         .Related("word/media/image1.png", "rIdImg", "image", std::string(5000, 'x'), true)
@@ -379,8 +379,8 @@ TEST(CloseTest, SavingKeepsTheStoredBytesOfEveryPartItDidNotChange) {
 // Parts of several megabytes: the archive reaches the file in pieces, and entries whose headers
 // are completed after their start was written out must still agree with the directory.
 TEST(CloseTest, SavingALargePackageKeepsEveryEntryIntact) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     std::mt19937 random(7);
     const auto noise = [&](std::size_t size) {
         std::string bytes(size, '\0');
@@ -416,8 +416,8 @@ TEST(CloseTest, SavingALargePackageKeepsEveryEntryIntact) {
 // attributes, extra fields, comment) besides its stored bytes; one written with a data
 // descriptor gets its sizes in the local header, which then agrees with the directory.
 TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     const std::string appName = "docProps/app.xml";
     DocxBuilder()
         .Part(appName, "application/vnd.openxmlformats-officedocument.extended-properties+xml",
@@ -491,8 +491,8 @@ TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
 
 // Some zip writers compress entries with bzip2: such parts are read, and copied as they are.
 TEST(CloseTest, Bzip2EntriesAreReadAndCopied) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     DocxBuilder()
         .Body("<w:p><w:r><w:t>正文</w:t></w:r></w:p>")
         .Related("word/media/image1.png", "rIdImg", "image", std::string(4000, 'q'))
@@ -525,9 +525,9 @@ TEST(CloseTest, SavingKeepsPermissionsAndWritesThroughSymbolicLinks) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX permissions and symbolic links";
 #endif
-    TempFolder folder;
-    const std::string target = folder.File("target.docx");
-    const std::string link = folder.File("link.docx");
+    ScratchFolder folder;
+    const std::string target = folder.Path("target.docx");
+    const std::string link = folder.Path("link.docx");
     DocxBuilder().Background("<w:background w:color=\"FF0000\"/>").Write(target);
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink(target, link);
@@ -541,12 +541,12 @@ TEST(CloseTest, SavingKeepsPermissionsAndWritesThroughSymbolicLinks) {
     EXPECT_EQ(fs::status(target).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(ReadZip(target)["word/document.xml"].find("w:background"), std::string::npos);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("")), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Root()), fs::directory_iterator()), 2);
 }
 
 TEST(CloseTest, AReadOnlyFileIsNotReplaced) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     const std::string before = ValidDocx(path);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
     auto application = NewApplication();
@@ -565,8 +565,8 @@ TEST(CloseTest, SaveOfAVanishedFileFailsClearly) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows does not let a file the engine holds open be removed";
 #endif
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     ValidDocx(path);
     auto application = NewApplication();
     auto document = application->Documents()->Open(path, "");
@@ -574,15 +574,15 @@ TEST(CloseTest, SaveOfAVanishedFileFailsClearly) {
     fs::remove(path);
     EXPECT_THROW(document->Close(true), word::AutomationError);
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_TRUE(fs::is_empty(folder.File("")));
+    EXPECT_TRUE(fs::is_empty(folder.Root()));
 }
 
 // Another program rewrites the document while the job runs; the stored parts copied at the save
 // are read from the file as it is then, so the result would be a broken package. On Windows the
 // share mode of the open document refuses the other program instead, and the save goes ahead.
 TEST(CloseTest, ADocumentRewrittenInPlaceMeanwhileFailsAndKeepsTheOtherWrite) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     DocxBuilder()
         .Body("<w:p/>")
         .Related("word/media/image1.png", "rIdImg", "image", std::string(5000, 'x'), true)
@@ -599,7 +599,7 @@ TEST(CloseTest, ADocumentRewrittenInPlaceMeanwhileFailsAndKeepsTheOtherWrite) {
     EXPECT_FALSE(std::ifstream(path, std::ios::binary).is_open());
     document->Close(true);
     EXPECT_NE(ReadZip(path).at("word/document.xml").find("w:headerReference"), std::string::npos);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("")), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Root()), fs::directory_iterator()), 1);
     return;
 #endif
     ASSERT_TRUE(other.is_open());
@@ -612,12 +612,12 @@ TEST(CloseTest, ADocumentRewrittenInPlaceMeanwhileFailsAndKeepsTheOtherWrite) {
         EXPECT_STREQ(error.what(), platform::kDocumentChanged);
     }
     EXPECT_EQ(ReadFile(path), rewritten);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("")), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Root()), fs::directory_iterator()), 1);
 }
 
 TEST(CloseTest, ADocumentOpenInOneInstanceIsRefusedByAnotherUntilClosed) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     ValidDocx(path);
     auto first = NewApplication();
     auto second = NewApplication();

@@ -37,10 +37,10 @@ void WriteThreeSections(const std::string& path, const std::string& settings = "
 }
 
 TEST(SectionsTest, PageSetupInPointsWithTheDefaultsOfABlankDocument) {
-    TempFolder folder;
-    WriteThreeSections(folder.File("a.docx"));
+    ScratchFolder folder;
+    WriteThreeSections(folder.Path("a.docx"));
     auto application = NewApplication();
-    auto document = application->Documents()->Open(folder.File("a.docx"), "");
+    auto document = application->Documents()->Open(folder.Path("a.docx"), "");
     auto sections = document->Sections();
     ASSERT_EQ(sections->Count(), 3);
 
@@ -68,10 +68,10 @@ TEST(SectionsTest, PageSetupInPointsWithTheDefaultsOfABlankDocument) {
 }
 
 TEST(SectionsTest, HeadersExistAsTheSettingsSay) {
-    TempFolder folder;
-    WriteThreeSections(folder.File("a.docx"), "<w:evenAndOddHeaders/>");
+    ScratchFolder folder;
+    WriteThreeSections(folder.Path("a.docx"), "<w:evenAndOddHeaders/>");
     auto application = NewApplication();
-    auto document = application->Documents()->Open(folder.File("a.docx"), "");
+    auto document = application->Documents()->Open(folder.Path("a.docx"), "");
     const auto exists = [&](int section, int header) {
         return document->Sections()->Item(section)->Headers()->Item(header)->Exists();
     };
@@ -105,9 +105,9 @@ int Count(const std::string& text, const std::string& what) {
 }
 
 TEST(SectionsTest, TheHeaderOnShowIsTheFirstPagesHeaderLinkedOrNot) {
-    TempFolder folder;
-    WriteThreeSections(folder.File("a.docx"));
-    auto parts = WatermarkEverySection(folder.File("a.docx"));
+    ScratchFolder folder;
+    WriteThreeSections(folder.Path("a.docx"));
+    auto parts = WatermarkEverySection(folder.Path("a.docx"));
     // Section 1 and the linked section 3 show header 1; section 2 its distinct first page.
     EXPECT_EQ(Count(parts["word/header1.xml"], "string=\"S"), 2);
     EXPECT_NE(parts["word/header1.xml"].find("string=\"S3\""), std::string::npos);
@@ -115,7 +115,7 @@ TEST(SectionsTest, TheHeaderOnShowIsTheFirstPagesHeaderLinkedOrNot) {
 }
 
 TEST(SectionsTest, WithEvenAndOddHeadersAnEvenFirstPageShowsTheEvenHeader) {
-    TempFolder folder;
+    ScratchFolder folder;
     DocxBuilder()
         .Body(Paragraph("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>"
                         "<w:headerReference w:type=\"even\" r:id=\"rIdH2\"/></w:sectPr>") +
@@ -123,19 +123,19 @@ TEST(SectionsTest, WithEvenAndOddHeadersAnEvenFirstPageShowsTheEvenHeader) {
         .Header("header1.xml", "rIdH1", HeaderText("odd"))
         .Header("header2.xml", "rIdH2", HeaderText("even"))
         .Settings("<w:evenAndOddHeaders/>")
-        .Write(folder.File("a.docx"));
-    auto parts = WatermarkEverySection(folder.File("a.docx"));
+        .Write(folder.Path("a.docx"));
+    auto parts = WatermarkEverySection(folder.Path("a.docx"));
     EXPECT_EQ(Count(parts["word/header1.xml"], "string=\"S1\""), 1);
     EXPECT_EQ(Count(parts["word/header2.xml"], "string=\"S2\""), 1);
 }
 
 TEST(SectionsTest, AHeaderThatExistsNowhereIsCreatedInTheFirstSection) {
-    TempFolder folder;
+    ScratchFolder folder;
     DocxBuilder()
         .Body(Paragraph("<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>") +
               "<w:p/><w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\"/></w:sectPr>")
-        .Write(folder.File("a.docx"));
-    auto parts = WatermarkEverySection(folder.File("a.docx"));
+        .Write(folder.Path("a.docx"));
+    auto parts = WatermarkEverySection(folder.Path("a.docx"));
 
     ASSERT_EQ(parts.count("word/header1.xml"), 1u);
     EXPECT_EQ(parts.count("word/header2.xml"), 0u);
@@ -162,13 +162,13 @@ TEST(SectionsTest, AHeaderThatExistsNowhereIsCreatedInTheFirstSection) {
 }
 
 TEST(SectionsTest, ABrokenHeaderReferenceGetsTheNewHeader) {
-    TempFolder folder;
+    ScratchFolder folder;
     DocxBuilder()
         .Body(
             "<w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdGone\"/>"
             "</w:sectPr>")
-        .Write(folder.File("a.docx"));
-    auto parts = WatermarkEverySection(folder.File("a.docx"));
+        .Write(folder.Path("a.docx"));
+    auto parts = WatermarkEverySection(folder.Path("a.docx"));
     ASSERT_EQ(parts.count("word/header1.xml"), 1u);
     pugi::xml_document main;
     main.load_string(parts["word/document.xml"].c_str());

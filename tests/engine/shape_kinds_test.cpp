@@ -234,8 +234,8 @@ class ShapeKinds : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(ShapeKinds, ReportsItsTypeAndDeletingItTakesOnlyWhatItAloneUsed) {
     const KindCase& kind = GetParam();
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     DocxBuilder builder;
     builder.RootNamespaces(
         "xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\"");
@@ -291,8 +291,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ShapeKinds, ::testing::ValuesIn(kKinds),
 // A VML picture whose relationship leads out of the package is linked, not embedded: Word
 // writes a picture inserted with "Link to File" so in the VML form.
 TEST(ShapeKindsTest, AVmlPictureWithAnExternalRelationshipIsLinked) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     const std::string imageData = "<v:imagedata r:id=\"rIdLink\" o:title=\"\"/>";
     DocxBuilder()
         .Body(

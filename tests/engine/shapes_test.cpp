@@ -67,14 +67,14 @@ std::string EveryKind() {
 }
 
 TEST(ShapesTest, TypesAndSizesAsWordReportsThem) {
-    TempFolder folder;
+    ScratchFolder folder;
     DocxBuilder()
         .Body(EveryKind())
         .Related("word/media/image1.png", "rIdImg", "image", "png")
         .Related("word/media/image2.png", "rIdImg2", "image", "png")
-        .Write(folder.File("a.docx"));
+        .Write(folder.Path("a.docx"));
     auto application = NewApplication();
-    auto document = application->Documents()->Open(folder.File("a.docx"), "");
+    auto document = application->Documents()->Open(folder.Path("a.docx"), "");
 
     auto shapes = document->Shapes();
     std::vector<int> types;
@@ -97,7 +97,7 @@ TEST(ShapesTest, TypesAndSizesAsWordReportsThem) {
 }
 
 TEST(ShapesTest, Word2007sCompatibilityPrefixIsUnderstood) {
-    TempFolder folder;
+    ScratchFolder folder;
     DocxBuilder()
         .RootNamespaces("xmlns:ve=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"")
         .Body("<w:p><w:r><ve:AlternateContent><ve:Choice Requires=\"wps\">" +
@@ -106,20 +106,20 @@ TEST(ShapesTest, Word2007sCompatibilityPrefixIsUnderstood) {
               "r:id=\"rIdImg\"/></v:shape></w:pict></ve:Fallback></ve:AlternateContent></w:r>"
               "</w:p>")
         .Related("word/media/image1.png", "rIdImg", "image", "png")
-        .Write(folder.File("a.docx"));
+        .Write(folder.Path("a.docx"));
     auto application = NewApplication();
-    auto document = application->Documents()->Open(folder.File("a.docx"), "");
+    auto document = application->Documents()->Open(folder.Path("a.docx"), "");
     ASSERT_EQ(document->Shapes()->Count(), 1);
     document->Shapes()->Item(1)->Delete();
     document->Close(true);
-    const std::string body = ReadZip(folder.File("a.docx"))["word/document.xml"];
+    const std::string body = ReadZip(folder.Path("a.docx"))["word/document.xml"];
     EXPECT_EQ(body.find("AlternateContent"), std::string::npos);  // deleted whole
     EXPECT_EQ(body.find("v:imagedata"), std::string::npos);
 }
 
 TEST(ShapesTest, DeletingRemovesTheShapeAndWhatOnlyItUsed) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     DocxBuilder()
         .Body(EveryKind())
         .Related("word/media/image1.png", "rIdImg", "image", "png")
@@ -152,8 +152,8 @@ TEST(ShapesTest, DeletingRemovesTheShapeAndWhatOnlyItUsed) {
 }
 
 TEST(ShapesTest, AHeadersShapesAreThoseOfEveryHeaderAndFooter) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     const std::string line =
         "<w:p><w:r><w:pict><v:line style=\"position:absolute\" from=\"0,0\" to=\"10pt,0\"/>"
         "</w:pict></w:r></w:p>";
@@ -200,8 +200,8 @@ TEST(ShapesTest, AHeadersShapesAreThoseOfEveryHeaderAndFooter) {
 }
 
 TEST(ShapesTest, ClearingTheBackgroundRemovesItAndTheSettingThatShowsIt) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     DocxBuilder()
         .Background("<w:background w:color=\"FFFF00\"/>")
         .Settings("<w:displayBackgroundShape/><w:defaultTabStop w:val=\"420\"/>")

@@ -70,8 +70,8 @@ std::string WriteGif(const std::string& path) {
 }
 
 TEST(StrictTest, IsReadAndWhatTheEngineAddsIsStrict) {
-    TempFolder folder;
-    const std::string path = folder.File("strict.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("strict.docx");
     WriteStrictDocument(path);
     auto application = NewApplication();
     auto document = application->Documents()->Open(path, "");
@@ -82,7 +82,7 @@ TEST(StrictTest, IsReadAndWhatTheEngineAddsIsStrict) {
     EXPECT_EQ(document->Shapes()->Item(1)->Type(), 13);
     auto shapes = section->Headers()->Item(1)->Shapes();
     shapes->AddTextEffect(word::msoTextEffect1, "机密", "Arial", 1, false, false, 0, 0);
-    const std::string logo = WriteGif(folder.File("logo.gif"));
+    const std::string logo = WriteGif(folder.Path("logo.gif"));
     shapes->AddPicture(logo, false, true);
     // In the body a picture is DrawingML, with Strict's percentages.
     auto picture = document->Shapes()->AddPicture(logo, false, true);

@@ -39,8 +39,8 @@ void WriteDocument(const std::string& path, const std::string& sectPrExtra = "")
 }
 
 TEST(TextWatermarkTest, IsVmlWordArtCentredInTheHeadersFirstParagraph) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     WriteDocument(path);
     JobSettings settings;
     settings.Operation = Operation::AddTextWatermark;
@@ -73,10 +73,10 @@ TEST(TextWatermarkTest, IsVmlWordArtCentredInTheHeadersFirstParagraph) {
 }
 
 TEST(TextWatermarkTest, LockedAspectRatioKeepsTheNaturalProportion) {
-    TempFolder folder;
-    WriteDocument(folder.File("a.docx"));
+    ScratchFolder folder;
+    WriteDocument(folder.Path("a.docx"));
     auto application = NewApplication();
-    auto document = application->Documents()->Open(folder.File("a.docx"), "");
+    auto document = application->Documents()->Open(folder.Path("a.docx"), "");
     auto shape = document->Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddTextEffect(
         word::msoTextEffect1, "Confidential", "Arial", 1, false, false, 0, 0);
     const float naturalWidth = shape->Width();
@@ -100,10 +100,10 @@ TEST(TextWatermarkTest, LockedAspectRatioKeepsTheNaturalProportion) {
 // Word's natural WordArt box: the text's advance by the font size; lines stack by the font
 // size. (Ascent plus descent would make every glyph come out taller than Word draws it.)
 TEST(TextWatermarkTest, TheNaturalBoxIsTheAdvanceByTheFontSize) {
-    TempFolder folder;
-    WriteDocument(folder.File("a.docx"));
+    ScratchFolder folder;
+    WriteDocument(folder.Path("a.docx"));
     auto application = NewApplication();
-    auto document = application->Documents()->Open(folder.File("a.docx"), "");
+    auto document = application->Documents()->Open(folder.Path("a.docx"), "");
     auto shapes = document->Sections()->Item(1)->Headers()->Item(1)->Shapes();
     struct Case {
         const char* text;
@@ -127,8 +127,8 @@ TEST(TextWatermarkTest, TheNaturalBoxIsTheAdvanceByTheFontSize) {
 }
 
 TEST(TextWatermarkTest, TextThatXmlCannotHoldIsLeftOut) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     WriteDocument(path);
     JobSettings settings;
     settings.Operation = Operation::AddTextWatermark;
@@ -179,13 +179,13 @@ std::string WriteGif(const std::string& path, unsigned width = 300, unsigned hei
 // Word's gain and black level, centred on the margins behind the text, in a content control of
 // the gallery "Watermarks" around the header's paragraph.
 TEST(PictureWatermarkTest, IsWordsVmlPictureWatermarkInEveryHeaderThatShows) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     // The first page and the other pages share one header part here: it gets one picture.
     WriteDocument(path, "<w:headerReference w:type=\"first\" r:id=\"rIdH\"/>");
     JobSettings settings;
     settings.Operation = Operation::AddPictureWatermark;
-    settings.PicturePath = WriteGif(folder.File("logo.gif"));
+    settings.PicturePath = WriteGif(folder.Path("logo.gif"));
     settings.ScaleChoice = 6;  // 50 %
     Apply(path, settings);
 
@@ -225,12 +225,12 @@ TEST(PictureWatermarkTest, IsWordsVmlPictureWatermarkInEveryHeaderThatShows) {
 }
 
 TEST(PictureWatermarkTest, WithoutWashoutNoAdjustmentAndTheFreeAreaDecidesTheSize) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     WriteDocument(path);
     JobSettings settings;
     settings.Operation = Operation::AddPictureWatermark;
-    settings.PicturePath = WriteGif(folder.File("logo.gif"));
+    settings.PicturePath = WriteGif(folder.Path("logo.gif"));
     settings.Washout = false;
     Apply(path, settings);  // automatic scale: height 656, then width 456 decides
 
@@ -244,15 +244,15 @@ TEST(PictureWatermarkTest, WithoutWashoutNoAdjustmentAndTheFreeAreaDecidesTheSiz
 }
 
 TEST(PictureWatermarkTest, AMissingOrUnreadableImageFailsClearly) {
-    TempFolder folder;
-    WriteDocument(folder.File("a.docx"));
-    std::ofstream(folder.File("bad.png")) << "not an image";
+    ScratchFolder folder;
+    WriteDocument(folder.Path("a.docx"));
+    std::ofstream(folder.Path("bad.png")) << "not an image";
     auto application = NewApplication();
-    auto document = application->Documents()->Open(folder.File("a.docx"), "");
+    auto document = application->Documents()->Open(folder.Path("a.docx"), "");
     auto shapes = document->Sections()->Item(1)->Headers()->Item(1)->Shapes();
     for (const char* file : {"missing.png", "bad.png"}) {
         try {
-            shapes->AddPicture(folder.File(file), false, true);
+            shapes->AddPicture(folder.Path(file), false, true);
             ADD_FAILURE() << file;
         } catch (const word::AutomationError& error) {
             EXPECT_NE(std::string(error.what()).find(file), std::string::npos) << error.what();
@@ -262,12 +262,12 @@ TEST(PictureWatermarkTest, AMissingOrUnreadableImageFailsClearly) {
 }
 
 TEST(PictureWatermarkTest, APictureFileChangedBetweenDocumentsIsReadAgain) {
-    TempFolder folder;
-    const std::string picture = WriteGif(folder.File("logo.gif"));
+    ScratchFolder folder;
+    const std::string picture = WriteGif(folder.Path("logo.gif"));
     auto application = NewApplication();
     const auto insert = [&](const std::string& name) {
-        WriteDocument(folder.File(name));
-        auto document = application->Documents()->Open(folder.File(name), "");
+        WriteDocument(folder.Path(name));
+        auto document = application->Documents()->Open(folder.Path(name), "");
         auto shape = document->Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddPicture(
             picture, false, true);
         const float width = shape->Width();
@@ -277,14 +277,14 @@ TEST(PictureWatermarkTest, APictureFileChangedBetweenDocumentsIsReadAgain) {
     EXPECT_FLOAT_EQ(insert("a.docx"), 225);  // 300 px at 96 dpi
     WriteGif(picture, 200, 100, 30);
     EXPECT_FLOAT_EQ(insert("b.docx"), 150);
-    EXPECT_EQ(ReadZip(folder.File("b.docx"))["word/media/image1.gif"], ReadFile(picture));
+    EXPECT_EQ(ReadZip(folder.Path("b.docx"))["word/media/image1.gif"], ReadFile(picture));
     std::filesystem::remove(picture);
     EXPECT_THROW(insert("c.docx"), word::AutomationError);
 }
 
 TEST(PictureWatermarkTest, DrawingIdsStayUniqueAcrossTheDocument) {
-    TempFolder folder;
-    const std::string path = folder.File("a.docx");
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
     DocxBuilder()
         .Body(
             "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"1\" cy=\"1\"/><wp:docPr id=\"7\" "
@@ -297,19 +297,19 @@ TEST(PictureWatermarkTest, DrawingIdsStayUniqueAcrossTheDocument) {
         .Write(path);
     auto application = NewApplication();
     auto document = application->Documents()->Open(path, "");
-    document->Shapes()->AddPicture(WriteGif(folder.File("logo.gif")), false, true);
+    document->Shapes()->AddPicture(WriteGif(folder.Path("logo.gif")), false, true);
     document->Close(true);
     EXPECT_NE(ReadZip(path)["word/document.xml"].find("<wp:docPr id=\"13\""), std::string::npos);
 }
 
 TEST(ApplicationThreadsTest, SeparateApplicationsWorkAtOnce) {
-    TempFolder folder;
+    ScratchFolder folder;
     JobSettings settings;
     settings.Operation = Operation::AddTextWatermark;
     std::vector<std::thread> threads;
     std::vector<int> failures(4, 0);
     for (int t = 0; t < 4; ++t) {
-        const std::string path = folder.File("doc" + std::to_string(t) + ".docx");
+        const std::string path = folder.Path("doc" + std::to_string(t) + ".docx");
         WriteDocument(path);
         threads.emplace_back([&, t, path] {
             for (int run = 0; run < 10; ++run) {
@@ -327,7 +327,7 @@ TEST(ApplicationThreadsTest, SeparateApplicationsWorkAtOnce) {
         EXPECT_EQ(failures[static_cast<std::size_t>(t)], 0);
         pugi::xml_document header;
         header.load_string(
-            ReadZip(folder.File("doc" + std::to_string(t) + ".docx"))["word/header1.xml"].c_str());
+            ReadZip(folder.Path("doc" + std::to_string(t) + ".docx"))["word/header1.xml"].c_str());
         EXPECT_EQ(header.select_nodes("//v:shape").size(), 10u);
     }
 }

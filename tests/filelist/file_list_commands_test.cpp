@@ -16,12 +16,12 @@
 #include "filelist/document_list.h"
 #include "filelist/open_dialog_text.h"
 #include "filelist/widgets/document_list_view.h"
-#include "temp_tree.h"
+#include "scratch_folder.h"
 
 namespace inkveil {
 namespace {
 
-using testing_support::TempTree;
+using inkveil::testing::ScratchFolder;
 using Paths = std::vector<std::string>;
 using namespace std::string_literals;
 
@@ -168,20 +168,20 @@ TEST_F(FileListCommandsTest, CancelledDialogsChangeNothing) {
 }
 
 TEST_F(FileListCommandsTest, EveryRoadSkipsWhatIsListedButNotOtherLetterCase) {
-    TempTree tree;
-    tree.File("a.doc");
-    tree.File("sub/b.doc");
+    ScratchFolder tree;
+    tree.Write("a.doc", "");
+    tree.Write("sub/b.doc", "");
     commands_->SetDocxSupported(true);
 
     AddFiles(tree.Path("a.doc"));
-    AddFolder(tree.Root(), false);
-    AddFolder(tree.Root(), true);
+    AddFolder(tree.Path(), false);
+    AddFolder(tree.Path(), true);
     AddFolder(tree.Path("sub"), false);
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(tree.Path("a.doc"))),
                      QUrl::fromLocalFile(QString::fromStdString(tree.Path("sub/b.doc")))});
     EXPECT_TRUE(Drop(dropped));
-    AddFiles(tree.Path("") + "\0a.doc\0a.doc"s);
+    AddFiles(testing::ToUtf8(tree.Root() / "") + "\0a.doc\0a.doc"s);
     EXPECT_EQ(Shown(), (Paths{tree.Path("a.doc"), tree.Path("sub/b.doc")}));
 
     AddFiles(tree.Path("A.doc"));
@@ -192,10 +192,10 @@ TEST_F(FileListCommandsTest, EveryRoadSkipsWhatIsListedButNotOtherLetterCase) {
 }
 
 TEST_F(FileListCommandsTest, FolderTypedWithoutTrailingSeparator) {
-    TempTree tree;
-    tree.File("top.doc");
-    tree.File("~$top.doc");
-    tree.File("sub/deep/inner.doc");
+    ScratchFolder tree;
+    tree.Write("top.doc", "");
+    tree.Write("~$top.doc", "");
+    tree.Write("sub/deep/inner.doc", "");
     struct Case {
         bool subfolders;
         Paths added;
@@ -204,7 +204,7 @@ TEST_F(FileListCommandsTest, FolderTypedWithoutTrailingSeparator) {
                           Case{true, {tree.Path("top.doc"), tree.Path("sub/deep/inner.doc")}}}) {
         view_->ClearEntries();
         lblProcessing_->setText(QString::fromUtf8(kBusyText));
-        AddFolder(tree.Root(), c.subfolders);
+        AddFolder(tree.Path(), c.subfolders);
         EXPECT_EQ(Shown(), c.added) << c.subfolders;
         EXPECT_EQ(Count(), CountText(c.added.size()));
         EXPECT_EQ(Processing(), "");
@@ -285,10 +285,10 @@ class DropTest : public FileListCommandsTest, public ::testing::WithParamInterfa
 TEST_P(DropTest, MixedFilesAndText) {
     const bool docx = GetParam();
     commands_->SetDocxSupported(docx);
-    TempTree tree;
-    tree.File("folder/inside.doc");
-    tree.File("folder/deeper/~$owner.doc");
-    tree.File("folder.doc/inside.doc");
+    ScratchFolder tree;
+    tree.Write("folder/inside.doc", "");
+    tree.Write("folder/deeper/~$owner.doc", "");
+    tree.Write("folder.doc/inside.doc", "");
     const auto url = [&](const char* relative) {
         return QUrl::fromLocalFile(QString::fromStdString(tree.Path(relative)));
     };

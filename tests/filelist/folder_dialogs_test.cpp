@@ -19,14 +19,14 @@
 #include "filelist/widgets/folder_choice_dialog.h"
 #include "filelist/widgets/folder_chooser.h"
 #include "modal.h"
-#include "temp_tree.h"
+#include "scratch_folder.h"
 
 namespace inkveil {
 namespace {
 
+using inkveil::testing::ScratchFolder;
 using testing_support::ChildNamed;
 using testing_support::OnModal;
-using testing_support::TempTree;
 using namespace std::string_literals;
 
 // Types folder into the dialog's field, ticks the box as given, then leaves by how.
@@ -147,8 +147,8 @@ TEST(FolderChoiceDialog, BrowseButtonPutsTheBrowsersResultIntoTheField) {
 }
 
 TEST(FolderChooser, ShowsTheFolderChooserWithItsCaption) {
-    TempTree tree;
-    tree.Folder("chosen");
+    ScratchFolder tree;
+    tree.MakeFolder("chosen");
     const QString chosen = QString::fromStdString(tree.Path("chosen"));
     struct Case {
         std::string caption;
@@ -182,16 +182,16 @@ TEST(FolderChooser, ShowsTheFolderChooserWithItsCaption) {
 }
 
 TEST(QtFileListDialogs, OpenDialogGivesTheChosenFilesText) {
-    TempTree tree;
-    tree.File("a.doc");
-    tree.File("B.DOC");
+    ScratchFolder tree;
+    tree.Write("a.doc", "");
+    tree.Write("B.DOC", "");
     QWidget owner;
     QtFileListDialogs dialogs;
     QString title;
     OnModal([&](QWidget& modal) {
         title = modal.windowTitle();
         auto& chooser = dynamic_cast<QFileDialog&>(modal);
-        chooser.setDirectory(QString::fromStdString(tree.Root()));
+        chooser.setDirectory(QString::fromStdString(tree.Path()));
         ChildNamed<QLineEdit>(modal, "fileNameEdit").setText("\"B.DOC\" \"a.doc\"");
         static_cast<QDialog&>(chooser).accept();
     });

@@ -1,8 +1,6 @@
 // The directory of an OLE compound file, read from a file on disk: whatever the bytes, the
 // reader ends, gives nothing or names, and reads each sector of a chain at most once (so no
 // more names than the file has room for).
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,16 +8,11 @@
 #include <string>
 
 #include "engine/package/compound_file.h"
+#include "scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/inkveil-fuzz-cfb-XXXXXX";
-        const int fd = ::mkstemp(pattern);
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        return std::string(pattern);
-    }();
+    static const inkveil::testing::ScratchFolder scratch("fuzz-cfb");
+    static const std::string path = scratch.Path("input.cfb");
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     const auto names = inkveil::engine::CompoundFileEntryNames(path);

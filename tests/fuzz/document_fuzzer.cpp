@@ -10,14 +10,12 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "engine/builtin_engine.h"
+#include "scratch_folder.h"
 #include "watermark/document_pass.h"
 
 namespace {
@@ -30,14 +28,8 @@ using namespace inkveil;
     std::abort();
 }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using inkveil::testing::ReadFileIfAny;
+using inkveil::testing::WriteFile;
 
 // A 2 x 1 pixel PNG for the picture watermark.
 constexpr unsigned char kPng[] = {
@@ -47,16 +39,13 @@ constexpr unsigned char kPng[] = {
     0x9c, 0x63, 0xf8, 0xcf, 0x00, 0x04, 0xff, 0x01, 0x07, 0x00, 0x01, 0xff, 0xe2, 0x23,
     0x9e, 0x59, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
+// The folder of the document and the picture of the picture watermark, removed at exit.
 struct Scratch {
-    fs::path Folder;
-    fs::path Picture;
+    inkveil::testing::ScratchFolder Root{"fuzz"};
+    fs::path Folder = Root / "documents";
+    fs::path Picture = Root / "mark.png";
     Scratch() {
-        char pattern[] = "/tmp/inkveil-fuzz-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            Finding("cannot make a scratch folder");
-        Folder = fs::path(pattern) / "documents";
         fs::create_directories(Folder);
-        Picture = fs::path(pattern) / "mark.png";
         WriteFile(Picture, std::string(reinterpret_cast<const char*>(kPng), sizeof kPng));
     }
 };
@@ -104,7 +93,7 @@ void OneJob(word::ApplicationFactory& factory, const fs::path& path, const std::
     if (Entries(path.parent_path()) != 1)
         Finding("a file was left beside the document");
     if (!saved) {
-        if (ReadFile(path) != input)
+        if (ReadFileIfAny(path) != input)
             Finding("a failed document was changed");
         return;
     }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fakes/temp_folder.h"
 #include "libreoffice/converter.h"
 #include "libreoffice/file_url.h"
+#include "scratch_folder.h"
 
 namespace inkveil::testing {
 namespace {
@@ -47,7 +47,7 @@ class ConverterRuns : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ConverterRuns, ConvertsWhatItCanInFewRunsAndSaysWhyForTheRest) {
     const Case& c = GetParam();
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string soffice = folder.Write("soffice", kStandIn);
     ::chmod(soffice.c_str(), 0755);
     std::filesystem::create_directory(FromUtf8(folder.Path("out")));
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST(Converter, AProgramThatCannotStartFailsEveryInputWithTheReason) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string input = folder.Write("a.doc");
     libreoffice::Converter converter(folder.Path("missing-soffice"), folder.Path("profile"));
     const auto results =

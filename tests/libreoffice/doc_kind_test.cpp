@@ -2,12 +2,11 @@
 // stream names and whatever the file is called.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "compound_file_bytes.h"
 #include "libreoffice/doc_route.h"
+#include "scratch_folder.h"
 
 namespace inkveil::libreoffice {
 namespace {
@@ -21,15 +20,8 @@ struct DocKind {
 class DocKindTest : public ::testing::TestWithParam<DocKind> {};
 
 TEST_P(DocKindTest, AWord97FileIsToldByItsStreams) {
-    const auto folder =
-        std::filesystem::temp_directory_path() /
-        ("inkveil-doc-kind-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + GetParam().Name);
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "document.docx").string();
-    std::ofstream(path, std::ios::binary) << GetParam().Bytes;
-    EXPECT_EQ(IsWord97File(path), GetParam().IsWord97);
-    std::filesystem::remove_all(folder);
+    const inkveil::testing::ScratchFolder folder("doc-kind");
+    EXPECT_EQ(IsWord97File(folder.Write("document.docx", GetParam().Bytes)), GetParam().IsWord97);
 }
 
 using inkveil::testing::CompoundFile;

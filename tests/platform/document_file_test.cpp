@@ -13,11 +13,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <thread>
 
-#include "fakes/temp_folder.h"
+#include "scratch_folder.h"
 
 namespace inkveil::testing {
 namespace {
@@ -37,7 +38,7 @@ void SetOldTime(const std::string& path) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-std::vector<std::string> Names(const TempFolder& folder) {
+std::vector<std::string> Names(const ScratchFolder& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
         names.push_back(entry.path().filename().string());
@@ -46,7 +47,7 @@ std::vector<std::string> Names(const TempFolder& folder) {
     return names;
 }
 
-std::string TemporaryIn(const TempFolder& folder) {
+std::string TemporaryIn(const ScratchFolder& folder) {
     for (const std::string& name : Names(folder)) {
         if (name.starts_with(platform::kTemporaryPrefix)) {
             return folder.Path(name);
@@ -59,7 +60,8 @@ std::string TemporaryIn(const TempFolder& folder) {
 // swap at once; the writer of the replacement goes on only when the swap is done.
 class SwapWhenTemporaryAppears {
   public:
-    SwapWhenTemporaryAppears(const TempFolder& folder, std::function<void(const std::string&)> swap)
+    SwapWhenTemporaryAppears(const ScratchFolder& folder,
+                             std::function<void(const std::string&)> swap)
         : inotify_(::inotify_init1(IN_CLOEXEC)) {
         ::inotify_add_watch(inotify_, folder.Path().c_str(), IN_CREATE);
         helper_ = std::thread([this, &folder, swap = std::move(swap)] {
@@ -109,8 +111,8 @@ struct Race {
 class RaceTest : public ::testing::TestWithParam<Race> {};
 
 TEST_P(RaceTest, TheSaveFailsAndTouchesNothingButItsOwnTemporaryFile) {
-    TempFolder folder;
-    TempFolder elsewhere;
+    ScratchFolder folder;
+    ScratchFolder elsewhere;
     const std::string document = folder.Write("报告.docx", "original");
     SetOldTime(document);  // as documents are: a rewrite shows in the time
     const std::string target = elsewhere.Write("target", "someone else's");
@@ -176,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& race) { return "Case" + std::to_string(race.index); });
 
 TEST(DocumentFileTest, AReplacementKeepsModeAndAttributesAndIsPrivateWhileWritten) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string document = folder.Write("a.docx", "original");
     ::chmod(document.c_str(), 0640);
     const bool attributes = ::setxattr(document.c_str(), "user.origin", "scan", 4, 0) == 0;
@@ -198,7 +200,7 @@ TEST(DocumentFileTest, AReplacementKeepsModeAndAttributesAndIsPrivateWhileWritte
 }
 
 TEST(DocumentFileTest, ThroughALinkTheFileItLeadsToIsReplacedAndTheLinkStays) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string real = folder.Write("real.docx", "original");
     const std::string link = folder.Path("link.docx");
     fs::create_symlink(real, link);
@@ -209,7 +211,7 @@ TEST(DocumentFileTest, ThroughALinkTheFileItLeadsToIsReplacedAndTheLinkStays) {
 }
 
 TEST(DocumentFileTest, AFailedWriteLeavesTheOriginalAndNoTemporaryFile) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string document = folder.Write("a.docx", "original");
     auto opened = DocumentFile::Open(document);
     EXPECT_THROW(opened->Replace([](platform::ReplacementFile& file) {
@@ -222,7 +224,7 @@ TEST(DocumentFileTest, AFailedWriteLeavesTheOriginalAndNoTemporaryFile) {
 }
 
 TEST(DocumentFileTest, ADocumentInProcessingCannotBeOpenedAgainUntilItIsDone) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string document = folder.Write("a.docx", "original");
     auto first = DocumentFile::Open(document);
     try {
@@ -249,7 +251,7 @@ TEST(DocumentFileTest, ADocumentInProcessingCannotBeOpenedAgainUntilItIsDone) {
 }
 
 TEST(DocumentFileTest, BytesComeFromTheFileOpenedEvenWhenItsNameIsTakenAway) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string document = folder.Write("a.docx", "original");
     auto opened = DocumentFile::Open(document);
     fs::remove(document);
@@ -261,7 +263,7 @@ TEST(DocumentFileTest, BytesComeFromTheFileOpenedEvenWhenItsNameIsTakenAway) {
 }
 
 TEST(DocumentFileTest, OpeningRemovesTheTemporaryFilesOfProcessesThatAreGone) {
-    TempFolder folder;
+    ScratchFolder folder;
     const pid_t gone = ::fork();
     if (gone == 0) {
         ::_exit(0);
@@ -282,7 +284,7 @@ TEST(DocumentFileTest, OpeningRemovesTheTemporaryFilesOfProcessesThatAreGone) {
 }
 
 TEST(DocumentFileTest, OpenFailuresSayWhy) {
-    TempFolder folder;
+    ScratchFolder folder;
     ::mkfifo(folder.Path("pipe.docx").c_str(), 0600);
     const std::string tooLong = folder.Path(std::string(300, 'a') + ".docx");
     const struct {

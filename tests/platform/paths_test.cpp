@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "fakes/temp_folder.h"
 #include "platform/paths.h"
+#include "scratch_folder.h"
 
 namespace inkveil::testing {
 namespace {
@@ -40,7 +40,7 @@ TEST(GetFileFolder, KeepsTheLastSeparator) {
 }
 
 TEST(FindFileName, MatchesOneCharacterPerQuestionMark) {
-    TempFolder folder;
+    ScratchFolder folder;
     folder.Write("报告.docx");
     folder.Write("ab.doc");
     EXPECT_EQ(platform::FindFileName(folder.Path("??.docx")), "报告.docx");

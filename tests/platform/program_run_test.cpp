@@ -8,23 +8,23 @@
 #include <filesystem>
 #include <thread>
 
-#include "fakes/temp_folder.h"
 #include "platform/file_placement.h"
 #include "platform/program_run.h"
+#include "scratch_folder.h"
 
 namespace inkveil::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string Script(const TempFolder& folder, const std::string& name, const std::string& body) {
+std::string Script(const ScratchFolder& folder, const std::string& name, const std::string& body) {
     const std::string path = folder.Write(name, "#!/bin/sh\n" + body);
     ::chmod(path.c_str(), 0755);
     return path;
 }
 
 TEST(RunProgram, HandsOverEachArgumentAndReadsOutputErrorsAndExitCode) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string program = Script(folder, "echoes",
                                        "for a in \"$@\"; do echo \"[$a]\"; done\n"
                                        "echo \"$GREETING\" >&2\nexit 3\n");
@@ -39,7 +39,7 @@ TEST(RunProgram, HandsOverEachArgumentAndReadsOutputErrorsAndExitCode) {
 }
 
 TEST(RunProgram, AProgramThatHangsIsEndedWithWhatItStarted) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string marker = folder.Path("child.pid");
     // The child keeps the output open: without ending the whole group the run would wait.
     const std::string program =
@@ -69,7 +69,7 @@ TEST(RunProgram, AMissingProgramIsNotStarted) {
 }
 
 TEST(FindProgramOnPath, TakesTheFirstNameInTheFirstFolderThatHasItAsAnExecutable) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::filesystem::create_directories(FromUtf8(folder.Path("a")));
     std::filesystem::create_directories(FromUtf8(folder.Path("b")));
     folder.Write("a/soffice", "not executable");
@@ -86,7 +86,7 @@ TEST(FindProgramOnPath, TakesTheFirstNameInTheFirstFolderThatHasItAsAnExecutable
 }
 
 TEST(RenameToNewName, NamesTheFileOnlyWhereNoFileHasTheName) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string first = folder.Write("first.tmp", "new");
     EXPECT_EQ(platform::RenameToNewName(first, folder.Path("a.docx")),
               platform::NewNameResult::Placed);

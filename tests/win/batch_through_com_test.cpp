@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "attributes.h"
 #include "batch/batch_run.h"
 #include "chinese_system.h"
 #include "fake_word_registration.h"
@@ -17,9 +18,12 @@
 namespace inkveil {
 namespace {
 
+using inkveil::testing::ReadFile;
+using inkveil::testing::ReadFileIfAny;
+using inkveil::testing::ScratchFolder;
+using inkveil::testing::WithAttributes;
+
 using test::FakeWordRegistration;
-using test::ReadFileBytes;
-using test::ScratchFolder;
 
 std::string OpenCall(int instance, const std::string& path) {
     return std::to_string(instance) + " Documents.Open call(BSTR:\"" + path +
@@ -35,7 +39,7 @@ class BatchThroughComTest : public ::testing::Test {
     std::vector<std::string> MakeDocuments(const std::vector<std::string>& names) {
         std::vector<std::string> entries;
         for (const std::string& name : names) {
-            entries.push_back(folder_.AddFile(name));
+            entries.push_back(folder_.Write(name));
         }
         return entries;
     }
@@ -52,7 +56,7 @@ class BatchThroughComTest : public ::testing::Test {
     JobRequest request_ = [this] {
         JobRequest request;
         request.settings.Operation = Operation::RemoveWatermarks;
-        request.settings.LogPath = folder_.Join("处理日志.log");
+        request.settings.LogPath = folder_.Path("处理日志.log");
         return request;
     }();
 };
@@ -91,7 +95,7 @@ TEST_F(BatchThroughComTest, OneInstanceIsConfiguredEveryDocumentOpenedAndSavedTh
     EXPECT_EQ(FakeWordRegistration::JournalLinesWith("Application create").size(), 1u);
     EXPECT_EQ(journal.back(), "1 Application.Quit call()");
     EXPECT_EQ(FakeWordLiveObjects(), 0) << "every object of the run is released";
-    EXPECT_EQ(ReadFileBytes(request_.settings.LogPath), "") << "no failure, no log";
+    EXPECT_EQ(ReadFileIfAny(request_.settings.LogPath), "") << "no failure, no log";
 }
 
 // The log's line in code page 936.
@@ -113,7 +117,7 @@ TEST_F(BatchThroughComOnChineseSystemTest,
         (std::vector<std::string>{"1 Document.Close call(I4:0)", "1 Document.Close call(I4:-1)"}));
     EXPECT_EQ(FakeWordRegistration::Journal().back(), "1 Application.Quit call()");
     // One line, in code page 936: the time, a tab, "处理", the entry, "处错：", the description.
-    const std::string line = ReadFileBytes(request_.settings.LogPath);
+    const std::string line = ReadFile(request_.settings.LogPath);
     EXPECT_EQ(line.substr(line.find('\t')), "\t\xB4\xA6\xC0\xED" + folder_.Path() +
                                                 "\\\xBB\xB5.doc\xB4\xA6\xB4\xED\xA3\xBA"
                                                 "\xCE\xC4\xB5\xB5\xD2\xD1\xCB\xF0\xBB\xB5\r\n");
@@ -124,9 +128,9 @@ TEST_F(BatchThroughComOnChineseSystemTest,
 
 TEST_F(BatchThroughComTest, EntriesAreResolvedAndUnlockedBeforeTheyAreOpenedAndLockedAfter) {
     // A read-only document, and one whose Thai letter the list holds as "?" (code page 936).
-    const std::string readOnly = folder_.AddFile("只读.doc", platform::kAttrReadOnly);
-    const std::string real = folder_.AddFile("报告ก.doc", platform::kAttrReadOnly);
-    const std::string listed = folder_.Join("报告?.doc");
+    const std::string readOnly = WithAttributes(folder_.Write("只读.doc"), platform::kAttrReadOnly);
+    const std::string real = WithAttributes(folder_.Write("报告ก.doc"), platform::kAttrReadOnly);
+    const std::string listed = folder_.Path("报告?.doc");
     Run({readOnly, listed});
 
     EXPECT_EQ(FakeWordRegistration::JournalLinesWith("Documents.Open"),
@@ -135,7 +139,7 @@ TEST_F(BatchThroughComTest, EntriesAreResolvedAndUnlockedBeforeTheyAreOpenedAndL
     for (const std::string& path : {readOnly, real}) {
         EXPECT_NE(platform::GetFileAttributes(path) & platform::kAttrReadOnly, 0u) << path;
     }
-    EXPECT_EQ(ReadFileBytes(request_.settings.LogPath), "");
+    EXPECT_EQ(ReadFileIfAny(request_.settings.LogPath), "");
 }
 
 TEST_F(BatchThroughComTest, WithoutARegisteredWordProcessorNothingIsProcessed) {
@@ -219,12 +223,12 @@ TEST_F(BatchThroughComTest, TextWatermarkCallsCarryTheirVariantTypes) {
     for (const std::string& name : names) {
         EXPECT_EQ(name.rfind("1 Shape.Name put(BSTR:\"PowerPlusWaterMarkObject", 0), 0u) << name;
     }
-    EXPECT_EQ(ReadFileBytes(request_.settings.LogPath), "");
+    EXPECT_EQ(ReadFileIfAny(request_.settings.LogPath), "");
 }
 
 TEST_F(BatchThroughComTest, PictureWatermarkCallsCarryTheirVariantTypes) {
     request_.settings.Operation = Operation::AddPictureWatermark;
-    request_.settings.PicturePath = folder_.AddFile("标志.png");
+    request_.settings.PicturePath = folder_.Write("标志.png");
     request_.settings.ScaleChoice = 6;  // 50%
     request_.settings.Washout = true;
     Run(MakeDocuments({"a.doc"}));
@@ -244,7 +248,7 @@ TEST_F(BatchThroughComTest, PictureWatermarkCallsCarryTheirVariantTypes) {
          }) {
         EXPECT_EQ(FakeWordRegistration::JournalLinesWith(line).size(), 3u) << line;
     }
-    EXPECT_EQ(ReadFileBytes(request_.settings.LogPath), "");
+    EXPECT_EQ(ReadFileIfAny(request_.settings.LogPath), "");
 }
 
 }  // namespace

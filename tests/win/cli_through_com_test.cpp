@@ -13,6 +13,9 @@
 namespace inkveil {
 namespace {
 
+using inkveil::testing::ReadFile;
+using inkveil::testing::ReadFileIfAny;
+
 // The Windows path of the command line executable. Under Wine CMake gives a Unix path, which is
 // on drive Z:.
 std::wstring CommandLineExecutable() {
@@ -50,13 +53,13 @@ long RunCommandLine(const std::wstring& arguments) {
 }
 
 TEST(CommandLineThroughCom, WordEngineWatermarksEveryDocumentThroughTheWordProcessor) {
-    test::ScratchFolder folder;
-    const std::string first = folder.AddFile("一.doc");
-    const std::string second = folder.AddFile("报告.docx");
+    inkveil::testing::ScratchFolder folder;
+    const std::string first = folder.Write("一.doc");
+    const std::string second = folder.Write("报告.docx");
     test::FakeWordLocalServer server;
 
     EXPECT_EQ(RunCommandLine(L"text 公司绝密 --engine word --log \"" +
-                             platform::ToWide(folder.Join("处理日志.log")) + L"\" \"" +
+                             platform::ToWide(folder.Path("处理日志.log")) + L"\" \"" +
                              platform::ToWide(folder.Path()) + L"\""),
               0);
 
@@ -77,20 +80,20 @@ TEST(CommandLineThroughCom, WordEngineWatermarksEveryDocumentThroughTheWordProce
         EXPECT_NE(journal.find(line), std::string::npos) << line << "in\n" << journal;
     }
     EXPECT_EQ(journal.find("3 Application create"), std::string::npos) << "one instance";
-    EXPECT_EQ(test::ReadFileBytes(folder.Join("处理日志.log")), "") << "nothing failed";
+    EXPECT_EQ(ReadFileIfAny(folder.Path("处理日志.log")), "") << "nothing failed";
 }
 
 TEST(CommandLineThroughCom, NoWordProcessorIsABadStartThatTouchesNothing) {
-    test::ScratchFolder folder;
-    const std::string document = folder.AddFile("一.docx", 0, "original");
+    inkveil::testing::ScratchFolder folder;
+    const std::string document = folder.Write("一.docx", "original");
     test::FakeWordRegistration::Unregister();
 
     EXPECT_EQ(RunCommandLine(L"text 公司绝密 --engine word --log \"" +
-                             platform::ToWide(folder.Join("处理日志.log")) + L"\" \"" +
+                             platform::ToWide(folder.Path("处理日志.log")) + L"\" \"" +
                              platform::ToWide(document) + L"\""),
               2);
-    EXPECT_EQ(test::ReadFileBytes(document), "original");
-    EXPECT_EQ(::GetFileAttributesW(platform::ToWide(folder.Join("处理日志.log")).c_str()),
+    EXPECT_EQ(ReadFile(document), "original");
+    EXPECT_EQ(::GetFileAttributesW(platform::ToWide(folder.Path("处理日志.log")).c_str()),
               INVALID_FILE_ATTRIBUTES);
 }
 

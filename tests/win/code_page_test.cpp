@@ -14,7 +14,7 @@
 namespace inkveil::platform {
 namespace {
 
-using test::ScratchFolder;
+using inkveil::testing::ScratchFolder;
 
 class Win32CodePage936 : public ::testing::Test {
   protected:
@@ -43,8 +43,8 @@ TEST_F(Win32CodePage936, TextIsWrittenInGbkWithQuestionMarksForWhatItLacks) {
 
 TEST_F(Win32CodePage936, ChineseFileNamesAreListedAndResolvedWhole) {
     ScratchFolder folder;
-    folder.AddFile("公司绝密文件.doc");
-    folder.AddFile("报告ก.doc");
+    folder.Write("公司绝密文件.doc");
+    folder.Write("报告ก.doc");
 
     std::vector<std::string> names;
     ASSERT_TRUE(ListFolder(folder.Path(), [&](const FolderEntry& entry) {
@@ -55,7 +55,7 @@ TEST_F(Win32CodePage936, ChineseFileNamesAreListedAndResolvedWhole) {
     EXPECT_EQ(names, (std::vector<std::string>{"公司绝密文件.doc", "报告ก.doc"}));
 
     // The list holds the name as the code page gives it: "报告?.doc".
-    const std::string listed = folder.Join("报告" + ToSystemCodePage("ก") + ".doc");
+    const std::string listed = folder.Path("报告" + ToSystemCodePage("ก") + ".doc");
     EXPECT_EQ(FindFileName(listed), "报告ก.doc");
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "attributes.h"
 #include "platform/file_attributes.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
@@ -15,13 +16,14 @@
 namespace inkveil::platform {
 namespace {
 
-using test::ReadFileBytes;
-using test::ScratchFolder;
+using inkveil::testing::ReadFile;
+using inkveil::testing::ScratchFolder;
+using inkveil::testing::WithAttributes;
 
 std::vector<std::string> Names(const ScratchFolder& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileW(ToWide(folder.Join("*")).c_str(), &found);
+    const HANDLE search = ::FindFirstFileW(ToWide(folder.Path("*")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return names;
     }
@@ -39,7 +41,7 @@ std::vector<std::string> Names(const ScratchFolder& folder) {
 std::string TemporaryIn(const ScratchFolder& folder) {
     for (const std::string& name : Names(folder)) {
         if (name.starts_with(kTemporaryPrefix)) {
-            return folder.Join(name);
+            return folder.Path(name);
         }
     }
     return {};
@@ -59,7 +61,7 @@ DWORD OpenError(const std::string& path, DWORD access) {
 
 TEST(Win32DocumentFile, AReplacementTakesThePlaceOfTheDocumentAndLeavesNothingElse) {
     ScratchFolder folder;
-    const std::string document = folder.AddFile("报告.docx", kAttrHidden, "original");
+    const std::string document = WithAttributes(folder.Write("报告.docx", "original"), kAttrHidden);
     auto opened = DocumentFile::Open(document);
     EXPECT_EQ(opened->Size(), 8u);
     char head[4] = {};
@@ -71,7 +73,7 @@ TEST(Win32DocumentFile, AReplacementTakesThePlaceOfTheDocumentAndLeavesNothingEl
         file.WriteAt(0, "123", 3);
     });
     opened.reset();
-    EXPECT_EQ(ReadFileBytes(document), "1234567");
+    EXPECT_EQ(ReadFile(document), "1234567");
     EXPECT_NE(::GetFileAttributesW(ToWide(document).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_EQ(Names(folder), std::vector<std::string>{"报告.docx"});
 }
@@ -81,7 +83,7 @@ TEST(Win32DocumentFile, AReplacementTakesThePlaceOfTheDocumentAndLeavesNothingEl
 // temporary file at all.
 TEST(Win32DocumentFile, WhileProcessedTheDocumentAndTheTemporaryFileAreKeptFromOthers) {
     ScratchFolder folder;
-    const std::string document = folder.AddFile("a.docx", 0, "original");
+    const std::string document = folder.Write("a.docx", "original");
     auto opened = DocumentFile::Open(document);
     try {
         DocumentFile::Open(document);
@@ -99,7 +101,7 @@ TEST(Win32DocumentFile, WhileProcessedTheDocumentAndTheTemporaryFileAreKeptFromO
                                    MOVEFILE_REPLACE_EXISTING));
         file.WriteAt(0, "new", 3);
     });
-    EXPECT_EQ(ReadFileBytes(document), "new");
+    EXPECT_EQ(ReadFile(document), "new");
 }
 
 // The document can be renamed away while it is processed (its share mode allows what a rename
@@ -112,9 +114,9 @@ TEST(Win32DocumentFile, ADocumentSwappedMeanwhileIsNotSavedOverNorWrittenThrough
     } cases[] = {{"another run's version", false}, {"a link to someone else's file", true}};
     for (const auto& c : cases) {
         ScratchFolder folder;
-        const std::string document = folder.AddFile("a.docx", 0, "original");
-        const std::string other = folder.AddFile("other.docx", 0, "someone else's");
-        const std::string moved = folder.Join("moved.docx");
+        const std::string document = folder.Write("a.docx", "original");
+        const std::string other = folder.Write("other.docx", "someone else's");
+        const std::string moved = folder.Path("moved.docx");
         auto opened = DocumentFile::Open(document);
         // Replacing the name of a document in processing is refused outright.
         EXPECT_FALSE(::MoveFileExW(ToWide(other).c_str(), ToWide(document).c_str(),
@@ -134,10 +136,10 @@ TEST(Win32DocumentFile, ADocumentSwappedMeanwhileIsNotSavedOverNorWrittenThrough
             EXPECT_STREQ(error.what(), kDocumentChanged) << c.Case;
         }
         opened.reset();
-        EXPECT_EQ(ReadFileBytes(moved), "original") << c.Case;
+        EXPECT_EQ(ReadFile(moved), "original") << c.Case;
         if (swapped) {
             // What the name holds now, or what the link leads to, is as the other user left it.
-            EXPECT_EQ(ReadFileBytes(c.Link ? other : document), "someone else's") << c.Case;
+            EXPECT_EQ(ReadFile(c.Link ? other : document), "someone else's") << c.Case;
         }
         for (const std::string& name : Names(folder)) {
             EXPECT_FALSE(name.starts_with(kTemporaryPrefix)) << name;
@@ -147,7 +149,7 @@ TEST(Win32DocumentFile, ADocumentSwappedMeanwhileIsNotSavedOverNorWrittenThrough
 
 TEST(Win32DocumentFile, AFailedWriteLeavesTheOriginalAndNoTemporaryFile) {
     ScratchFolder folder;
-    const std::string document = folder.AddFile("a.docx", 0, "original");
+    const std::string document = folder.Write("a.docx", "original");
     auto opened = DocumentFile::Open(document);
     EXPECT_THROW(opened->Replace([](ReplacementFile& file) {
         file.WriteAt(0, "half", 4);
@@ -155,7 +157,7 @@ TEST(Win32DocumentFile, AFailedWriteLeavesTheOriginalAndNoTemporaryFile) {
     }),
                  std::runtime_error);
     opened.reset();
-    EXPECT_EQ(ReadFileBytes(document), "original");
+    EXPECT_EQ(ReadFile(document), "original");
     EXPECT_EQ(Names(folder), std::vector<std::string>{"a.docx"});
 }
 
@@ -175,11 +177,11 @@ TEST(Win32DocumentFile, OpeningRemovesTheTemporaryFilesOfProcessesThatAreGone) {
     const std::string live = prefix + std::to_string(::GetCurrentProcessId()) + "-x" + suffix;
     const std::string notOurs = prefix + "notes" + suffix;
     for (const std::string& name : {stale, live, notOurs}) {
-        folder.AddFile(name, 0, "left over");
+        folder.Write(name, "left over");
     }
-    folder.AddFile("a.docx", 0, "original");
+    folder.Write("a.docx", "original");
     ForgetCleanedFolders();
-    DocumentFile::Open(folder.Join("a.docx"));
+    DocumentFile::Open(folder.Path("a.docx"));
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     std::vector<std::string> expected{live, notOurs, "a.docx"};
@@ -193,9 +195,9 @@ TEST(Win32DocumentFile, OpenFailuresSayWhy) {
         std::string Path;
         const char* Said;
     } cases[] = {
-        {folder.Join("missing.docx"), "找不到文件"},
+        {folder.Path("missing.docx"), "找不到文件"},
         {folder.Path(), "文件夹"},
-        {folder.Join(std::string(300, 'a') + ".docx"), "过长"},
+        {folder.Path(std::string(300, 'a') + ".docx"), "过长"},
     };
     for (const auto& c : cases) {
         try {

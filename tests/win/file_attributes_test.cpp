@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "attributes.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 #include "scratch_folder.h"
@@ -10,7 +11,8 @@
 namespace inkveil::platform {
 namespace {
 
-using test::ScratchFolder;
+using inkveil::testing::ScratchFolder;
+using inkveil::testing::WithAttributes;
 
 bool CanOpenForWriting(const std::string& path) {
     const HANDLE file = ::CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr,
@@ -24,7 +26,7 @@ bool CanOpenForWriting(const std::string& path) {
 
 TEST(Win32FileAttributes, ReadOnlyFileIsUnlockedForGood) {
     ScratchFolder folder;
-    const std::string path = folder.AddFile("报告 (final).doc", kAttrReadOnly);
+    const std::string path = WithAttributes(folder.Write("报告 (final).doc"), kAttrReadOnly);
     ASSERT_NE(GetFileAttributes(path) & kAttrReadOnly, 0u);
 
     EXPECT_TRUE(SetFileAttributes(path, kAttrArchive));
@@ -36,15 +38,15 @@ TEST(Win32FileAttributes, ReadOnlyFileIsUnlockedForGood) {
 
 TEST(Win32FileAttributes, MissingFileGivesAllBitsAndCannotBeSet) {
     ScratchFolder folder;
-    const std::string path = folder.Join("absent.doc");
+    const std::string path = folder.Path("absent.doc");
     EXPECT_EQ(GetFileAttributes(path), kInvalidAttributes);
     EXPECT_FALSE(SetFileAttributes(path, kAttrArchive));
 }
 
 TEST(Win32FileAttributes, FolderCarriesTheDirectoryBit) {
     ScratchFolder folder;
-    EXPECT_NE(GetFileAttributes(folder.AddFolder("sub")) & kAttrDirectory, 0u);
-    EXPECT_EQ(GetFileAttributes(folder.AddFile("a.doc")) & kAttrDirectory, 0u);
+    EXPECT_NE(GetFileAttributes(folder.MakeFolder("sub")) & kAttrDirectory, 0u);
+    EXPECT_EQ(GetFileAttributes(folder.Write("a.doc")) & kAttrDirectory, 0u);
 }
 
 }  // namespace

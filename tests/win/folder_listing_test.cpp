@@ -6,13 +6,15 @@
 
 #include <map>
 
+#include "attributes.h"
 #include "platform/file_attributes.h"
 #include "scratch_folder.h"
 
 namespace inkveil::platform {
 namespace {
 
-using test::ScratchFolder;
+using inkveil::testing::ScratchFolder;
+using inkveil::testing::WithAttributes;
 
 constexpr std::uint32_t kTestedBits = kAttrHidden | kAttrSystem | kAttrDirectory;
 
@@ -31,15 +33,15 @@ std::map<std::string, std::uint32_t> ListAll(const std::string& folder, bool* ok
 
 TEST(Win32ListFolder, GivesEveryEntryWithItsHiddenSystemAndDirectoryBits) {
     ScratchFolder folder;
-    folder.AddFile("a.doc");
-    folder.AddFile("只读.doc", kAttrReadOnly);
-    folder.AddFile("hidden.doc", kAttrHidden);
-    folder.AddFile("system.doc", kAttrSystem);
-    folder.AddFile("~$owner.doc");
-    folder.AddFolder("sub");
-    folder.AddFolder("hidden sub", kAttrHidden);
-    folder.AddFolder("system sub", kAttrSystem);
-    folder.AddFolder("folder.doc");
+    folder.Write("a.doc");
+    WithAttributes(folder.Write("只读.doc"), kAttrReadOnly);
+    WithAttributes(folder.Write("hidden.doc"), kAttrHidden);
+    WithAttributes(folder.Write("system.doc"), kAttrSystem);
+    folder.Write("~$owner.doc");
+    folder.MakeFolder("sub");
+    WithAttributes(folder.MakeFolder("hidden sub"), kAttrHidden);
+    WithAttributes(folder.MakeFolder("system sub"), kAttrSystem);
+    folder.MakeFolder("folder.doc");
 
     bool ok = false;
     const auto entries = ListAll(folder.Path(), &ok);
@@ -60,41 +62,41 @@ TEST(Win32ListFolder, GivesEveryEntryWithItsHiddenSystemAndDirectoryBits) {
 
 TEST(Win32ListFolder, TrailingSeparatorAndEmptyFolder) {
     ScratchFolder folder;
-    folder.AddFolder("empty");
-    folder.AddFile("b.docx");
+    folder.MakeFolder("empty");
+    folder.Write("b.docx");
     bool ok = false;
     EXPECT_EQ(ListAll(folder.Path() + "\\", &ok).count("b.docx"), 1u);
     EXPECT_TRUE(ok);
-    EXPECT_TRUE(ListAll(folder.Join("empty"), &ok).empty());
+    EXPECT_TRUE(ListAll(folder.Path("empty"), &ok).empty());
     EXPECT_TRUE(ok);
 }
 
 TEST(Win32ListFolder, StopsWhenTheVisitorSaysSoAndFailsOnAMissingFolder) {
     ScratchFolder folder;
-    folder.AddFile("1.doc");
-    folder.AddFile("2.doc");
-    folder.AddFile("3.doc");
+    folder.Write("1.doc");
+    folder.Write("2.doc");
+    folder.Write("3.doc");
     int visits = 0;
     EXPECT_TRUE(ListFolder(folder.Path(), [&](const FolderEntry&) { return ++visits < 2; }));
     EXPECT_EQ(visits, 2);
 
     bool ok = true;
-    EXPECT_TRUE(ListAll(folder.Join("absent"), &ok).empty());
+    EXPECT_TRUE(ListAll(folder.Path("absent"), &ok).empty());
     EXPECT_FALSE(ok);
-    EXPECT_FALSE(ListFolder(folder.AddFile("file.doc"), [](const FolderEntry&) { return true; }));
+    EXPECT_FALSE(ListFolder(folder.Write("file.doc"), [](const FolderEntry&) { return true; }));
 }
 
 TEST(Win32FolderIdentity, SameFolderByAnyPathDifferentFoldersDiffer) {
     ScratchFolder folder;
-    const std::string sub = folder.AddFolder("子目录");
-    folder.AddFolder("other");
+    const std::string sub = folder.MakeFolder("子目录");
+    folder.MakeFolder("other");
 
     const auto identity = FolderIdentity(sub);
     ASSERT_TRUE(identity.has_value());
-    EXPECT_EQ(FolderIdentity(folder.Join("other\\..\\子目录")), identity);
+    EXPECT_EQ(FolderIdentity(folder.Path("other\\..\\子目录")), identity);
     EXPECT_EQ(FolderIdentity(sub + "\\"), identity);
-    EXPECT_NE(FolderIdentity(folder.Join("other")), identity);
-    EXPECT_EQ(FolderIdentity(folder.Join("absent")), std::nullopt);
+    EXPECT_NE(FolderIdentity(folder.Path("other")), identity);
+    EXPECT_EQ(FolderIdentity(folder.Path("absent")), std::nullopt);
 }
 
 }  // namespace

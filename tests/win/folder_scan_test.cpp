@@ -8,36 +8,39 @@
 #include <string>
 #include <vector>
 
+#include "attributes.h"
 #include "platform/file_attributes.h"
 #include "scratch_folder.h"
 
 namespace inkveil {
 namespace {
 
+using inkveil::testing::ScratchFolder;
+using inkveil::testing::WithAttributes;
+
 using platform::kAttrHidden;
 using platform::kAttrReadOnly;
 using platform::kAttrSystem;
-using test::ScratchFolder;
 
 class Win32FolderScanTest : public ::testing::Test {
   protected:
     Win32FolderScanTest() {
         for (const char* name : {"a.doc", "B.DOC", "c.Doc", "d.docx", "~$a.doc", "e.txt"}) {
-            folder_.AddFile(name);
+            folder_.Write(name);
         }
-        folder_.AddFile("只读.doc", kAttrReadOnly);
-        folder_.AddFile("hidden.doc", kAttrHidden);
-        folder_.AddFile("system.doc", kAttrSystem);
-        folder_.AddFolder("sub");
-        folder_.AddFile("sub\\f.doc");
-        folder_.AddFolder("sub\\深");
-        folder_.AddFile("sub\\深\\g.docx");
-        folder_.AddFolder("hidden sub", kAttrHidden);
-        folder_.AddFile("hidden sub\\h.doc");
-        folder_.AddFolder("system sub", kAttrSystem);
-        folder_.AddFile("system sub\\s.doc");
-        folder_.AddFolder("folder.doc");
-        folder_.AddFile("folder.doc\\inner.doc");
+        WithAttributes(folder_.Write("只读.doc"), kAttrReadOnly);
+        WithAttributes(folder_.Write("hidden.doc"), kAttrHidden);
+        WithAttributes(folder_.Write("system.doc"), kAttrSystem);
+        folder_.MakeFolder("sub");
+        folder_.Write("sub\\f.doc");
+        folder_.MakeFolder("sub\\深");
+        folder_.Write("sub\\深\\g.docx");
+        WithAttributes(folder_.MakeFolder("hidden sub"), kAttrHidden);
+        folder_.Write("hidden sub\\h.doc");
+        WithAttributes(folder_.MakeFolder("system sub"), kAttrSystem);
+        folder_.Write("system sub\\s.doc");
+        folder_.MakeFolder("folder.doc");
+        folder_.Write("folder.doc\\inner.doc");
     }
 
     std::vector<std::string> Sorted(std::vector<std::string> entries) const {
@@ -62,7 +65,7 @@ TEST_F(Win32FolderScanTest, FlatListingTakesHiddenAndSystemFilesButNoFolders) {
     DocumentList withoutDocx;
     AddFolderFlat(withoutDocx, folder_.Path() + "\\", /*docxSupported=*/false);
     EXPECT_EQ(withoutDocx.Count(), list_.Count() - 1);
-    EXPECT_FALSE(withoutDocx.IsInList(folder_.Join("d.docx")));
+    EXPECT_FALSE(withoutDocx.IsInList(folder_.Path("d.docx")));
 }
 
 TEST_F(Win32FolderScanTest, WalkTakesHiddenEntriesAndLeavesSystemOnesOut) {
@@ -76,7 +79,7 @@ TEST_F(Win32FolderScanTest, WalkTakesHiddenEntriesAndLeavesSystemOnesOut) {
     // children.
     const auto& entries = list_.Entries();
     const auto position = [&](const std::string& relative) {
-        return std::find(entries.begin(), entries.end(), folder_.Join(relative)) - entries.begin();
+        return std::find(entries.begin(), entries.end(), folder_.Path(relative)) - entries.begin();
     };
     EXPECT_LT(position("a.doc"), position("sub\\f.doc"));
     EXPECT_LT(position("hidden.doc"), position("hidden sub\\h.doc"));

@@ -27,19 +27,19 @@ bool Lists(const std::vector<std::string>& files, const std::string& path) {
 }
 
 TEST(Win32FontFiles, ListsTheUsersFolderAndTheRegistryEntriesThatExist) {
-    test::ScratchFolder scratch;
-    scratch.AddFolder("local");
-    scratch.AddFolder("local\\Microsoft");
-    scratch.AddFolder("local\\Microsoft\\Windows");
-    scratch.AddFolder("local\\Microsoft\\Windows\\Fonts");
-    const std::string own = scratch.AddFile("local\\Microsoft\\Windows\\Fonts\\自己的.ttf");
-    scratch.AddFile("local\\Microsoft\\Windows\\Fonts\\readme.txt");
-    scratch.AddFolder("elsewhere");
-    const std::string registered = scratch.AddFile("elsewhere\\登记的.otf");
+    inkveil::testing::ScratchFolder scratch;
+    scratch.MakeFolder("local");
+    scratch.MakeFolder("local\\Microsoft");
+    scratch.MakeFolder("local\\Microsoft\\Windows");
+    scratch.MakeFolder("local\\Microsoft\\Windows\\Fonts");
+    const std::string own = scratch.Write("local\\Microsoft\\Windows\\Fonts\\自己的.ttf");
+    scratch.Write("local\\Microsoft\\Windows\\Fonts\\readme.txt");
+    scratch.MakeFolder("elsewhere");
+    const std::string registered = scratch.Write("elsewhere\\登记的.otf");
 
     wchar_t saved[MAX_PATH] = {};
     const DWORD savedLength = ::GetEnvironmentVariableW(L"LOCALAPPDATA", saved, MAX_PATH);
-    ASSERT_TRUE(::SetEnvironmentVariableW(L"LOCALAPPDATA", ToWide(scratch.Join("local")).c_str()));
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"LOCALAPPDATA", ToWide(scratch.Path("local")).c_str()));
     HKEY key = nullptr;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kFontList, 0, nullptr, 0, KEY_ALL_ACCESS,
                                 nullptr, &key, nullptr),
@@ -56,7 +56,7 @@ TEST(Win32FontFiles, ListsTheUsersFolderAndTheRegistryEntriesThatExist) {
 
     EXPECT_TRUE(Lists(files, own));
     EXPECT_TRUE(Lists(files, registered));
-    EXPECT_FALSE(Lists(files, scratch.Join("local\\Microsoft\\Windows\\Fonts\\readme.txt")));
+    EXPECT_FALSE(Lists(files, scratch.Path("local\\Microsoft\\Windows\\Fonts\\readme.txt")));
     for (const std::string& file : files)
         EXPECT_EQ(std::count_if(files.begin(), files.end(),
                                 [&file](const std::string& other) { return Lists({other}, file); }),

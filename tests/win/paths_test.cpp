@@ -10,13 +10,13 @@
 namespace inkveil::platform {
 namespace {
 
-using test::ScratchFolder;
+using inkveil::testing::ScratchFolder;
 
 TEST(Win32FindFileName, QuestionMarkStandsForTheCharacterTheListCouldNotHold) {
     ScratchFolder folder;
-    folder.AddFile("合同 ก 2024.doc");  // Thai: outside most ANSI code pages
-    folder.AddFile("合同 x 2024.docx");
-    const std::string entry = folder.Join("合同 ? 2024.doc");
+    folder.Write("合同 ก 2024.doc");  // Thai: outside most ANSI code pages
+    folder.Write("合同 x 2024.docx");
+    const std::string entry = folder.Path("合同 ? 2024.doc");
 
     EXPECT_EQ(GetFileFolder(entry), folder.Path() + "\\");
     EXPECT_EQ(FindFileName(entry), "合同 ก 2024.doc");
@@ -24,9 +24,9 @@ TEST(Win32FindFileName, QuestionMarkStandsForTheCharacterTheListCouldNotHold) {
 
 TEST(Win32FindFileName, TwoMatchesGiveTheOneTheSearchReturnsFirst) {
     ScratchFolder folder;
-    folder.AddFile("a1.doc");
-    folder.AddFile("a2.doc");
-    const std::string pattern = folder.Join("a?.doc");
+    folder.Write("a1.doc");
+    folder.Write("a2.doc");
+    const std::string pattern = folder.Path("a?.doc");
 
     WIN32_FIND_DATAW first{};
     const HANDLE search = ::FindFirstFileW(ToWide(pattern).c_str(), &first);
@@ -37,20 +37,20 @@ TEST(Win32FindFileName, TwoMatchesGiveTheOneTheSearchReturnsFirst) {
 
 TEST(Win32FindFileName, NothingMatchingOrDotEntriesGiveEmptyText) {
     ScratchFolder folder;
-    folder.AddFile("a.doc");
-    EXPECT_EQ(FindFileName(folder.Join("b?.doc")), "");
-    EXPECT_EQ(FindFileName(folder.Join("absent\\?.doc")), "");
+    folder.Write("a.doc");
+    EXPECT_EQ(FindFileName(folder.Path("b?.doc")), "");
+    EXPECT_EQ(FindFileName(folder.Path("absent\\?.doc")), "");
     // In a folder that is not a drive's root the search meets "." and ".." first.
-    folder.AddFolder("empty");
-    EXPECT_EQ(FindFileName(folder.Join("empty\\?")), "");
-    EXPECT_EQ(FindFileName(folder.Join("empty\\??")), "");
+    folder.MakeFolder("empty");
+    EXPECT_EQ(FindFileName(folder.Path("empty\\?")), "");
+    EXPECT_EQ(FindFileName(folder.Path("empty\\??")), "");
 }
 
 TEST(Win32FileExists, FilesAndFoldersExistMissingOnesDoNot) {
     ScratchFolder folder;
-    EXPECT_TRUE(FileExists(folder.AddFile("一.doc")));
-    EXPECT_TRUE(FileExists(folder.AddFolder("二")));
-    EXPECT_FALSE(FileExists(folder.Join("三.doc")));
+    EXPECT_TRUE(FileExists(folder.Write("一.doc")));
+    EXPECT_TRUE(FileExists(folder.MakeFolder("二")));
+    EXPECT_FALSE(FileExists(folder.Path("三.doc")));
 }
 
 TEST(Win32ApplicationFolder, HoldsTheRunningExecutable) {

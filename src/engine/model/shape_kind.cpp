@@ -102,24 +102,13 @@ Content ContentOf(const ShapeRecord& shape) {
     return VmlContent(shape, body);
 }
 
-// The VML element whose style holds the size: the shape, or the one inside an OLE object.
-pugi::xml_node VmlSized(pugi::xml_node body) {
-    if (!Named(body, "w:object"))
-        return body;
-    for (pugi::xml_node child : body.children()) {
-        if (std::strncmp(child.name(), "v:", 2) == 0 && !Named(child, "v:shapetype"))
-            return child;
-    }
-    return {};
-}
-
 double Dimension(const ShapeRecord& shape, const char* extentAttribute, const char* styleName) {
     const pugi::xml_node body = shape.Body;
     if (Named(body, "wp:anchor") || Named(body, "wp:inline")) {
         return static_cast<double>(body.child("wp:extent").attribute(extentAttribute).as_llong()) /
                ooxml::kEmuPerPoint;
     }
-    const auto value = StyleProperty(VmlSized(body).attribute("style").value(), styleName);
+    const auto value = StyleProperty(VmlShapeOf(body).attribute("style").value(), styleName);
     const auto points = value ? ParseCssLength(*value) : std::nullopt;
     return points ? *points : 0.0;
 }

@@ -15,17 +15,6 @@ bool Named(pugi::xml_node node, const char* name) {
     return std::strcmp(node.name(), name) == 0;
 }
 
-// The element of a VML shape or OLE object that carries its style.
-pugi::xml_node VmlShape(pugi::xml_node body) {
-    if (!Named(body, "w:object"))
-        return body;
-    for (pugi::xml_node child : body.children()) {
-        if (std::strncmp(child.name(), "v:", 2) == 0 && !Named(child, "v:shapetype"))
-            return child;
-    }
-    return {};
-}
-
 bool IsOn(pugi::xml_attribute attribute) {
     const std::string_view value = attribute.value();
     return value == "1" || value == "true" || value == "on";
@@ -39,7 +28,7 @@ std::string ShapeName(const ShapeRecord& shape) {
     const pugi::xml_node body = shape.Body;
     if (Named(body, "wp:anchor") || Named(body, "wp:inline"))
         return body.child("wp:docPr").attribute("name").value();
-    return VmlShape(body).attribute("id").value();
+    return VmlShapeOf(body).attribute("id").value();
 }
 
 int ShapeWrapType(const ShapeRecord& shape) {
@@ -62,7 +51,7 @@ int ShapeWrapType(const ShapeRecord& shape) {
             return kWrapTopBottom;
         return IsOn(body.attribute("behindDoc")) ? kWrapBehind : kWrapFront;
     }
-    const pugi::xml_node vml = VmlShape(body);
+    const pugi::xml_node vml = VmlShapeOf(body);
     if (!shape.Floating)
         return kWrapInline;
     const std::string_view type = vml.child("w10:wrap").attribute("type").value();

@@ -23,6 +23,20 @@ bool IsVmlShape(pugi::xml_node node) {
            !Named(node, "v:shapetype");
 }
 
+}  // namespace
+
+pugi::xml_node VmlShapeOf(pugi::xml_node body) {
+    if (!Named(body, "w:object"))
+        return body;
+    for (pugi::xml_node child : body.children()) {
+        if (IsVmlShape(child))
+            return child;
+    }
+    return {};
+}
+
+namespace {
+
 bool IsAbsolute(pugi::xml_node vml) {
     const auto position = StyleProperty(vml.attribute("style").value(), "position");
     return position && *position == "absolute";
@@ -104,11 +118,7 @@ FoundShapes ShapesOfContainer(pugi::xml_node container) {
                 shapes.emplace_back(child, IsAbsolute(child));
         }
     } else if (Named(container, "w:object")) {
-        pugi::xml_node vml;
-        for (pugi::xml_node child : ElementChildren(container)) {
-            if (!vml && IsVmlShape(child))
-                vml = child;
-        }
+        const pugi::xml_node vml = VmlShapeOf(container);
         shapes.emplace_back(container, vml && IsAbsolute(vml));
     }
     return shapes;

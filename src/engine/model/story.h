@@ -32,6 +32,10 @@ struct ShapeRecord {
 
 using ShapeHandle = std::shared_ptr<ShapeRecord>;
 
+// The VML element that carries a shape's style and id: the body itself, or the VML shape inside
+// an OLE object (w:object); empty when the object holds none.
+pugi::xml_node VmlShapeOf(pugi::xml_node body);
+
 class Story {
   public:
     Story(WordDocument& document, XmlPart& part);

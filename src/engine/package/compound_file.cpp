@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "engine/package/file_path.h"
+#include "platform/utf8.h"
 
 namespace inkveil::engine {
 namespace {
@@ -57,7 +57,7 @@ std::optional<std::uint32_t> NextSector(SectorReader& reader,
 }  // namespace
 
 std::optional<std::vector<std::string>> CompoundFileEntryNames(const std::string& path) {
-    std::ifstream in(FsPath(path), std::ios::binary | std::ios::ate);
+    std::ifstream in(platform::PathFromUtf8(path), std::ios::binary | std::ios::ate);
     const auto fileSize = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
     return CompoundFileEntryNames(
         fileSize, [&](std::uint64_t offset, char* data, std::size_t size) -> std::size_t {

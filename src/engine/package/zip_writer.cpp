@@ -12,6 +12,7 @@
 #include "engine/package/error_text.h"
 #include "engine/package/zip_layout.h"
 #include "platform/document_file.h"
+#include "platform/local_time.h"
 #include "watermark/word.h"
 
 namespace inkveil::engine {
@@ -250,13 +251,7 @@ void EndRecords(Output& out, std::uint64_t count, std::uint64_t directoryOffset)
 
 // The time new entries carry, in the DOS form of local time: converted once for the archive.
 void DosNow(std::uint16_t& time, std::uint16_t& date) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = platform::LocalTime(std::time(nullptr));
     const int year = std::max(local.tm_year + 1900, 1980);
     date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
                                       local.tm_mday);

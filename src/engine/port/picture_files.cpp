@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/package/file_path.h"
 #include "engine/port/engine_state.h"
+#include "platform/utf8.h"
 
 namespace inkveil::engine {
 namespace {
@@ -14,7 +14,7 @@ constexpr std::uintmax_t kMaxPictureBytes = 256ull << 20;
 std::string ReadWhole(const std::string& fileName, std::uintmax_t size) {
     if (size > kMaxPictureBytes)
         ThrowAutomation("图片文件“" + fileName + "”过大。");
-    std::ifstream in(FsPath(fileName), std::ios::binary);
+    std::ifstream in(platform::PathFromUtf8(fileName), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof())
         ThrowAutomation("无法读取图片文件“" + fileName + "”。");
@@ -25,7 +25,7 @@ std::string ReadWhole(const std::string& fileName, std::uintmax_t size) {
 
 const PictureFile& PictureFiles::Read(const std::string& fileName) {
     std::error_code error;
-    const std::filesystem::path path = FsPath(fileName);
+    const std::filesystem::path path = platform::PathFromUtf8(fileName);
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     const auto modified =
         error ? std::filesystem::file_time_type() : std::filesystem::last_write_time(path, error);

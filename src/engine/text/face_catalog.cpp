@@ -10,36 +10,14 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/utf8.h"
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32/wide_text.h"
+#include "platform/win32/windows_api.h"
 #endif
 
 namespace inkveil::engine {
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // A family name as compared: ASCII letters folded to lower case, spaces left out.
 std::string Normalized(const std::string& name) {
@@ -53,19 +31,10 @@ std::string Normalized(const std::string& name) {
 }
 
 std::string FromUtf16BigEndian(const FT_Byte* bytes, FT_UInt length) {
-    std::string out;
-    for (FT_UInt i = 0; i + 1 < length; i += 2) {
-        char32_t unit = static_cast<char32_t>((bytes[i] << 8) | bytes[i + 1]);
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < length) {
-            const char32_t low = static_cast<char32_t>((bytes[i + 2] << 8) | bytes[i + 3]);
-            if (low >= 0xDC00 && low < 0xE000) {
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        AppendUtf8(out, unit);
-    }
-    return out;
+    std::u16string units;
+    for (FT_UInt i = 0; i + 1 < length; i += 2)
+        units += static_cast<char16_t>((bytes[i] << 8) | bytes[i + 1]);
+    return platform::Utf8FromUtf16(units);
 }
 
 // Every family name the face carries: FreeType's own and those of the name table, in every
@@ -98,15 +67,6 @@ std::vector<std::string> FamilyNames(FT_Face face) {
 }
 
 #ifdef _WIN32
-std::wstring Widened(const std::string& utf8) {
-    const int length =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                          length);
-    return wide;
-}
-
 void UnmapView(void* object) {
     auto* face = static_cast<FT_Face>(object);
     ::UnmapViewOfFile(face->generic.data);
@@ -119,8 +79,9 @@ void UnmapView(void* object) {
 // under its UTF-16 path instead, and the view is released with the face.
 FT_Error OpenFaceFile(FT_Library library, const std::string& file, FT_Long index, FT_Face* face) {
 #ifdef _WIN32
-    const HANDLE handle = ::CreateFileW(Widened(file).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(platform::ToWide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return FT_Err_Cannot_Open_Resource;
     LARGE_INTEGER size{};

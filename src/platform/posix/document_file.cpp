@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/system_error_text.h"
+#include "platform/temporary_file_name.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -69,41 +69,11 @@ bool SameContentsStamp(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-std::string RandomLetters() {
-    static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    // The kernel's random source: names nobody can predict. Each 64 random bits give eight
-    // letters (41 bits' worth).
-    std::random_device device;
-    std::string letters;
-    for (int half = 0; half < 2; ++half) {
-        std::uint64_t bits = static_cast<std::uint64_t>(device()) << 32 | device();
-        for (int i = 0; i < 8; ++i) {
-            letters.push_back(kLetters[bits % 36]);
-            bits /= 36;
-        }
-    }
-    return letters;
-}
-
-// The creating process of a temporary file's name; nothing when the name is none of ours.
-std::optional<pid_t> TemporaryFileProcess(std::string_view name) {
-    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
-        return std::nullopt;
-    }
-    name.remove_prefix(kTemporaryPrefix.size());
-    name.remove_suffix(kTemporarySuffix.size());
-    const auto dash = name.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == name.size()) {
-        return std::nullopt;
-    }
-    pid_t pid = 0;
-    for (const char c : name.substr(0, dash)) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        pid = pid * 10 + (c - '0');
-    }
-    return pid;
+// The creating process of a temporary file's name; nothing when the name is none of ours. Nine
+// digits at the most: every pid_t fits.
+std::optional<pid_t> CreatorOf(std::string_view name) {
+    const auto process = TemporaryFileProcess(name, 9);
+    return process ? std::optional<pid_t>(static_cast<pid_t>(*process)) : std::nullopt;
 }
 
 bool ProcessIsGone(pid_t pid) {
@@ -125,7 +95,7 @@ void RemoveStaleTemporaryFiles(int folder) {
     ::rewinddir(dir);
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(dir)) {
-        const auto pid = TemporaryFileProcess(entry->d_name);
+        const auto pid = CreatorOf(entry->d_name);
         if (pid && ProcessIsGone(*pid)) {
             stale.emplace_back(entry->d_name);
         }
@@ -365,8 +335,7 @@ void DocumentFile::Replace(const std::function<void(ReplacementFile&)>& write) {
     std::string temporaryName;
     Descriptor temporary;
     for (int attempt = 0; attempt < 100 && temporary.Get() < 0; ++attempt) {
-        temporaryName = std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
-                        RandomLetters() + std::string(kTemporarySuffix);
+        temporaryName = NewTemporaryFileName(static_cast<std::uint64_t>(::getpid()));
         temporary = Descriptor(::openat(s.Folder.Get(), temporaryName.c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                         S_IRUSR | S_IWUSR));

@@ -3,13 +3,13 @@
 #include <aclapi.h>
 
 #include <mutex>
-#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "platform/paths.h"
 #include "platform/system_error_text.h"
+#include "platform/temporary_file_name.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 
@@ -100,34 +100,13 @@ std::optional<Identity> IdentityAtName(const std::wstring& path) {
     return IdentityOf(named.Get());
 }
 
-std::wstring RandomLetters() {
-    static constexpr wchar_t kLetters[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-    std::random_device device;
-    std::wstring letters;
-    for (int i = 0; i < 16; ++i) {
-        letters.push_back(kLetters[device() % 36]);
-    }
-    return letters;
-}
-
-std::optional<DWORD> TemporaryFileProcess(std::string_view name) {
-    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
+// The creating process of a temporary file's name; nothing when the name is none of ours.
+std::optional<DWORD> CreatorOf(std::string_view name) {
+    const auto process = TemporaryFileProcess(name, 10);
+    if (!process || *process > 0xFFFFFFFFull) {
         return std::nullopt;
     }
-    name.remove_prefix(kTemporaryPrefix.size());
-    name.remove_suffix(kTemporarySuffix.size());
-    const auto dash = name.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 10 || dash + 1 == name.size()) {
-        return std::nullopt;
-    }
-    unsigned long long pid = 0;
-    for (const char c : name.substr(0, dash)) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        pid = pid * 10 + static_cast<unsigned>(c - '0');
-    }
-    return pid > 0xFFFFFFFFull ? std::nullopt : std::optional<DWORD>(static_cast<DWORD>(pid));
+    return static_cast<DWORD>(*process);
 }
 
 bool ProcessIsGone(DWORD pid) {
@@ -153,7 +132,7 @@ void RemoveStaleTemporaryFiles(const std::wstring& folder) {
     }
     std::vector<std::wstring> stale;
     do {
-        const auto pid = TemporaryFileProcess(FromWide(found.cFileName));
+        const auto pid = CreatorOf(FromWide(found.cFileName));
         if (pid && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
             ProcessIsGone(*pid)) {
             stale.emplace_back(found.cFileName);
@@ -384,9 +363,7 @@ void DocumentFile::Replace(const std::function<void(ReplacementFile&)>& write) {
     std::wstring temporaryPath;
     Handle temporary;
     for (int attempt = 0; attempt < 100 && !temporary.Valid(); ++attempt) {
-        temporaryPath = s.Folder + ToWide(kTemporaryPrefix) +
-                        std::to_wstring(::GetCurrentProcessId()) + L"-" + RandomLetters() +
-                        ToWide(kTemporarySuffix);
+        temporaryPath = s.Folder + ToWide(NewTemporaryFileName(::GetCurrentProcessId()));
         // New, never an existing file or link; shared with nobody while it exists, so that
         // nobody can open, rename or replace it.
         temporary = Handle(::CreateFileW(
