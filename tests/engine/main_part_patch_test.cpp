@@ -103,8 +103,8 @@ std::string MainPart(bool bodyProperties) {
            (bodyProperties ? "  <w:sectPr/>\r\n" : "") + "</w:body>\r\n</w:document>\r\n";
 }
 
-std::string WriteDocument(const TempFolder& folder, const std::string& main) {
-    const std::string path = folder.File("a.docx");
+std::string WriteDocument(const ScratchFolder& folder, const std::string& main) {
+    const std::string path = folder.Path("a.docx");
     DocxBuilder()
         .Header("header1.xml", "rIdH1", "<w:p><w:r><w:t>页眉</w:t></w:r></w:p>")
         .Write(path);
@@ -148,7 +148,7 @@ void ExpectReadsBackWithWatermarks(const std::string& path, int sections, int he
 }
 
 TEST(MainPartPatchTest, OnlyTheFirstSectionsPropertiesAndTheRootChange) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string original = MainPart(true);
     const std::string path = WriteDocument(folder, original);
     AddWordArt(path);
@@ -206,7 +206,7 @@ TEST(MainPartPatchTest, OtherChangesWriteThePartWhole) {
                           {"own prefixes", ownPrefixes, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
-        TempFolder folder;
+        ScratchFolder folder;
         const std::string path = WriteDocument(folder, c.Main);
         AddWordArt(path);
         const std::string main = ReadZip(path).at("word/document.xml");
