@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fakes/temp_folder.h"
 #include "platform/utf8.h"
+#include "scratch_folder.h"
 
 namespace inkveil::testing {
 namespace {
@@ -107,7 +107,7 @@ TEST(Utf8, NamesFilesWithChineseAndFourByteNames) {
         {"绝密 ✓.doc", L"绝密 ✓.doc"},
         {"\xF0\xA0\xAE\xB7野家.docx", L"\U00020BB7野家.docx"},
     };
-    TempFolder folder;
+    ScratchFolder folder;
     const std::filesystem::path base = platform::PathFromUtf8(folder.Path());
     std::vector<std::string> expected;
     for (const Case& c : cases) {
@@ -134,7 +134,7 @@ TEST(Utf8, NamesFilesWithChineseAndFourByteNames) {
 #ifndef _WIN32
 TEST(Utf8, KeepsThePosixBytesOfANameThatIsNotUtf8) {
     // A name written in another encoding (报告 in GBK, as old archives unpack) still opens.
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string name = "\xB1\xA8\xB8\xE6.doc";
     const std::filesystem::path path = platform::PathFromUtf8(folder.Path(name));
     std::ofstream(path) << "x";
