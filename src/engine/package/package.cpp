@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/package/deflate_splice.h"
 #include "engine/package/part_name.h"
 #include "engine/package/safe_replace.h"
 #include "engine/package/zip_writer.h"
@@ -156,6 +157,10 @@ std::string Package::FreeName(const std::string& folder, const std::string& stem
 
 namespace {
 
+constexpr std::uint16_t kMethodDeflate = 8;
+// Below this a part is deflated whole again: it takes less than the splice's fixed costs.
+constexpr std::uint64_t kSpliceFloor = 256 << 10;
+
 [[noreturn]] void FailPatchCheck(const std::string& partName) {
     throw word::AutomationError("保存前的检查发现修改后的文档部件 /" + partName +
                                 " 无法重新读取（修改之处在原有内容中无法定位），文档未保存，"
@@ -164,7 +169,7 @@ namespace {
 
 }  // namespace
 
-std::optional<std::string> Package::PatchedBytes(XmlPart& part) {
+std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
     const auto index = archive_->Find(part.Name());
     auto patches = part.Patches();
     if (!index || !patches)
@@ -179,6 +184,25 @@ std::optional<std::string> Package::PatchedBytes(XmlPart& part) {
         }
         growth += patch.Bytes.size();
     }
+    Patched patched;
+    // A large deflated part keeps its stored stream but around the changes.
+    const ZipEntryLayout& entry = archive_->Entry(*index);
+    if (entry.Method == kMethodDeflate && entry.Size >= kSpliceFloor) {
+        std::string packed;
+        packed.reserve(static_cast<std::size_t>(entry.PackedSize));
+        if (archive_->CopyStored(
+                *index, [&](const char* data, std::size_t size) { packed.append(data, size); })) {
+            patched.Spliced = SpliceDeflateStream(packed, entry.Size, entry.Crc, *patches);
+        }
+        if (patched.Spliced) {
+            packed = std::string();
+            // The tree goes, and its buffer takes the new bytes, inflated to check them.
+            std::string buffer = part.ReleaseBuffer();
+            if (!InflatesAsDeclared(*patched.Spliced, buffer))
+                FailPatchCheck(part.Name());
+            return patched;
+        }
+    }
     // The tree goes first: its buffer takes the original bytes again, and the patches.
     std::string bytes = part.ReleaseBuffer();
     archive_->ReadAgain(*index, bytes, growth);
@@ -186,7 +210,8 @@ std::optional<std::string> Package::PatchedBytes(XmlPart& part) {
     if (!located)
         FailPatchCheck(part.Name());
     ApplyPatches(bytes, *located);
-    return bytes;
+    patched.Bytes = std::move(bytes);
+    return patched;
 }
 
 void Package::SaveAndClose() {
@@ -217,12 +242,18 @@ void Package::SaveAndClose() {
     // The package is closing: each parsed part goes as soon as it is written out, so that the
     // tree and buffer of a large part are not held beside its new bytes. A part changed only
     // in a few elements is its original bytes with those patched.
-    std::set<std::string> patched;  // by lower name
+    std::set<std::string> patched;                                        // by lower name
+    std::map<std::string, std::shared_ptr<const SplicedStream>> spliced;  // by lower name
     for (auto& [lower, part] : xml_) {
         if (part->Patchable()) {
-            if (auto bytes = PatchedBytes(*part)) {
+            if (auto written = WritePatched(*part)) {
                 patched.insert(lower);
-                rewrite(part->Name(), std::move(*bytes));
+                if (written->Spliced) {
+                    spliced[lower] =
+                        std::make_shared<const SplicedStream>(std::move(*written->Spliced));
+                } else {
+                    rewrite(part->Name(), std::move(written->Bytes));
+                }
                 part.reset();
                 continue;
             }
@@ -254,7 +285,7 @@ void Package::SaveAndClose() {
     for (const auto& [lower, bytes] : binary_)
         rewritten[lower] = bytes;
     // As in Word, closing an unchanged document with saving leaves its file alone.
-    if (rewritten.empty() && added_.empty() && dropped_.empty())
+    if (rewritten.empty() && spliced.empty() && added_.empty() && dropped_.empty())
         return;
 
     std::vector<OutputEntry> entries;
@@ -262,9 +293,15 @@ void Package::SaveAndClose() {
         const std::string lower = ToLowerAscii(name);
         const auto bytes = rewritten.find(lower);
         if (bytes != rewritten.end()) {
-            entries.push_back({name, std::nullopt, bytes->second});
+            entries.push_back({name, std::nullopt, bytes->second, nullptr, 0, 0});
+        } else if (const auto stream = spliced.find(lower); stream != spliced.end()) {
+            // The stream lives as long as the entries do.
+            entries.push_back(
+                {name, std::nullopt, nullptr,
+                 std::shared_ptr<const std::string>(stream->second, &stream->second->Packed),
+                 stream->second->Size, stream->second->Crc});
         } else {
-            entries.push_back({name, archive_->Find(name), nullptr});
+            entries.push_back({name, archive_->Find(name), nullptr, nullptr, 0, 0});
         }
     }
     ReplaceFileSafely(*file_, [&](platform::ReplacementFile& replacement) {

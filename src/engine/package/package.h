@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/package/content_types.h"
+#include "engine/package/deflate_splice.h"
 #include "engine/package/relationships.h"
 #include "engine/package/zip_archive.h"
 #include "engine/xml/xml_part.h"
@@ -59,8 +60,13 @@ class Package {
   private:
     explicit Package(std::unique_ptr<platform::DocumentFile> file);
     std::string StoredName(const std::string& partName) const;
-    // The part's original bytes with its patches, when it can be written so.
-    std::optional<std::string> PatchedBytes(XmlPart& part);
+    // The part's original bytes with its patches, when it can be written so: as bytes, or as
+    // its stored stream spliced (see SpliceDeflateStream). The part's tree is freed.
+    struct Patched {
+        std::string Bytes;
+        std::optional<SplicedStream> Spliced;
+    };
+    std::optional<Patched> WritePatched(XmlPart& part);
 
     std::unique_ptr<platform::DocumentFile> file_;  // open and locked while the package is
     ParseBudget parseBudget_{kMaxParseMemoryBytes};
