@@ -34,6 +34,52 @@ TEST(PartNameTest, TargetsResolveAgainstTheSourcePartsFolder) {
     EXPECT_EQ(RelationshipsPartOf(""), "_rels/.rels");
 }
 
+// Part names compare by their ASCII lower case and keep what was written. Containers keyed by
+// PartName are searched with names in any case: those lookups must order and hash as the keys do,
+// also where '_' sits between the upper and lower case letters and for bytes above 0x7F.
+TEST(PartNameTest, NamesInAnyCaseFindTheSamePartAndKeepTheirText) {
+    const struct {
+        const char* Written;
+        const char* Asked;
+        bool Same;
+    } cases[] = {
+        {"Word/Media/Image1.PNG", "word/media/image1.png", true},
+        {"[Content_Types].xml", "[content_types].XML", true},
+        {"word/media/图片1.png", "WORD/MEDIA/图片1.PNG", true},
+        {"word/a_b.xml", "word/A_B.XML", true},
+        {"word/aZb.xml", "word/azb.xml", true},
+        {"word/media/Ä.png", "word/media/ä.png", false},  // ASCII letters only
+        {"word/header1.xml", "word/header1.xm", false},
+        {"word/header1.xml", "word/header10.xml", false},
+    };
+    PartMap<std::string> ordered;
+    PartHashMap<std::string> hashed;
+    for (const auto& c : cases) {
+        const PartName written(c.Written), asked(c.Asked);
+        EXPECT_EQ(written.Text(), c.Written);
+        EXPECT_EQ(written == asked, c.Same) << c.Written << " / " << c.Asked;
+        EXPECT_EQ(written.Hash() == asked.Hash(), c.Same) << c.Written;
+        EXPECT_EQ(PartNameHasher{}(std::string_view(c.Asked)), asked.Hash()) << c.Asked;
+        for (const auto& other : cases) {
+            const PartName key(other.Written);
+            EXPECT_EQ(ComparePartNames(c.Asked, other.Written), asked <=> key)
+                << c.Asked << " / " << other.Written;
+        }
+        ordered.emplace(written, c.Written);
+        hashed.emplace(written, c.Written);
+    }
+    for (const auto& c : cases) {
+        const auto inOrdered = ordered.find(std::string_view(c.Asked));
+        const auto inHashed = hashed.find(std::string_view(c.Asked));
+        ASSERT_EQ(inOrdered != ordered.end(), c.Same) << c.Asked;
+        ASSERT_EQ(inHashed != hashed.end(), c.Same) << c.Asked;
+        if (c.Same) {
+            EXPECT_EQ(inOrdered->first.Text(), c.Written);
+            EXPECT_EQ(inHashed->first.Text(), c.Written);
+        }
+    }
+}
+
 TEST(MeasureTest, MarkupLengthsInPoints) {
     EXPECT_DOUBLE_EQ(*ParseTwipsMeasure("1440"), 72);
     EXPECT_NEAR(*ParseTwipsMeasure("2.54cm"), 72, 1e-9);

@@ -69,6 +69,77 @@ TEST(MarkupKeptTest, APartThatDoesNotReadBackFailsTheSave) {
     EXPECT_EQ(ReadFile(path), before);
 }
 
+// The check of written parts reads no tree: it must refuse what reading the part would refuse
+// (and, reading nothing wrongly, accept the rest), each with the part's name.
+TEST(MarkupKeptTest, TheCheckOfWrittenPartsRefusesWhatReadingThemRefuses) {
+    const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    // Elements nested levels deep inside the root.
+    const auto nested = [](int levels) {
+        std::string markup;
+        for (int i = 0; i < levels; ++i)
+            markup += "<w:r>";
+        for (int i = 0; i < levels; ++i)
+            markup += "</w:r>";
+        return markup;
+    };
+    const struct {
+        std::string Content;  // inside the root
+        bool Refused;
+    } cases[] = {
+        {"<w:p a=\"1\" b='2'/><w:t xml:space=\"preserve\"> x &amp; &lt;y&gt; &#65;</w:t>"
+         "<!-- a <b> --><?pi x > y?><![CDATA[ <a> & ]]><w:p ></w:p >",
+         false},
+        {"<w:p><w:r></w:p></w:r>", true},
+        {"<w:p><w:r>", true},
+        {"<w:p></w:q>", true},
+        {"<w:bad name< />", true},
+        {"<w:p a=1/>", true},
+        {"<w:p a=\"1\"b=\"2\"/>", true},
+        {"<w:p a=\"1/>", true},
+        {"<w:p/ >", true},
+        {"<!-- open", true},
+        {"<![CDATA[ open", true},
+        {"<?pi open", true},
+        {"<1/>", true},
+        {"a &co; b", true},
+        {"<w:p a=\"&co;\"/>", true},
+        {"<p:a xmlns:p=\"urn:a\"><p:b xmlns:p=\"urn:b\"/></p:a>", true},
+        {"<p:a xmlns:p=\"urn:a\"><p:b xmlns:p=\"urn:a\"/></p:a>", false},
+        {"<x:a xmlns:x=\"" + w + "\" xmlns:y=\"" + w + "\"/>", true},
+        {nested(999), false},
+        {nested(1000), true},
+    };
+    for (const auto& tested : cases) {
+        for (const std::string& bytes :
+             {"<?xml version=\"1.0\"?>\r\n<w:hdr xmlns:w=\"" + w + "\">" + tested.Content +
+                  "</w:hdr><!-- after -->",
+              // Twice over with other declarations: what one part's check remembers of its
+              // declarations decides nothing for the next.
+              "<w:hdr xmlns:w=\"" + w + "\" xmlns:p=\"urn:a\">" + tested.Content + "</w:hdr>"}) {
+            std::string read, checked;
+            try {
+                XmlPart part("word/header1.xml", bytes);
+            } catch (const word::AutomationError& error) {
+                read = error.what();
+            }
+            try {
+                CheckWrittenXml("word/header1.xml", bytes);
+            } catch (const word::AutomationError& error) {
+                checked = error.what();
+            }
+            EXPECT_EQ(!read.empty(), tested.Refused) << bytes.substr(0, 300) << read;
+            EXPECT_EQ(!checked.empty(), tested.Refused) << bytes.substr(0, 300);
+            if (!checked.empty()) {
+                EXPECT_NE(checked.find("/word/header1.xml"), std::string::npos) << checked;
+            }
+        }
+    }
+    for (const char* bytes : {"", "<!-- only -->", "text", "<w:a/></w:a>"}) {
+        EXPECT_THROW(CheckWrittenXml("word/header1.xml", bytes), word::AutomationError) << bytes;
+        EXPECT_THROW(XmlPart("word/header1.xml", bytes), word::AutomationError) << bytes;
+    }
+}
+
 // An entity reference a document type declaration would define is refused, wherever in the
 // part it stands, unless a comment, CDATA section or processing instruction holds it as it is.
 TEST(MarkupKeptTest, OnlyEntitiesOutsideVerbatimSectionsAreRefused) {

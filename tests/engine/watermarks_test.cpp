@@ -282,6 +282,68 @@ TEST(PictureWatermarkTest, APictureFileChangedBetweenDocumentsIsReadAgain) {
     EXPECT_THROW(insert("c.docx"), word::AutomationError);
 }
 
+// Part names compare without regard to case. Media written "Word/Media/..." that the
+// relationships name "media/..." are found: a new picture takes the next free name, and a
+// deleted picture takes its media and their content-type override along; what stays is written
+// back under the name it was read with.
+TEST(PictureWatermarkTest, MediaNamedInAnotherCaseAreFoundAndKeepTheirNames) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
+    const std::string gif = ReadFile(WriteGif(folder.Path("old.gif")));
+    DocxBuilder()
+        .Body(
+            "<w:p><w:r><w:drawing><wp:anchor behindDoc=\"0\" simplePos=\"0\" "
+            "relativeHeight=\"1\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos "
+            "x=\"0\" y=\"0\"/><wp:extent cx=\"100\" cy=\"100\"/><wp:wrapNone/><wp:docPr id=\"1\" "
+            "name=\"p\"/><a:graphic><a:graphicData "
+            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
+            "<pic:blipFill><a:blip r:embed=\"rIdOld\"/></pic:blipFill></pic:pic></a:graphicData>"
+            "</a:graphic></wp:anchor></w:drawing></w:r></w:p><w:sectPr><w:headerReference "
+            "w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>")
+        .Header("header1.xml", "rIdH", "<w:p/>")
+        .Related("word/media/image1.gif", "rIdKept", "image", gif)
+        .Related("word/media/image2.png", "rIdOld", "image", "png")
+        .Write(path);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (auto [stored, bytes] : ReadZip(path)) {
+        std::string name = stored;
+        if (name == "word/media/image1.gif")
+            name = "Word/Media/Image1.GIF";
+        if (name == "word/media/image2.png")
+            name = "Word/Media/Image2.PNG";
+        if (name == "[Content_Types].xml") {
+            bytes.insert(
+                bytes.find("</Types>"),
+                "<Override PartName=\"/Word/Media/Image2.PNG\" ContentType=\"image/png\"/>");
+        }
+        entries.emplace_back(name, bytes);
+    }
+    WriteZip(path, entries);
+
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    document->Shapes()->Item(1)->Delete();
+    document->Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddPicture(
+        WriteGif(folder.Path("logo.gif"), 200, 100, 30), false, true);
+    document->Close(true);
+
+    auto parts = ReadZip(path);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : parts)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Word/Media/Image1.GIF", "[Content_Types].xml",
+                                               "_rels/.rels", "word/_rels/document.xml.rels",
+                                               "word/_rels/header1.xml.rels", "word/document.xml",
+                                               "word/header1.xml", "word/media/image2.gif"}));
+    EXPECT_EQ(parts["Word/Media/Image1.GIF"], gif);
+    EXPECT_EQ(parts["word/media/image2.gif"], ReadFile(folder.Path("logo.gif")));
+    EXPECT_NE(parts["word/_rels/header1.xml.rels"].find("Target=\"media/image2.gif\""),
+              std::string::npos);
+    EXPECT_NE(parts["word/_rels/document.xml.rels"].find("rIdKept"), std::string::npos);
+    EXPECT_EQ(parts["word/_rels/document.xml.rels"].find("rIdOld"), std::string::npos);
+    EXPECT_EQ(parts["[Content_Types].xml"].find("Image2"), std::string::npos);
+}
+
 TEST(PictureWatermarkTest, DrawingIdsStayUniqueAcrossTheDocument) {
     ScratchFolder folder;
     const std::string path = folder.Path("a.docx");

@@ -177,7 +177,7 @@ class FakeShapeObject : public word::Shape {
     }
     void SetWidth(float w) override {
         s_->Record(p_ + ".Width = " + FormatNumber(w));
-        Target().Width = w;
+        Resize(Target(), &FakeShape::Width, &FakeShape::Height, w);
     }
     float Height() override {
         s_->Record(p_ + ".Height");
@@ -185,10 +185,13 @@ class FakeShapeObject : public word::Shape {
     }
     void SetHeight(float h) override {
         s_->Record(p_ + ".Height = " + FormatNumber(h));
-        Target().Height = h;
+        Resize(Target(), &FakeShape::Height, &FakeShape::Width, h);
     }
     void SetRotation(float r) override { s_->Record(p_ + ".Rotation = " + FormatNumber(r)); }
-    void SetLockAspectRatio(bool v) override { s_->Record(p_ + ".LockAspectRatio = " + Bool(v)); }
+    void SetLockAspectRatio(bool v) override {
+        s_->Record(p_ + ".LockAspectRatio = " + Bool(v));
+        Target().AspectRatioLocked = v;
+    }
     void Select() override {
         s_->Record(p_ + ".Select");
         s_->selected = shape_;
@@ -223,10 +226,16 @@ class FakeShapeObject : public word::Shape {
     void ScaleWidth(float f, bool relative, int scale) override {
         s_->Record(p_ + ".ScaleWidth(" + FormatNumber(f) + ", " + Bool(relative) + ", " +
                    std::to_string(scale) + ")");
+        FakeShape& shape = Target();
+        Resize(shape, &FakeShape::Width, &FakeShape::Height,
+               (relative ? shape.OriginalWidth : shape.Width) * f);
     }
     void ScaleHeight(float f, bool relative, int scale) override {
         s_->Record(p_ + ".ScaleHeight(" + FormatNumber(f) + ", " + Bool(relative) + ", " +
                    std::to_string(scale) + ")");
+        FakeShape& shape = Target();
+        Resize(shape, &FakeShape::Height, &FakeShape::Width,
+               (relative ? shape.OriginalHeight : shape.Height) * f);
     }
     std::unique_ptr<word::PictureFormat> PictureFormat() override {
         return std::make_unique<FakePicture>(s_, p_ + ".PictureFormat");
@@ -238,6 +247,13 @@ class FakeShapeObject : public word::Shape {
     }
 
   private:
+    // Sets one side; with the aspect ratio locked the other follows in proportion.
+    static void Resize(FakeShape& shape, float FakeShape::*side, float FakeShape::*other,
+                       float value) {
+        if (shape.AspectRatioLocked && shape.*side > 0)
+            shape.*other = shape.*other * value / shape.*side;
+        shape.*side = value;
+    }
     FakeShape& Target() {
         if (!shape_) {
             throw word::AutomationError("no shape");
@@ -287,8 +303,11 @@ class FakeShapes : public word::Shapes {
     static std::string AnchorText(word::Range* anchor);
     std::unique_ptr<word::Shape> Add(int type, word::Range* anchor);
     std::unique_ptr<word::Shape> AddLabelled(int type, const std::string& label) {
-        auto shape = std::make_shared<FakeShape>(
-            FakeShape{type, 100, 50, label, "", word::wdWrapNone, label});
+        auto shape = std::make_shared<FakeShape>();
+        shape->Type = type;
+        shape->Width = shape->OriginalWidth = 100;
+        shape->Height = shape->OriginalHeight = 50;
+        shape->Label = label;
         shape->Header = label;
         list_.push_back(shape);
         return std::make_unique<FakeShapeObject>(s_, "Shape", shape, &list_);

@@ -16,7 +16,6 @@ class DeleteBySizeTest : public PassTest {
         settings.DeleteWidthCm = 5;
         settings.DeleteHeightCm = 3;
     }
-
 };
 
 TEST_F(DeleteBySizeTest, MatchesWithinTheToleranceWidthWithWidthOnly) {
@@ -61,12 +60,24 @@ TEST_F(DeleteBySizeTest, AdjacentMatchesAllGoFloatingBeforeInline) {
     RunPass();
     EXPECT_EQ(Labels(Doc().BodyShapes), (std::vector<std::string>{"small"}));
     EXPECT_TRUE(Doc().InlineShapes.empty());
-    EXPECT_TRUE(InOrder(
-        {"Document.Shapes.Count", "Document.Shapes.Item(2)", "Shape.Type",
-         "Document.Shapes.Item(2)", "Shape.Width", "Document.Shapes.Item(2)", "Shape.Height",
-         "Document.Shapes.Item(1)", "Shape.Delete", "Document.InlineShapes.Count",
-         "Document.InlineShapes.Item(3)", "InlineShape.Delete", "Document.InlineShapes.Item(2)",
-         "InlineShape.Delete", "Document.InlineShapes.Item(1)", "InlineShape.Delete"}));
+    // From the last down, every call on an item made on a fresh fetch by its index: a deletion
+    // moves the items after it.
+    using Strings = std::vector<std::string>;
+    for (const char* call : {"Shape.Type", "Shape.Width", "Shape.Height"}) {
+        EXPECT_EQ(CallsJustBefore(call),
+                  (Strings{"Document.Shapes.Item(2)", "Document.Shapes.Item(1)"}))
+            << call;
+    }
+    EXPECT_EQ(CallsJustBefore("Shape.Delete"), Strings{"Document.Shapes.Item(1)"});
+    for (const char* call :
+         {"InlineShape.Type", "InlineShape.Width", "InlineShape.Height", "InlineShape.Delete"}) {
+        EXPECT_EQ(CallsJustBefore(call),
+                  (Strings{"Document.InlineShapes.Item(3)", "Document.InlineShapes.Item(2)",
+                           "Document.InlineShapes.Item(1)"}))
+            << call;
+    }
+    // The floating pictures are done with before the inline ones are counted.
+    EXPECT_TRUE(AllBefore("Shape.", "Document.InlineShapes."));
 }
 
 TEST_F(DeleteBySizeTest, FourSectionsGiveTheResultOfOne) {

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <iterator>
+
 #include "pass_fixture.h"
 
 namespace inkveil::testing {
@@ -53,25 +56,37 @@ TEST_F(DocumentPassTest, EverySectionIsMeasuredSelectedAndShownInItsHeaderInOrde
     Doc().Sections.resize(3);
     settings.Operation = Operation::None;
     RunPass();
-    std::vector<std::string> expected = {"Document.Sections.Count"};
-    for (int i = 1; i <= 3; ++i) {
-        const std::vector<std::string> section = {
-            "Document.Sections.Item(" + std::to_string(i) + ")",
-            "PageSetup.BottomMargin",
-            "PageSetup.TopMargin",
-            "PageSetup.HeaderDistance",
-            "PageSetup.FooterDistance",
-            "PageSetup.PageHeight",
-            "PageSetup.LeftMargin",
-            "PageSetup.RightMargin",
-            "PageSetup.PageWidth",
-            "Section.Range.Select",
-            "ActiveWindow.View.SeekView = 9",
-            "Application.Selection",
-        };
-        expected.insert(expected.end(), section.begin(), section.end());
+    ASSERT_FALSE(recorder.Calls.empty());
+    EXPECT_EQ(recorder.Calls.front(), "Document.Sections.Count");
+    EXPECT_EQ(Fetched("Document.Sections"), (std::vector<int>{1, 2, 3}));
+    const std::vector<int> starts = PositionsOf("Document.Sections.Item(");
+    ASSERT_EQ(starts.size(), 3u);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE("section " + std::to_string(i + 1));
+        const auto begin = recorder.Calls.begin() + starts[i] + 1;
+        const auto end =
+            i + 1 < starts.size() ? recorder.Calls.begin() + starts[i + 1] : recorder.Calls.end();
+        // Its page measured, in whatever order; nothing else done without an operation.
+        std::vector<std::string> section(begin, end);
+        std::vector<std::string> measured;
+        std::copy_if(section.begin(), section.end(), std::back_inserter(measured),
+                     [](const std::string& call) { return call.rfind("PageSetup.", 0) == 0; });
+        std::sort(measured.begin(), measured.end());
+        EXPECT_EQ(measured,
+                  (std::vector<std::string>{"PageSetup.BottomMargin", "PageSetup.FooterDistance",
+                                            "PageSetup.HeaderDistance", "PageSetup.LeftMargin",
+                                            "PageSetup.PageHeight", "PageSetup.PageWidth",
+                                            "PageSetup.RightMargin", "PageSetup.TopMargin"}));
+        section.erase(std::remove_if(
+                          section.begin(), section.end(),
+                          [](const std::string& call) { return call.rfind("PageSetup.", 0) == 0; }),
+                      section.end());
+        // The view seeks the header of the page the selection starts on, so the section is
+        // selected first; the selection taken after the seek is the one in that header.
+        EXPECT_EQ(section, (std::vector<std::string>{"Section.Range.Select",
+                                                     "ActiveWindow.View.SeekView = 9",
+                                                     "Application.Selection"}));
     }
-    EXPECT_EQ(recorder.Calls, expected);
 }
 
 TEST_F(DocumentPassTest, DispatchesTheChosenOperationOncePerSection) {

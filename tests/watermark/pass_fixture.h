@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -49,10 +51,63 @@ class PassTest : public ::testing::Test {
         return true;
     }
 
+    // The positions of the recorded calls that begin with prefix, in order.
+    std::vector<int> PositionsOf(const std::string& prefix) const {
+        std::vector<int> found;
+        for (std::size_t i = 0; i < recorder.Calls.size(); ++i) {
+            if (recorder.Calls[i].rfind(prefix, 0) == 0) {
+                found.push_back(static_cast<int>(i));
+            }
+        }
+        return found;
+    }
+
+    // True when both kinds of call occur and every call that begins with earlier comes before
+    // every call that begins with later.
+    bool AllBefore(const std::string& earlier, const std::string& later) const {
+        const std::vector<int> first = PositionsOf(earlier);
+        const std::vector<int> second = PositionsOf(later);
+        return !first.empty() && !second.empty() && first.back() < second.front();
+    }
+
+    // The values put into a property, in order: "Shape.Height = 150" gives "150".
+    std::vector<std::string> ValuesSet(const std::string& property) const {
+        std::vector<std::string> values;
+        for (const auto& call : CallsStartingWith(property + " = ")) {
+            values.push_back(call.substr(property.size() + 3));
+        }
+        return values;
+    }
+
+    // The call recorded just before each occurrence of call at or after from.
+    std::vector<std::string> CallsJustBefore(const std::string& call, int from = 0) const {
+        std::vector<std::string> before;
+        for (std::size_t i = std::max(1, from); i < recorder.Calls.size(); ++i) {
+            if (recorder.Calls[i] == call) {
+                before.push_back(recorder.Calls[i - 1]);
+            }
+        }
+        return before;
+    }
+
+    // The indexes of the items fetched from a collection, in order: "Document.Shapes.Item(3)"
+    // gives 3 for the collection "Document.Shapes".
+    std::vector<int> Fetched(const std::string& collection) const {
+        std::vector<int> indexes;
+        for (const auto& call : CallsStartingWith(collection + ".Item(")) {
+            indexes.push_back(std::stoi(call.substr(collection.size() + 6)));
+        }
+        return indexes;
+    }
+
     static std::shared_ptr<fake::FakeShape> ShapeOf(int type, float width, float height,
                                                     const std::string& label) {
-        return std::make_shared<fake::FakeShape>(
-            fake::FakeShape{type, width, height, label, "", word::wdWrapNone, ""});
+        auto shape = std::make_shared<fake::FakeShape>();
+        shape->Type = type;
+        shape->Width = shape->OriginalWidth = width;
+        shape->Height = shape->OriginalHeight = height;
+        shape->Label = label;
+        return shape;
     }
 
     static std::vector<std::string> Labels(const fake::ShapeList& shapes) {

@@ -17,86 +17,98 @@ class PictureWatermarkTest : public PassTest {
         settings.PicturePath = "/pictures/logo.png";
     }
 
-    // The calls that format the first picture, after it is added and named.
-    std::vector<std::string> CallsAfterAdd() const {
-        const int add = recorder.IndexOf(
-            "HeaderFooter.Shapes.AddPicture(/pictures/logo.png, false, true, anchor "
-            "section1.header1)");
-        const int last = recorder.IndexOf("Shape.ZOrder(5)", add);
-        EXPECT_GE(add, 0);
-        EXPECT_GT(last, add);
-        EXPECT_EQ(recorder.Calls.at(add + 1).rfind("Shape.Name = WordPictureWatermark", 0), 0u);
-        return {recorder.Calls.begin() + add + 2, recorder.Calls.begin() + last + 1};
+    // The calls that set the picture's size, in order.
+    std::vector<std::string> SizeCalls() const {
+        std::vector<std::string> found;
+        for (const auto& call : recorder.Calls) {
+            for (const char* prefix :
+                 {"Shape.Height = ", "Shape.Width = ", "Shape.ScaleWidth(", "Shape.ScaleHeight("}) {
+                if (call.rfind(prefix, 0) == 0) {
+                    found.push_back(call);
+                }
+            }
+        }
+        return found;
     }
 };
 
-TEST_F(PictureWatermarkTest, AutomaticScaleFillsTheFreeAreaAndEndsBehindTheText) {
+using Strings = std::vector<std::string>;
+
+TEST_F(PictureWatermarkTest, IsTheImageEmbeddedAndAnchoredInTheHeader) {
     RunPass();
-    const std::vector<std::string> expected = {
-        "Shape.PictureFormat.Brightness = 0.85",
-        "Shape.PictureFormat.Contrast = 0.15",
-        "Shape.LockAspectRatio = true",
-        "Shape.Height = 600",
-        "Shape.Width = 450",
-        "Shape.WrapFormat.AllowOverlap = true",
-        "Shape.WrapFormat.Side = 3",
-        "Shape.WrapFormat.Type = 3",
-        "Shape.RelativeHorizontalPosition = 0",
-        "Shape.RelativeVerticalPosition = 0",
-        "Shape.Left = -999995",
-        "Shape.Top = -999995",
-        "Shape.ZOrder(5)",
-    };
-    EXPECT_EQ(CallsAfterAdd(), expected);
+    EXPECT_EQ(CallsStartingWith("HeaderFooter.Shapes.Add"),
+              Strings{"HeaderFooter.Shapes.AddPicture(/pictures/logo.png, false, true, anchor "
+                      "section1.header1)"});
+    ASSERT_EQ(Doc().HeaderShapes.size(), 1u);
+    EXPECT_EQ(Doc().HeaderShapes[0]->Type, word::msoPicture);
+}
+
+// The automatic scale fills the free area: height, then width, so that with the aspect ratio
+// locked the width decides; and it does so before the wrap settings.
+TEST_F(PictureWatermarkTest, AutomaticScaleFillsTheFreeAreaBeforeTheWrapSettings) {
+    RunPass();
+    EXPECT_EQ(ValuesSet("Shape.PictureFormat.Brightness"), Strings{"0.85"});
+    EXPECT_EQ(ValuesSet("Shape.PictureFormat.Contrast"), Strings{"0.15"});
+    EXPECT_EQ(SizeCalls(), (Strings{"Shape.Height = 600", "Shape.Width = 450"}));
+    EXPECT_TRUE(AllBefore("Shape.Width = ", "Shape.WrapFormat."));
+    // The fake's picture comes at 100 x 50.
+    ASSERT_EQ(Doc().HeaderShapes.size(), 1u);
+    EXPECT_FLOAT_EQ(Doc().HeaderShapes[0]->Width, 450);
+    EXPECT_FLOAT_EQ(Doc().HeaderShapes[0]->Height, 225);
 }
 
 struct ScaleCase {
     int choice;
     std::string percent;
-    std::vector<std::string> sizeCalls;  // between the wrap settings and the centring
+    Strings sizeCalls;
+    float width, height;  // the picture's final size; it comes at 100 x 50
 };
 
-TEST_F(PictureWatermarkTest, EachScaleChoiceHasItsSizeStep) {
+TEST_F(PictureWatermarkTest, EachScaleChoiceHasItsSizeStepAfterTheAnchors) {
     auto scaled = [](const std::string& f) {
-        return std::vector<std::string>{"Shape.ScaleWidth(" + f + ", true, 0)",
-                                        "Shape.ScaleHeight(" + f + ", true, 0)"};
+        return Strings{"Shape.ScaleWidth(" + f + ", true, 0)",
+                       "Shape.ScaleHeight(" + f + ", true, 0)"};
     };
     const ScaleCase cases[] = {
-        {1, "", {"Shape.Width = 600", "Shape.Height = 800"}},
-        {2, "", scaled("5")},
-        {3, "", scaled("2")},
-        {4, "", scaled("1.5")},
-        {5, "", scaled("1")},
-        {6, "", scaled("0.5")},
-        {7, "150", scaled("1.5")},
-        {7, "12.5", scaled("0.12")},
-        {7, "13.5", scaled("0.14")},
-        {-1, "", {}},
+        // The page's width, then its height: the height set last decides.
+        {1, "", {"Shape.Width = 600", "Shape.Height = 800"}, 1600, 800},
+        {2, "", scaled("5"), 500, 250},
+        {3, "", scaled("2"), 200, 100},
+        {4, "", scaled("1.5"), 150, 75},
+        {5, "", scaled("1"), 100, 50},
+        {6, "", scaled("0.5"), 50, 25},
+        {7, "150", scaled("1.5"), 150, 75},
+        {7, "12.5", scaled("0.12"), 12, 6},
+        {7, "13.5", scaled("0.14"), 14, 7},
+        {-1, "", {}, 100, 50},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE("choice " + std::to_string(c.choice) + " " + c.percent);
         settings.ScaleChoice = c.choice;
         settings.ScalePercent = c.percent;
         Doc().HeaderShapes.clear();
         RunPass();
-        const auto after = CallsAfterAdd();
-        const auto wrapEnd =
-            std::find(after.begin(), after.end(), "Shape.RelativeVerticalPosition = 0");
-        const auto centre = std::find(after.begin(), after.end(), "Shape.Left = -999995");
-        ASSERT_NE(wrapEnd, after.end());
-        ASSERT_NE(centre, after.end());
-        EXPECT_EQ(std::vector<std::string>(wrapEnd + 1, centre), c.sizeCalls)
-            << "choice " << c.choice << " " << c.percent;
-        EXPECT_EQ(after.back(), "Shape.ZOrder(5)");
-        // Only the automatic choice sizes the picture before the wrap settings.
-        EXPECT_EQ(std::find(after.begin(), wrapEnd, "Shape.Height = 600"), wrapEnd);
+        EXPECT_EQ(SizeCalls(), c.sizeCalls);
+        if (!c.sizeCalls.empty()) {
+            // Only the automatic choice sizes the picture before the wrap settings; the others
+            // once it floats on its anchors, before it is centred.
+            EXPECT_TRUE(AllBefore("Shape.RelativeVerticalPosition = ", c.sizeCalls.front()));
+            EXPECT_TRUE(AllBefore(c.sizeCalls.back(), "Shape.Left = "));
+        }
+        // Still centred and sent behind the text, also without a size step.
+        EXPECT_EQ(ValuesSet("Shape.Left"), Strings{"-999995"});
+        EXPECT_EQ(CallsStartingWith("Shape.").back(), "Shape.ZOrder(5)");
+        ASSERT_EQ(Doc().HeaderShapes.size(), 1u);
+        EXPECT_NEAR(Doc().HeaderShapes[0]->Width, c.width, 0.01);
+        EXPECT_NEAR(Doc().HeaderShapes[0]->Height, c.height, 0.01);
     }
 }
 
 TEST_F(PictureWatermarkTest, WithoutWashoutBrightnessAndContrastAreStillSet) {
     settings.Washout = false;
     RunPass();
-    EXPECT_TRUE(
-        InOrder({"Shape.PictureFormat.Brightness = 0.5", "Shape.PictureFormat.Contrast = 0.5"}));
+    EXPECT_EQ(ValuesSet("Shape.PictureFormat.Brightness"), Strings{"0.5"});
+    EXPECT_EQ(ValuesSet("Shape.PictureFormat.Contrast"), Strings{"0.5"});
 }
 
 TEST_F(PictureWatermarkTest, EveryShownHeaderOfEverySectionGetsOnePicture) {

@@ -27,14 +27,20 @@ class RemovalTest : public PassTest {
     }
 };
 
+using Strings = std::vector<std::string>;
+
 TEST_F(RemovalTest, OnRequestClearsTheBackgroundAndEveryHeaderShapeDownwards) {
     settings.ClearAllHeaderShapes = true;
     RunPass();
     EXPECT_TRUE(Doc().HeaderShapes.empty());
-    EXPECT_TRUE(InOrder({"Background.Fill.Visible = false", "HeaderFooter.Shapes.Count",
-                         "HeaderFooter.Shapes.Item(3)", "Shape.Select", "Selection.Delete",
-                         "HeaderFooter.Shapes.Item(2)", "Shape.Select", "Selection.Delete",
-                         "HeaderFooter.Shapes.Item(1)", "Shape.Select", "Selection.Delete"}));
+    EXPECT_EQ(ValuesSet("Background.Fill.Visible"), Strings{"false"});
+    // From the last down, each shape selected as it is fetched afresh and deleted through the
+    // selection at once.
+    EXPECT_EQ(Fetched("HeaderFooter.Shapes"), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(CallsJustBefore("Shape.Select"),
+              (Strings{"HeaderFooter.Shapes.Item(3)", "HeaderFooter.Shapes.Item(2)",
+                       "HeaderFooter.Shapes.Item(1)"}));
+    EXPECT_EQ(CallsJustBefore("Selection.Delete"), Strings(3, "Shape.Select"));
     // Without a flag the body is not looked at.
     EXPECT_EQ(recorder.IndexOf("Document.Shapes.Count"), -1);
     EXPECT_EQ(recorder.IndexOf("Document.InlineShapes.Count"), -1);
@@ -68,15 +74,26 @@ TEST_F(RemovalTest, TheFlagsChooseWhatGoesFromTheBody) {
     }
 }
 
+// A deletion moves the items after it: from the last down, each visited item is fetched afresh by
+// its index for every call, so that of two adjacent pictures both go.
 TEST_F(RemovalTest, BodyItemsAreFetchedAfreshFromTheLastDown) {
     settings.ClearPictures = true;
     RunPass();
-    // Items 2 and 1 are adjacent pictures: both go, the second deletion fetches item 1 afresh.
-    EXPECT_TRUE(
-        InOrder({"Document.Shapes.Count", "Document.Shapes.Item(5)", "Shape.Type",
-                 "Document.Shapes.Item(4)", "Document.Shapes.Item(3)", "Document.Shapes.Item(2)",
-                 "Shape.Type", "Document.Shapes.Item(2)", "Shape.Delete", "Document.Shapes.Item(1)",
-                 "Shape.Type", "Document.Shapes.Item(1)", "Shape.Delete"}));
+    EXPECT_EQ(Labels(Doc().BodyShapes), (Strings{"wordart", "textbox", "chart"}));
+    EXPECT_EQ(Labels(Doc().InlineShapes), Strings{"inlinechart"});
+    // The header loop before it reads the types of the header shapes.
+    const int body = recorder.IndexOf("Document.Shapes.Count");
+    EXPECT_EQ(
+        CallsJustBefore("Shape.Type", body),
+        (Strings{"Document.Shapes.Item(5)", "Document.Shapes.Item(4)", "Document.Shapes.Item(3)",
+                 "Document.Shapes.Item(2)", "Document.Shapes.Item(1)"}));
+    EXPECT_EQ(CallsJustBefore("Shape.Delete"),
+              (Strings{"Document.Shapes.Item(2)", "Document.Shapes.Item(1)"}));
+    EXPECT_EQ(CallsJustBefore("InlineShape.Type"),
+              (Strings{"Document.InlineShapes.Item(3)", "Document.InlineShapes.Item(2)",
+                       "Document.InlineShapes.Item(1)"}));
+    EXPECT_EQ(CallsJustBefore("InlineShape.Delete"),
+              (Strings{"Document.InlineShapes.Item(2)", "Document.InlineShapes.Item(1)"}));
 }
 
 TEST_F(RemovalTest, OnlyTheWatermarksOfTheHeadersAndFootersGo) {
@@ -107,6 +124,12 @@ TEST_F(RemovalTest, OnlyTheWatermarksOfTheHeadersAndFootersGo) {
               (std::vector<std::string>{"logo in front", "text box behind", "line behind",
                                         "text box", "line"}));
     EXPECT_EQ(recorder.CountOf("Selection.Delete"), 7);
+    // Each shape that goes is selected as it is fetched afresh, not as it was when tested.
+    const std::vector<std::string> selected = CallsJustBefore("Shape.Select");
+    EXPECT_EQ(selected.size(), 7u);
+    for (const auto& call : selected) {
+        EXPECT_EQ(call.rfind("HeaderFooter.Shapes.Item(", 0), 0u) << call;
+    }
 }
 
 TEST_F(RemovalTest, ThreeSectionsGiveTheResultOfOne) {

@@ -14,50 +14,40 @@ class TextWatermarkTest : public PassTest {
     }
 };
 
-TEST_F(TextWatermarkTest, MakesTheCallsInTheirOrderHeightBeforeWidth) {
+using Strings = std::vector<std::string>;
+
+TEST_F(TextWatermarkTest, IsWordArtOfTheTextAndFontAnchoredInTheHeader) {
+    RunPass();
+    EXPECT_EQ(CallsStartingWith("HeaderFooter.Shapes.Add"),
+              Strings{"HeaderFooter.Shapes.AddTextEffect(0, 公司绝密, 宋体, 1, false, false, 0, 0, "
+                      "anchor section1.header1)"});
+    ASSERT_EQ(Doc().HeaderShapes.size(), 1u);
+    EXPECT_EQ(Doc().HeaderShapes[0]->Type, word::msoTextEffect);
+}
+
+// Fill.Solid turns the fill into one plain colour: the colour and the transparency are set on
+// that fill, after it.
+TEST_F(TextWatermarkTest, TheFillIsMadeVisibleAndSolidBeforeItsColourAndTransparency) {
+    RunPass();
+    EXPECT_TRUE(InOrder({"Shape.Fill.Visible = true", "Shape.Fill.Solid"}));
+    EXPECT_TRUE(AllBefore("Shape.Fill.Solid", "Shape.Fill.ForeColor.RGB = "));
+    EXPECT_TRUE(AllBefore("Shape.Fill.Solid", "Shape.Fill.Transparency = "));
+}
+
+// With the aspect ratio locked Word keeps the WordArt's proportions whichever side is set, so
+// the side set last decides: the width, which is what the size rule computes.
+TEST_F(TextWatermarkTest, TheHeightIsSetBeforeTheWidthWithTheAspectRatioLocked) {
     settings.SizeMode = TextSize::Half;
-    settings.TextColor = 12632256;
     RunPass();
     // The fake's WordArt comes at 100 x 50: half the page's width is 300, so 150 high.
-    const std::vector<std::string> expected = {
-        "HeaderFooter.Range",
-        "HeaderFooter.Shapes",
-        "HeaderFooter.Shapes.AddTextEffect(0, 公司绝密, 宋体, 1, false, false, 0, 0, anchor "
-        "section1.header1)",
-        "Shape.Name = (Word's watermark name)",
-        "Shape.TextEffect.NormalizedHeight = false",
-        "Shape.Line.Visible = false",
-        "Shape.Fill.Visible = true",
-        "Shape.Fill.Solid",
-        "Shape.Fill.ForeColor.RGB = 12632256",
-        "Shape.Fill.Transparency = 0.5",
-        "Shape.Rotation = 315",
-        "Shape.LockAspectRatio = true",
-        "Shape.Width",
-        "Shape.Height",
-        "Shape.Height = 150",
-        "Shape.Width = 300",
-        "Shape.WrapFormat.AllowOverlap = true",
-        "Shape.WrapFormat.Side = 3",
-        "Shape.WrapFormat.Type = 3",
-        "Shape.RelativeHorizontalPosition = 0",
-        "Shape.RelativeVerticalPosition = 0",
-        "Shape.Left = -999995",
-        "Shape.Top = -999995",
-        "Shape.ZOrder(5)",
-    };
-    const int start = recorder.IndexOf("HeaderFooter.Range");
-    ASSERT_GE(start, 0);
-    std::vector<std::string> calls(recorder.Calls.begin() + start, recorder.Calls.end());
-    ASSERT_GT(calls.size(), 3u);
-    // Word's own name for a text watermark, with digits of its own.
-    const std::string prefix = "Shape.Name = PowerPlusWaterMarkObject";
-    ASSERT_EQ(calls[3].rfind(prefix, 0), 0u) << calls[3];
-    const std::string digits = calls[3].substr(prefix.size());
-    EXPECT_TRUE(digits.size() >= 8 && digits.find_first_not_of("0123456789") == std::string::npos)
-        << digits;
-    calls[3] = "Shape.Name = (Word's watermark name)";
-    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(ValuesSet("Shape.LockAspectRatio"), Strings{"true"});
+    EXPECT_EQ(ValuesSet("Shape.Height"), Strings{"150"});
+    EXPECT_EQ(ValuesSet("Shape.Width"), Strings{"300"});
+    EXPECT_TRUE(AllBefore("Shape.LockAspectRatio = true", "Shape.Height = "));
+    EXPECT_TRUE(AllBefore("Shape.Height = ", "Shape.Width = "));
+    ASSERT_EQ(Doc().HeaderShapes.size(), 1u);
+    EXPECT_FLOAT_EQ(Doc().HeaderShapes[0]->Width, 300);
+    EXPECT_FLOAT_EQ(Doc().HeaderShapes[0]->Height, 150);
 }
 
 struct SettingsCase {
@@ -65,7 +55,7 @@ struct SettingsCase {
     Layout layout;
     bool semiTransparent;
     std::uint32_t color;
-    std::vector<std::string> calls;
+    std::string rgb, transparency, rotation;  // the values the WordArt is given
     double width, height;
 };
 
@@ -74,40 +64,32 @@ TEST_F(TextWatermarkTest, SizeLayoutTransparencyAndColourFollowTheSettings) {
     // 2:1 box fits where its rotated box is 420 wide: 420 / (1.5 x sin 45).
     const double diagonal = 420 / (1.5 * std::sqrt(0.5));
     const SettingsCase cases[] = {
-        {0,
-         Layout::Diagonal,
-         true,
-         kButtonFaceColor,
-         {"Shape.Fill.ForeColor.RGB = 15", "Shape.Fill.Transparency = 0.5", "Shape.Rotation = 315"},
-         diagonal,
-         diagonal / 2},
-        {2,
-         Layout::Horizontal,
-         false,
-         255,
-         {"Shape.Fill.ForeColor.RGB = 255", "Shape.Fill.Transparency = 0", "Shape.Rotation = 0"},
-         150,
-         75},
-        {-1,
-         Layout::Diagonal,
-         true,
-         0x00FF8000,
-         {"Shape.Fill.ForeColor.RGB = 16744448"},
-         diagonal,
-         diagonal / 2},
-        {0, Layout::Horizontal, true, 0, {"Shape.Rotation = 0"}, 420, 210},
+        {1, Layout::Diagonal, true, 12632256, "12632256", "0.5", "315", 300, 150},
+        {0, Layout::Diagonal, true, kButtonFaceColor, "15", "0.5", "315", diagonal, diagonal / 2},
+        {2, Layout::Horizontal, false, 255, "255", "0", "0", 150, 75},
+        {-1, Layout::Diagonal, true, 0x00FF8000, "16744448", "0.5", "315", diagonal, diagonal / 2},
+        {0, Layout::Horizontal, true, 0, "0", "0.5", "0", 420, 210},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE("size mode " + std::to_string(c.sizeMode) + ", colour " +
+                     std::to_string(c.color));
         settings.SizeMode = static_cast<TextSize>(c.sizeMode);
         settings.Layout = c.layout;
         settings.SemiTransparent = c.semiTransparent;
         settings.TextColor = c.color;
         Doc().HeaderShapes.clear();
         RunPass();
-        EXPECT_TRUE(InOrder(c.calls)) << "size mode " << c.sizeMode;
+        EXPECT_EQ(ValuesSet("Shape.Fill.ForeColor.RGB"), Strings{c.rgb});
+        EXPECT_EQ(ValuesSet("Shape.Fill.Transparency"), Strings{c.transparency});
+        EXPECT_EQ(ValuesSet("Shape.Rotation"), Strings{c.rotation});
+        // What every text watermark gets: plain letters, filled, without an outline.
+        EXPECT_EQ(ValuesSet("Shape.TextEffect.NormalizedHeight"), Strings{"false"});
+        EXPECT_EQ(ValuesSet("Shape.Line.Visible"), Strings{"false"});
+        EXPECT_EQ(ValuesSet("Shape.Fill.Visible"), Strings{"true"});
+        EXPECT_EQ(recorder.CountOf("Shape.Fill.Solid"), 1);
         ASSERT_EQ(Doc().HeaderShapes.size(), 1u);
-        EXPECT_NEAR(Doc().HeaderShapes[0]->Width, c.width, 0.01) << "size mode " << c.sizeMode;
-        EXPECT_NEAR(Doc().HeaderShapes[0]->Height, c.height, 0.01) << "size mode " << c.sizeMode;
+        EXPECT_NEAR(Doc().HeaderShapes[0]->Width, c.width, 0.01);
+        EXPECT_NEAR(Doc().HeaderShapes[0]->Height, c.height, 0.01);
     }
 }
 

@@ -175,7 +175,7 @@ const std::vector<std::string>& WordDocument::HeaderFooterParts() {
         return *headerFooterParts_;
     const Relationships& relationships = package_->RelationshipsOf(mainPart_);
     std::vector<std::string> parts;
-    std::set<std::string> seen;
+    PartSet seen;
     for (pugi::xml_node sectPr : sections_) {
         for (pugi::xml_node child : sectPr.children()) {
             if (std::strcmp(child.name(), "w:headerReference") != 0 &&
@@ -186,7 +186,7 @@ const std::vector<std::string>& WordDocument::HeaderFooterParts() {
             if (target == nullptr)
                 continue;
             std::string part = relationships.TargetPart(*target);
-            if (package_->Has(part) && seen.insert(ToLowerAscii(part)).second) {
+            if (package_->Has(part) && seen.emplace(part).second) {
                 parts.push_back(std::move(part));
             }
         }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/package/part_name.h"
 
@@ -15,7 +14,7 @@ namespace {
 std::optional<std::string> SourceOfRelationshipsPart(const std::string& relsName) {
     const std::string folder = PartFolder(relsName);
     const std::string file = relsName.substr(folder.size());
-    if (!EndsWith(folder, "_rels/") || !EndsWith(ToLowerAscii(file), ".rels"))
+    if (!EndsWith(folder, "_rels/") || !EndsWithIgnoringAsciiCase(file, ".rels"))
         return std::nullopt;
     return folder.substr(0, folder.size() - 6) + file.substr(0, file.size() - 5);
 }
@@ -42,12 +41,16 @@ std::set<std::string> RelationshipIdsIn(pugi::xml_node subtree, const Relationsh
 
 void WordDocument::NoteReleasedIds(const std::string& sourcePart,
                                    const std::set<std::string>& ids) {
-    releasedIds_[sourcePart].insert(ids.begin(), ids.end());
+    auto found = releasedIds_.find(sourcePart);
+    if (found == releasedIds_.end())
+        found = releasedIds_.emplace(PartName(sourcePart), std::set<std::string>()).first;
+    found->second.insert(ids.begin(), ids.end());
 }
 
 void WordDocument::DropUnreferenced() {
     std::vector<std::string> candidates;
-    for (const auto& [source, ids] : releasedIds_) {
+    for (const auto& [sourceName, ids] : releasedIds_) {
+        const std::string& source = sourceName.Text();
         if (!package_->Has(source))
             continue;
         Relationships& relationships = package_->RelationshipsOf(source);
@@ -67,44 +70,51 @@ void WordDocument::DropUnreferenced() {
     if (candidates.empty())
         return;
 
-    // How many internal relationships of other parts lead to each part (by lower-case name),
-    // counted once over every relationships part present; a relationships part that goes
-    // takes its own off the count.
-    std::unordered_map<std::string, std::size_t> referrers;
-    std::set<std::string> counted;  // lower-case sources whose relationships are in the count
+    // How many internal relationships of other parts lead to each part, counted once over
+    // every relationships part present; a relationships part that goes takes its own off the
+    // count.
+    PartHashMap<std::size_t> referrers;
+    PartSet counted;  // sources whose relationships are in the count
     const auto forEachTarget = [&](const std::string& source, auto&& visit) {
         const Relationships& relationships = package_->RelationshipsOf(source);
-        const std::string lowerSource = ToLowerAscii(source);
         for (const Relationship& relationship : relationships.All()) {
             if (relationship.External)
                 continue;
             std::string target = relationships.TargetPart(relationship);
-            std::string lowerTarget = ToLowerAscii(target);
-            if (lowerTarget != lowerSource)
-                visit(std::move(target), lowerTarget);
+            if (!SamePart(target, source))
+                visit(std::move(target));
         }
     };
+    // The count of a target, made at zero the first time it is reached.
+    const auto referrersOf = [&](const std::string& target) -> std::size_t& {
+        auto found = referrers.find(target);
+        if (found == referrers.end())
+            found = referrers.emplace(PartName(target), 0).first;
+        return found->second;
+    };
     const auto uncount = [&](const std::string& source, std::vector<std::string>* reached) {
-        if (counted.erase(ToLowerAscii(source)) == 0)
+        const auto found = counted.find(source);
+        if (found == counted.end())
             return;
-        forEachTarget(source, [&](std::string target, const std::string& lower) {
-            --referrers[lower];
+        counted.erase(found);
+        forEachTarget(source, [&](std::string target) {
+            --referrersOf(target);
             if (reached != nullptr)
                 reached->push_back(std::move(target));
         });
     };
     for (const std::string& name : package_->PartNames()) {
         const auto source = SourceOfRelationshipsPart(name);
-        if (!source || !counted.insert(ToLowerAscii(*source)).second)
+        if (!source || !counted.emplace(*source).second)
             continue;
-        forEachTarget(*source, [&](std::string, const std::string& lower) { ++referrers[lower]; });
+        forEachTarget(*source, [&](const std::string& target) { ++referrersOf(target); });
     }
     while (!candidates.empty()) {
         const std::string part = candidates.back();
         candidates.pop_back();
         if (!package_->Has(part))
             continue;
-        const auto count = referrers.find(ToLowerAscii(part));
+        const auto count = referrers.find(part);
         if (count != referrers.end() && count->second > 0)
             continue;
         // The part goes with its relationships part; what only it reached becomes a candidate.

@@ -137,10 +137,12 @@ XmlPart* WordDocument::Settings() {
 }
 
 Story& WordDocument::StoryOf(const std::string& partName) {
-    auto& story = stories_[ToLowerAscii(partName)];
-    if (!story)
-        story = std::make_unique<Story>(*this, package_->Xml(partName));
-    return *story;
+    auto found = stories_.find(partName);
+    if (found == stories_.end())
+        found = stories_.emplace(PartName(partName), nullptr).first;
+    if (!found->second)
+        found->second = std::make_unique<Story>(*this, package_->Xml(partName));
+    return *found->second;
 }
 
 void WordDocument::RemoveBackground() {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -117,10 +116,10 @@ class WordDocument {
     std::optional<XmlPart*> settings_;
     std::optional<std::vector<std::string>> headerFooterParts_;  // until a header is made
     std::optional<std::vector<ShapeHandle>> headerFooterShapes_;
-    std::map<std::string, std::unique_ptr<Story>> stories_;  // by lower-case part name
+    PartMap<std::unique_ptr<Story>> stories_;
     std::optional<unsigned> maxDrawingId_;
     std::optional<unsigned> maxVmlShapeId_;
-    std::map<std::string, std::set<std::string>> releasedIds_;
+    PartMap<std::set<std::string>> releasedIds_;  // by source part
 };
 
 }  // namespace inkveil::engine

@@ -5,8 +5,15 @@
 namespace inkveil::engine {
 namespace {
 
-bool SameName(const char* a, const std::string& b) {
-    return ToLowerAscii(a) == ToLowerAscii(b);
+// Whether an Override's PartName ("/word/document.xml") names the part.
+bool Overrides(pugi::xml_node node, std::string_view partName) {
+    const std::string_view name = node.attribute("PartName").value();
+    return name.starts_with('/') && SamePart(name.substr(1), partName);
+}
+
+// Whether a Default is the one of the extension; extensions compare without regard to case.
+bool IsDefaultOf(pugi::xml_node fallback, std::string_view extension) {
+    return EqualsIgnoringAsciiCase(fallback.attribute("Extension").value(), extension);
 }
 
 }  // namespace
@@ -14,15 +21,14 @@ bool SameName(const char* a, const std::string& b) {
 ContentTypes::ContentTypes(std::string bytes) : xml_(kContentTypesPart, std::move(bytes)) {}
 
 std::string ContentTypes::TypeOf(const std::string& partName) const {
-    const std::string name = ContentTypeName(partName);
     for (pugi::xml_node node : xml_.Root().children("Override")) {
-        if (SameName(node.attribute("PartName").value(), name)) {
+        if (Overrides(node, partName)) {
             return node.attribute("ContentType").value();
         }
     }
     const std::string extension = PartExtension(partName);
     for (pugi::xml_node node : xml_.Root().children("Default")) {
-        if (SameName(node.attribute("Extension").value(), extension)) {
+        if (IsDefaultOf(node, extension)) {
             return node.attribute("ContentType").value();
         }
     }
@@ -31,7 +37,7 @@ std::string ContentTypes::TypeOf(const std::string& partName) const {
 
 void ContentTypes::EnsureDefault(const std::string& extension, const std::string& type) {
     for (pugi::xml_node node : xml_.Root().children("Default")) {
-        if (SameName(node.attribute("Extension").value(), extension))
+        if (IsDefaultOf(node, extension))
             return;
     }
     // Defaults come before the overrides, as Word writes them.
@@ -52,9 +58,8 @@ void ContentTypes::AddOverride(const std::string& partName, const std::string& t
 }
 
 void ContentTypes::RemoveOverride(const std::string& partName) {
-    const std::string name = ContentTypeName(partName);
     for (pugi::xml_node node : xml_.Root().children("Override")) {
-        if (SameName(node.attribute("PartName").value(), name)) {
+        if (Overrides(node, partName)) {
             xml_.Root().remove_child(node);
             xml_.MarkChanged();
             return;

@@ -28,10 +28,10 @@ std::unique_ptr<Package> Package::Open(const std::string& path) {
 }
 
 bool Package::Has(const std::string& partName) const {
-    const std::string lower = ToLowerAscii(partName);
-    if (dropped_.contains(lower))
+    if (dropped_.contains(partName))
         return false;
-    return archive_->Find(partName).has_value() || xml_.contains(lower) || binary_.contains(lower);
+    return archive_->Find(partName).has_value() || xml_.contains(partName) ||
+           binary_.contains(partName);
 }
 
 std::string Package::StoredName(const std::string& partName) const {
@@ -40,15 +40,14 @@ std::string Package::StoredName(const std::string& partName) const {
 }
 
 XmlPart& Package::Xml(const std::string& partName) {
-    const std::string lower = ToLowerAscii(partName);
-    auto found = xml_.find(lower);
-    if (found != xml_.end() && !dropped_.contains(lower))
+    auto found = xml_.find(partName);
+    if (found != xml_.end() && !dropped_.contains(partName))
         return *found->second;
     if (!Has(partName)) {
         throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
     }
     std::string bytes;
-    if (auto kept = inflated_.find(lower); kept != inflated_.end()) {
+    if (auto kept = inflated_.find(partName); kept != inflated_.end()) {
         bytes = std::move(kept->second);
         inflatedBytes_ -= bytes.size();
         inflated_.erase(kept);
@@ -57,7 +56,8 @@ XmlPart& Package::Xml(const std::string& partName) {
     }
     ParseBudgetScope budget(parseBudget_);
     auto part = std::make_unique<XmlPart>(StoredName(partName), std::move(bytes));
-    return *xml_.emplace(lower, std::move(part)).first->second;
+    PartName name(part->Name());
+    return *xml_.emplace(std::move(name), std::move(part)).first->second;
 }
 
 // What is kept of parts read but not parsed: headers and footers are read to find the ids in
@@ -66,56 +66,54 @@ constexpr std::size_t kMaxKeptPartBytes = 256 << 10;
 constexpr std::size_t kMaxKeptBytes = 8 << 20;
 
 std::string Package::StoredBytes(const std::string& partName) const {
-    const std::string lower = ToLowerAscii(partName);
     const auto index = archive_->Find(partName);
-    if (!index || dropped_.contains(lower)) {
+    if (!index || dropped_.contains(partName)) {
         throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
     }
-    if (const auto kept = inflated_.find(lower); kept != inflated_.end())
+    if (const auto kept = inflated_.find(partName); kept != inflated_.end())
         return kept->second;
     std::string bytes = archive_->Read(*index);
     if (bytes.size() <= kMaxKeptPartBytes && inflatedBytes_ + bytes.size() <= kMaxKeptBytes &&
-        !xml_.contains(lower)) {
+        !xml_.contains(partName)) {
         inflatedBytes_ += bytes.size();
-        inflated_.emplace(lower, bytes);
+        inflated_.emplace(PartName(archive_->EntryName(*index)), bytes);
     }
     return bytes;
 }
 
 bool Package::IsParsed(const std::string& partName) const {
-    return xml_.contains(ToLowerAscii(partName));
+    return xml_.contains(partName);
 }
 
 Relationships& Package::RelationshipsOf(const std::string& sourcePart) {
-    const std::string lower = ToLowerAscii(sourcePart);
-    auto found = rels_.find(lower);
+    auto found = rels_.find(sourcePart);
     if (found != rels_.end())
         return *found->second;
     const std::string relsName = RelationshipsPartOf(sourcePart);
     std::optional<std::string> bytes;
-    if (archive_->Find(relsName) && !dropped_.contains(ToLowerAscii(relsName))) {
+    if (archive_->Find(relsName) && !dropped_.contains(relsName)) {
         bytes = archive_->Read(*archive_->Find(relsName));
     }
     ParseBudgetScope budget(parseBudget_);
     auto relationships = std::make_unique<Relationships>(sourcePart, std::move(bytes));
-    return *rels_.emplace(lower, std::move(relationships)).first->second;
+    return *rels_.emplace(PartName(sourcePart), std::move(relationships)).first->second;
 }
 
 std::vector<std::string> Package::PartNames() const {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < archive_->EntryCount(); ++i) {
         const std::string& name = archive_->EntryName(i);
-        if (!name.empty() && name.back() != '/' && !dropped_.contains(ToLowerAscii(name))) {
+        if (!name.empty() && name.back() != '/' && !dropped_.contains(name)) {
             names.push_back(name);
         }
     }
     for (const auto& name : added_) {
-        if (!dropped_.contains(ToLowerAscii(name)))
+        if (!dropped_.contains(name))
             names.push_back(name);
     }
-    for (const auto& [lower, relationships] : rels_) {
+    for (const auto& [source, relationships] : rels_) {
         if (relationships->Exists() && !archive_->Find(relationships->PartName()) &&
-            !dropped_.contains(ToLowerAscii(relationships->PartName()))) {
+            !dropped_.contains(relationships->PartName())) {
             names.push_back(relationships->PartName());
         }
     }
@@ -123,26 +121,29 @@ std::vector<std::string> Package::PartNames() const {
 }
 
 XmlPart& Package::AddXml(const std::string& partName, std::string bytes, const std::string& type) {
-    const std::string lower = ToLowerAscii(partName);
-    dropped_.erase(lower);
+    Undrop(partName);
     auto part = std::make_unique<XmlPart>(partName, std::move(bytes));
     part->MarkChanged();
-    XmlPart& added = *(xml_[lower] = std::move(part));
+    XmlPart& added = *xml_.insert_or_assign(PartName(partName), std::move(part)).first->second;
     added_.push_back(partName);
     contentTypes_->AddOverride(partName, type);
     return added;
 }
 
 void Package::AddBinary(const std::string& partName, std::shared_ptr<const std::string> bytes) {
-    const std::string lower = ToLowerAscii(partName);
-    dropped_.erase(lower);
-    binary_[lower] = std::move(bytes);
+    Undrop(partName);
+    binary_.insert_or_assign(PartName(partName), std::move(bytes));
     added_.push_back(partName);
 }
 
+void Package::Undrop(std::string_view partName) {
+    if (const auto found = dropped_.find(partName); found != dropped_.end())
+        dropped_.erase(found);
+}
+
 void Package::Drop(const std::string& partName) {
-    dropped_.insert(ToLowerAscii(partName));
-    dropped_.insert(ToLowerAscii(RelationshipsPartOf(partName)));
+    dropped_.emplace(partName);
+    dropped_.emplace(RelationshipsPartOf(partName));
     contentTypes_->RemoveOverride(partName);
 }
 
@@ -224,17 +225,17 @@ void Package::SaveAndClose() {
             Closed.file_.reset();
         }
     } closing{*this};
-    for (const auto& [lower, relationships] : rels_) {
+    for (const auto& [source, relationships] : rels_) {
         if (relationships->Exists() && !archive_->Find(relationships->PartName())) {
             contentTypes_->EnsureDefault(
                 "rels", "application/vnd.openxmlformats-package.relationships+xml");
         }
     }
-    std::map<std::string, std::shared_ptr<const std::string>> rewritten;  // by lower name
+    PartMap<std::shared_ptr<const std::string>> rewritten;
     std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> serialized;
     const auto rewrite = [&](const std::string& name, std::string bytes) {
         auto shared = std::make_shared<const std::string>(std::move(bytes));
-        rewritten[ToLowerAscii(name)] = shared;
+        rewritten.insert_or_assign(PartName(name), shared);
         serialized.emplace_back(name, std::move(shared));
     };
     if (contentTypes_->Changed())
@@ -242,15 +243,15 @@ void Package::SaveAndClose() {
     // The package is closing: each parsed part goes as soon as it is written out, so that the
     // tree and buffer of a large part are not held beside its new bytes. A part changed only
     // in a few elements is its original bytes with those patched.
-    std::set<std::string> patched;                                        // by lower name
-    std::map<std::string, std::shared_ptr<const SplicedStream>> spliced;  // by lower name
-    for (auto& [lower, part] : xml_) {
+    PartSet patched;
+    PartMap<std::shared_ptr<const SplicedStream>> spliced;
+    for (auto& [name, part] : xml_) {
         if (part->Patchable()) {
             if (auto written = WritePatched(*part)) {
-                patched.insert(lower);
+                patched.insert(name);
                 if (written->Spliced) {
-                    spliced[lower] =
-                        std::make_shared<const SplicedStream>(std::move(*written->Spliced));
+                    spliced.insert_or_assign(
+                        name, std::make_shared<const SplicedStream>(std::move(*written->Spliced)));
                 } else {
                     rewrite(part->Name(), std::move(written->Bytes));
                 }
@@ -264,37 +265,36 @@ void Package::SaveAndClose() {
     }
     xml_.clear();
     inflated_.clear();
-    for (const auto& [lower, relationships] : rels_) {
+    for (const auto& [source, relationships] : rels_) {
         if (relationships->Changed()) {
             rewrite(relationships->PartName(), relationships->Serialize());
         }
     }
-    // Nothing is written that could not be read back: every part serialized anew is parsed
-    // again before the original is replaced.
+    // Nothing is written that could not be read back: every part serialized anew is checked
+    // (see CheckWrittenXml) before the original is replaced.
     for (const auto& [name, bytes] : serialized) {
-        if (patched.contains(ToLowerAscii(name)))
+        if (patched.contains(name))
             continue;  // checked as it was patched
         try {
-            XmlPart check(name, *bytes);
+            CheckWrittenXml(name, *bytes);
         } catch (const word::AutomationError& error) {
             throw word::AutomationError("保存前的检查发现修改后的文档部件无法重新读取（" +
                                         std::string(error.what()) +
                                         "），文档未保存，原文件未改动。");
         }
     }
-    for (const auto& [lower, bytes] : binary_)
-        rewritten[lower] = bytes;
+    for (const auto& [name, bytes] : binary_)
+        rewritten.insert_or_assign(name, bytes);
     // As in Word, closing an unchanged document with saving leaves its file alone.
     if (rewritten.empty() && spliced.empty() && added_.empty() && dropped_.empty())
         return;
 
     std::vector<OutputEntry> entries;
     for (const std::string& name : PartNames()) {
-        const std::string lower = ToLowerAscii(name);
-        const auto bytes = rewritten.find(lower);
+        const auto bytes = rewritten.find(name);
         if (bytes != rewritten.end()) {
             entries.push_back({name, std::nullopt, bytes->second, nullptr, 0, 0});
-        } else if (const auto stream = spliced.find(lower); stream != spliced.end()) {
+        } else if (const auto stream = spliced.find(name); stream != spliced.end()) {
             // The stream lives as long as the entries do.
             entries.push_back(
                 {name, std::nullopt, nullptr,

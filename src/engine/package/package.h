@@ -2,15 +2,14 @@
 // and writing it back in place.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/package/content_types.h"
 #include "engine/package/deflate_splice.h"
+#include "engine/package/part_name.h"
 #include "engine/package/relationships.h"
 #include "engine/package/zip_archive.h"
 #include "engine/xml/xml_part.h"
@@ -67,17 +66,18 @@ class Package {
         std::optional<SplicedStream> Spliced;
     };
     std::optional<Patched> WritePatched(XmlPart& part);
+    void Undrop(std::string_view partName);
 
     std::unique_ptr<platform::DocumentFile> file_;  // open and locked while the package is
     ParseBudget parseBudget_{kMaxParseMemoryBytes};
     std::unique_ptr<ZipArchive> archive_;  // reads file_
     std::unique_ptr<ContentTypes> contentTypes_;
-    std::map<std::string, std::unique_ptr<XmlPart>> xml_;               // by lower-case name
-    std::map<std::string, std::unique_ptr<Relationships>> rels_;        // by lower-case source name
-    std::map<std::string, std::shared_ptr<const std::string>> binary_;  // added, by lower name
-    std::vector<std::string> added_;                                    // names, in order
-    std::set<std::string> dropped_;                                     // lower-case names
-    mutable std::map<std::string, std::string> inflated_;  // read, not yet parsed, by lower name
+    PartMap<std::unique_ptr<XmlPart>> xml_;
+    PartMap<std::unique_ptr<Relationships>> rels_;        // by source part
+    PartMap<std::shared_ptr<const std::string>> binary_;  // added
+    std::vector<std::string> added_;                      // names, in order
+    PartSet dropped_;
+    mutable PartMap<std::string> inflated_;  // read, not yet parsed
     mutable std::size_t inflatedBytes_ = 0;
 };
 

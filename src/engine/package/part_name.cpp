@@ -1,9 +1,15 @@
 #include "engine/package/part_name.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace inkveil::engine {
 namespace {
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -37,11 +43,49 @@ std::string PercentDecoded(std::string_view text) {
 
 std::string ToLowerAscii(std::string_view text) {
     std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : out)
+        c = LowerAscii(c);
     return out;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() &&
+           EqualsIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
+}
+
+PartName::PartName(std::string written)
+    : text_(std::move(written)), key_(ToLowerAscii(text_)), hash_(PartNameHash(key_)) {}
+
+std::size_t PartNameHash(std::string_view name) {
+    // FNV-1a over the lower-case bytes: the same for a name in any case, with no key made.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(LowerAscii(c));
+        hash *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+std::strong_ordering ComparePartNames(std::string_view a, std::string_view b) {
+    // As std::string orders the keys: by unsigned bytes, then by length.
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(LowerAscii(a[i]));
+        const auto y = static_cast<unsigned char>(LowerAscii(b[i]));
+        if (x != y)
+            return x <=> y;
+    }
+    return a.size() <=> b.size();
 }
 
 bool EndsWith(std::string_view text, std::string_view end) {
@@ -122,11 +166,12 @@ bool ClimbsOutOfPackage(std::string_view sourcePart, std::string_view target) {
 }
 
 bool IsPackageBookkeeping(std::string_view partName) {
-    const std::string lower = ToLowerAscii(partName);
-    if (lower == "[content_types].xml")
+    if (SamePart(partName, "[Content_Types].xml"))
         return true;
-    const std::string folder = PartFolder(lower);
-    return (folder == "_rels/" || EndsWith(folder, "/_rels/")) && EndsWith(lower, ".rels");
+    const std::string folder = PartFolder(partName);
+    return (EqualsIgnoringAsciiCase(folder, "_rels/") ||
+            EndsWithIgnoringAsciiCase(folder, "/_rels/")) &&
+           EndsWithIgnoringAsciiCase(partName, ".rels");
 }
 
 std::string RelativeTarget(std::string_view sourcePart, std::string_view targetPart) {

@@ -1,14 +1,92 @@
 // Part names of an Open Packaging Conventions package. Inside the engine a part is named by its
 // zip entry name ("word/document.xml", no leading slash); the package itself is "".
+//
+// Part names compare without regard to ASCII case ("Word/Media/Image1.PNG" is the part
+// "word/media/image1.png" names), yet each entry is written back under the name it was read
+// with. A PartName keeps both: the name as written, and its key (lower-case), made once.
 #pragma once
 
+#include <compare>
+#include <cstddef>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace inkveil::engine {
 
 std::string ToLowerAscii(std::string_view text);
 bool EndsWith(std::string_view text, std::string_view end);
+
+// Whether two texts are equal but for the case of ASCII letters; no copy is made.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end);
+
+// Whether two part names name the same part.
+inline bool SamePart(std::string_view a, std::string_view b) {
+    return EqualsIgnoringAsciiCase(a, b);
+}
+
+class PartName {
+  public:
+    PartName() = default;
+    explicit PartName(std::string written);
+
+    // The name as written in the package.
+    const std::string& Text() const { return text_; }
+    // What it compares by: the name in lower case.
+    const std::string& Key() const { return key_; }
+    std::size_t Hash() const { return hash_; }
+
+    friend bool operator==(const PartName& a, const PartName& b) { return a.key_ == b.key_; }
+    friend std::strong_ordering operator<=>(const PartName& a, const PartName& b) {
+        return a.key_ <=> b.key_;
+    }
+
+  private:
+    std::string text_;
+    std::string key_;
+    std::size_t hash_ = 0;
+};
+
+// The hash of a part name's key, from the name in any case.
+std::size_t PartNameHash(std::string_view name);
+// The order of part names' keys, from the names in any case.
+std::strong_ordering ComparePartNames(std::string_view a, std::string_view b);
+
+// Containers keyed by PartName are searched with a name as it comes (std::string_view), as
+// PartName's order and hash would have it, without making its key.
+struct PartNameLess {
+    using is_transparent = void;
+    bool operator()(const PartName& a, const PartName& b) const { return a < b; }
+    bool operator()(const PartName& a, std::string_view b) const {
+        return ComparePartNames(a.Key(), b) < 0;
+    }
+    bool operator()(std::string_view a, const PartName& b) const {
+        return ComparePartNames(a, b.Key()) < 0;
+    }
+};
+
+struct PartNameHasher {
+    using is_transparent = void;
+    std::size_t operator()(const PartName& name) const { return name.Hash(); }
+    std::size_t operator()(std::string_view name) const { return PartNameHash(name); }
+};
+
+struct PartNameEqual {
+    using is_transparent = void;
+    bool operator()(const PartName& a, const PartName& b) const { return a == b; }
+    bool operator()(const PartName& a, std::string_view b) const { return SamePart(a.Key(), b); }
+    bool operator()(std::string_view a, const PartName& b) const { return SamePart(a, b.Key()); }
+};
+
+using PartSet = std::set<PartName, PartNameLess>;
+template <class T>
+using PartMap = std::map<PartName, T, PartNameLess>;
+template <class T>
+using PartHashMap = std::unordered_map<PartName, T, PartNameHasher, PartNameEqual>;
 
 // The folder of a part, with its trailing slash ("word/" for "word/document.xml").
 std::string PartFolder(std::string_view partName);

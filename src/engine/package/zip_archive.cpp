@@ -8,7 +8,6 @@
 #include <climits>
 #include <filesystem>
 #include <system_error>
-#include <unordered_map>
 
 #include "engine/package/compound_file.h"
 #include "engine/package/part_name.h"
@@ -45,7 +44,7 @@ void CheckSignature(const platform::DocumentFile& file) {
         const auto has = [&](const char* name) {
             // Stream names compare without regard to case, as the compound file format has it.
             return std::any_of(names->begin(), names->end(), [&](const std::string& n) {
-                return ToLowerAscii(n) == ToLowerAscii(name);
+                return EqualsIgnoringAsciiCase(n, name);
             });
         };
         if (has("EncryptionInfo")) {
@@ -107,11 +106,9 @@ constexpr std::uint64_t kSlackFloor = 1 << 20;
 
 }  // namespace
 
-ZipArchive::ZipArchive(const platform::DocumentFile& file, std::vector<ZipEntryLayout> entries)
-    : file_(file), entries_(std::move(entries)) {
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        byLowerName_.emplace(ToLowerAscii(entries_[i].Name), i);
-}
+ZipArchive::ZipArchive(const platform::DocumentFile& file, std::vector<ZipEntryLayout> entries,
+                       PartHashMap<std::size_t> byName)
+    : file_(file), entries_(std::move(entries)), byName_(std::move(byName)) {}
 
 ZipArchive::~ZipArchive() {
     if (decompressor_ != nullptr)
@@ -127,29 +124,32 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const platform::DocumentFile& file)
         Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
     if (!layout.Fault.empty())
         Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致：" + layout.Fault + "）。");
-    std::unordered_map<std::string, const std::string*> byLowerName;
-    for (const ZipEntryLayout& entry : layout.Entries) {
+    PartHashMap<std::size_t> byName;
+    byName.reserve(layout.Entries.size());
+    for (std::size_t i = 0; i < layout.Entries.size(); ++i) {
+        const ZipEntryLayout& entry = layout.Entries[i];
         if (!IsAllowedEntryName(entry.Name)) {
             Fail("文档的压缩包中有部件名称不合规范的条目“" + entry.Name +
                  "”（空的、以 / 开头或含有 . 与 .. 段），不是有效的 Word 文档，已拒绝处理。");
         }
         // Part names compare without regard to case: two entries that differ only in case
         // would be one part, and one of them would be lost at save.
-        const auto [known, added] = byLowerName.emplace(ToLowerAscii(entry.Name), &entry.Name);
+        const auto [known, added] = byName.emplace(PartName(entry.Name), i);
         if (!added) {
-            Fail("文档的压缩包中有只差大小写的同名部件 /" + *known->second + " 与 /" + entry.Name +
-                 "，不是有效的 Word 文档，已拒绝处理。");
+            Fail("文档的压缩包中有只差大小写的同名部件 /" + known->first.Text() + " 与 /" +
+                 entry.Name + "，不是有效的 Word 文档，已拒绝处理。");
         }
         // Copied as stored, an encrypted entry would lose what makes it readable.
         if (entry.Flags & (kFlagEncrypted | kFlagStrongEncryption))
             Fail("文档部件 /" + entry.Name + " 已加密，内置引擎无法处理该文档。");
     }
-    return std::unique_ptr<ZipArchive>(new ZipArchive(file, std::move(layout.Entries)));
+    return std::unique_ptr<ZipArchive>(
+        new ZipArchive(file, std::move(layout.Entries), std::move(byName)));
 }
 
 std::optional<std::size_t> ZipArchive::Find(std::string_view name) const {
-    const auto found = byLowerName_.find(ToLowerAscii(name));
-    if (found == byLowerName_.end())
+    const auto found = byName_.find(name);
+    if (found == byName_.end())
         return std::nullopt;
     return found->second;
 }

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/package/part_name.h"
 #include "engine/package/zip_layout.h"
 
 struct libdeflate_decompressor;
@@ -62,14 +62,15 @@ class ZipArchive {
                     const std::function<void(const char* data, std::size_t size)>& write) const;
 
   private:
-    ZipArchive(const platform::DocumentFile& file, std::vector<ZipEntryLayout> entries);
+    ZipArchive(const platform::DocumentFile& file, std::vector<ZipEntryLayout> entries,
+               PartHashMap<std::size_t> byName);
     bool ReadAt(std::uint64_t offset, char* data, std::size_t size) const;
     void Inflate(std::size_t index, std::string& bytes, std::size_t extra) const;
 
     const platform::DocumentFile& file_;
     std::vector<ZipEntryLayout> entries_;
-    mutable std::uint64_t inflated_ = 0;  // by Read, against kMaxDocumentBytes
-    std::unordered_map<std::string, std::size_t> byLowerName_;
+    mutable std::uint64_t inflated_ = 0;                       // by Read, against kMaxDocumentBytes
+    PartHashMap<std::size_t> byName_;                          // entry indexes
     mutable libdeflate_decompressor* decompressor_ = nullptr;  // made on the first inflate
 };
 

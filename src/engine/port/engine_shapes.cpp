@@ -61,7 +61,7 @@ class StoryShapes : public word::Shapes {
         std::string id;
         for (const Relationship& relationship : relationships.All()) {
             if (!relationship.External && TransitionalType(relationship.Type) == ooxml::kRelImage &&
-                ToLowerAscii(relationships.TargetPart(relationship)) == ToLowerAscii(media)) {
+                SamePart(relationships.TargetPart(relationship), media)) {
                 id = relationship.Id;
             }
         }

@@ -135,30 +135,20 @@ std::optional<std::string> EnginePrefixOf(const std::string& uri) {
     return std::string(found->second);
 }
 
-void PrefixMapping::Normalize(pugi::xml_document& document, const std::string& partName,
-                              bool declarationsBeyondRoot) {
-    const pugi::xml_node root = document.document_element();
-    const auto refuse = [&](const std::string& what) {
-        throw word::AutomationError("文档部件 /" + partName + " 的 XML 命名空间前缀" + what +
-                                    "，内置引擎无法安全处理。");
-    };
-    std::map<std::string, std::string> bound;  // prefix -> namespace
-    const auto collect = [&](pugi::xml_node element) {
-        for (pugi::xml_attribute attribute : element.attributes()) {
-            const auto declared = DeclaredPrefix(attribute.name());
-            if (!declared)
-                continue;
-            const auto [at, added] = bound.emplace(std::string(*declared), attribute.value());
-            if (!added && at->second != attribute.value())
-                refuse("“" + at->first + "”在不同位置代表不同的命名空间");
-        }
-    };
-    if (declarationsBeyondRoot) {
-        ForEachElement(root, collect);
-    } else {
-        collect(root);
-    }
+namespace {
 
+// What the engine renames for a part's bindings (every prefix it declares -> its namespace).
+struct Renaming {
+    std::map<std::string, std::string> ToEngine, ToOwn;
+    std::set<std::string> Taken;
+    bool Identity = true;
+};
+
+// Refuses (through refuse) bindings that could not be written back as they were: one of the
+// engine's namespaces bound to several prefixes.
+template <typename Refuse>
+Renaming PlanRenaming(const std::map<std::string, std::string>& bound, const Refuse& refuse) {
+    Renaming plan;
     // Most parts bind each namespace the engine knows to the engine's prefix and no other
     // namespace to one of the engine's prefixes: every prefix is then its own, and the maps
     // below would only say so.
@@ -167,7 +157,7 @@ void PrefixMapping::Normalize(pugi::xml_document& document, const std::string& p
         return known ? *known == binding.first : !IsEnginePrefix(binding.first);
     });
     if (ownEverywhere)
-        return;
+        return plan;
 
     // The engine's prefix for each of the part's: the namespace's when the engine knows it; a
     // fresh one when the part binds one of the engine's prefixes to a namespace it does not
@@ -177,47 +167,117 @@ void PrefixMapping::Normalize(pugi::xml_document& document, const std::string& p
         const auto known = EnginePrefixOf(uri);
         defaultTaken = defaultTaken || (known && known->empty() && !prefix.empty());
     }
-    std::map<std::string, std::string> toEngine;
-    std::set<std::string> taken;
     for (const auto& [prefix, uri] : bound)
-        taken.insert(prefix);
+        plan.Taken.insert(prefix);
     const auto fresh = [&](const std::string& base) {
         for (int n = 1;; ++n) {
             std::string candidate = (base.empty() ? "ns" : base) + "_" + std::to_string(n);
-            if (!taken.contains(candidate) && !IsEnginePrefix(candidate)) {
-                taken.insert(candidate);
+            if (!plan.Taken.contains(candidate) && !IsEnginePrefix(candidate)) {
+                plan.Taken.insert(candidate);
                 return candidate;
             }
         }
     };
     for (const auto& [prefix, uri] : bound) {
         if (const auto known = EnginePrefixOf(uri)) {
-            toEngine[prefix] = *known;
+            plan.ToEngine[prefix] = *known;
         } else if (IsEnginePrefix(prefix) && (!prefix.empty() || defaultTaken)) {
-            toEngine[prefix] = fresh(prefix);
+            plan.ToEngine[prefix] = fresh(prefix);
         } else {
-            toEngine[prefix] = prefix;
+            plan.ToEngine[prefix] = prefix;
         }
     }
-    std::map<std::string, std::string> toOwn;
-    bool identity = true;
-    for (const auto& [own, engine] : toEngine) {
-        if (!toOwn.emplace(engine, own).second) {
-            refuse("“" + toOwn[engine] + "”与“" + own + "”代表同一个命名空间");
+    for (const auto& [own, engine] : plan.ToEngine) {
+        if (!plan.ToOwn.emplace(engine, own).second) {
+            refuse("“" + plan.ToOwn[engine] + "”与“" + own + "”代表同一个命名空间");
         }
-        identity = identity && own == engine;
+        plan.Identity = plan.Identity && own == engine;
     }
-    if (identity)
+    return plan;
+}
+
+[[noreturn]] void RefusePrefixes(const std::string& partName, const std::string& what) {
+    throw word::AutomationError("文档部件 /" + partName + " 的 XML 命名空间前缀" + what +
+                                "，内置引擎无法安全处理。");
+}
+
+}  // namespace
+
+namespace {
+
+// The declarations of the last part on this thread found to need no renaming: the headers and
+// footers of one document, and the documents of one producer, mostly declare the same
+// namespaces the same way, and comparing them costs less than working out the renaming again.
+thread_local std::vector<std::pair<std::string, std::string>> lastOwn;
+
+bool SameAsLastOwn(const Declarations& declared) {
+    return std::equal(declared.begin(), declared.end(), lastOwn.begin(), lastOwn.end(),
+                      [](const auto& found, const auto& own) {
+                          return found.first == own.first && found.second == own.second;
+                      });
+}
+
+void RememberOwn(const Declarations& declared) {
+    lastOwn.assign(declared.begin(), declared.end());
+}
+
+// The declarations as one binding per prefix; refuses a prefix bound to several namespaces.
+std::map<std::string, std::string> Bindings(const Declarations& declared,
+                                            const std::string& partName) {
+    std::map<std::string, std::string> bound;  // prefix -> namespace
+    for (const auto& [prefix, uri] : declared) {
+        const auto [at, added] = bound.emplace(std::string(prefix), std::string(uri));
+        if (!added && at->second != uri)
+            RefusePrefixes(partName, "“" + at->first + "”在不同位置代表不同的命名空间");
+    }
+    return bound;
+}
+
+}  // namespace
+
+void CheckPrefixBindings(const Declarations& declared, const std::string& partName) {
+    if (SameAsLastOwn(declared))
         return;
+    const Renaming plan = PlanRenaming(Bindings(declared, partName), [&](const std::string& what) {
+        RefusePrefixes(partName, what);
+    });
+    if (plan.Identity)
+        RememberOwn(declared);
+}
+
+void PrefixMapping::Normalize(pugi::xml_document& document, const std::string& partName,
+                              bool declarationsBeyondRoot) {
+    const pugi::xml_node root = document.document_element();
+    Declarations declared;
+    const auto collect = [&](pugi::xml_node element) {
+        for (pugi::xml_attribute attribute : element.attributes()) {
+            if (const auto prefix = DeclaredPrefix(attribute.name()))
+                declared.emplace_back(*prefix, attribute.value());
+        }
+    };
+    if (declarationsBeyondRoot) {
+        ForEachElement(root, collect);
+    } else {
+        collect(root);
+    }
+    if (SameAsLastOwn(declared))
+        return;
+    Renaming plan = PlanRenaming(Bindings(declared, partName),
+                                 [&](const std::string& what) { RefusePrefixes(partName, what); });
+    if (plan.Identity)
+        RememberOwn(declared);
+    if (plan.Identity)
+        return;
+    const auto& toEngine = plan.ToEngine;
     Rename(root, [&](std::string_view prefix) -> std::optional<std::string> {
         const auto found = toEngine.find(std::string(prefix));
         if (found == toEngine.end() || found->second == prefix)
             return std::nullopt;
         return found->second;
     });
-    toOwn_ = std::move(toOwn);
-    toEngine_ = std::move(toEngine);
-    ownPrefixes_ = std::move(taken);
+    toOwn_ = std::move(plan.ToOwn);
+    toEngine_ = std::move(plan.ToEngine);
+    ownPrefixes_ = std::move(plan.Taken);
 }
 
 std::string PrefixMapping::EnginePrefix(const std::string& own) const {

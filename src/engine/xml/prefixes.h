@@ -10,6 +10,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -18,6 +21,14 @@ namespace inkveil::engine {
 // The prefix the engine uses for a namespace ("" for none), when it uses one. Strict Open XML
 // namespaces have the prefix of their transitional counterpart.
 std::optional<std::string> EnginePrefixOf(const std::string& uri);
+
+// A part's namespace declarations in document order: the prefix ("" for the default
+// namespace) and the namespace, as the part holds them.
+using Declarations = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// Throws word::AutomationError naming partName, as Normalize does, when a part with these
+// declarations could not be written back as it is.
+void CheckPrefixBindings(const Declarations& declared, const std::string& partName);
 
 class PrefixMapping {
   public:

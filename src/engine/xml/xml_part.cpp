@@ -1,6 +1,7 @@
 #include "engine/xml/xml_part.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,7 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata |
 
 // The end of a document type declaration starting at "<!DOCTYPE": its internal subset may hold
 // declarations, comments and quoted literals with ">" in them.
-std::size_t DoctypeEnd(const std::string& bytes, std::size_t at) {
+std::size_t DoctypeEnd(std::string_view bytes, std::size_t at) {
     int depth = 0;
     for (std::size_t i = at + 9; i < bytes.size(); ++i) {
         const char c = bytes[i];
@@ -24,10 +25,10 @@ std::size_t DoctypeEnd(const std::string& bytes, std::size_t at) {
             i = bytes.find(c, i + 1);
         } else if (bytes.compare(i, 4, "<!--") == 0) {
             i = bytes.find("-->", i + 4);
-            i = i == std::string::npos ? i : i + 2;
+            i = i == std::string_view::npos ? i : i + 2;
         } else if (bytes.compare(i, 2, "<?") == 0) {
             i = bytes.find("?>", i + 2);
-            i = i == std::string::npos ? i : i + 1;
+            i = i == std::string_view::npos ? i : i + 1;
         } else if (c == '[') {
             ++depth;
         } else if (c == ']') {
@@ -35,14 +36,14 @@ std::size_t DoctypeEnd(const std::string& bytes, std::size_t at) {
         } else if (c == '>' && depth <= 0) {
             return i + 1;
         }
-        if (i == std::string::npos)
+        if (i == std::string_view::npos)
             break;
     }
-    return std::string::npos;
+    return std::string_view::npos;
 }
 
 // The length of everything before the root element's "<".
-std::size_t PrologLength(const std::string& bytes) {
+std::size_t PrologLength(std::string_view bytes) {
     std::size_t at = 0;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         at = 3;
@@ -52,17 +53,17 @@ std::size_t PrologLength(const std::string& bytes) {
             ++at;
         } else if (bytes.compare(at, 4, "<!--") == 0) {
             const auto end = bytes.find("-->", at + 4);
-            if (end == std::string::npos)
+            if (end == std::string_view::npos)
                 return bytes.size();
             at = end + 3;
         } else if (bytes.compare(at, 9, "<!DOCTYPE") == 0) {
             const auto end = DoctypeEnd(bytes, at);
-            if (end == std::string::npos)
+            if (end == std::string_view::npos)
                 return bytes.size();
             at = end;
         } else if (bytes.compare(at, 2, "<?") == 0 || bytes.compare(at, 2, "<!") == 0) {
             const auto end = bytes.find('>', at + 2);
-            if (end == std::string::npos)
+            if (end == std::string_view::npos)
                 return bytes.size();
             at = end + 1;
         } else {
@@ -111,11 +112,23 @@ std::size_t ElementDepth(pugi::xml_node root, std::size_t limit) {
     return deepest;
 }
 
+// Whether the text after an "&" starts a reference the part may hold: one of the five entities
+// of XML itself or a character reference.
+bool IsPredefinedReference(std::string_view rest) {
+    static constexpr std::string_view kPredefined[] = {"lt;", "gt;", "amp;", "apos;", "quot;"};
+    if (!rest.empty() && rest[0] == '#')
+        return true;
+    for (std::string_view name : kPredefined) {
+        if (rest.substr(0, name.size()) == name)
+            return true;
+    }
+    return false;
+}
+
 // An entity reference other than the five of XML itself and character references: one that a
 // document type declaration defines (or leaves undefined). The parser would keep it as text
 // and the part would be written back with "&amp;" in its place.
 bool UsesDeclaredEntities(const std::string& bytes, std::size_t from) {
-    static constexpr std::string_view kPredefined[] = {"lt;", "gt;", "amp;", "apos;", "quot;"};
     // Comments, CDATA sections and processing instructions hold "&" as it is.
     static constexpr std::string_view kVerbatim[][2] = {
         {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
@@ -149,14 +162,8 @@ bool UsesDeclaredEntities(const std::string& bytes, std::size_t from) {
             lt = text.find('<', end);
             continue;
         }
-        const std::string_view rest = text.substr(amp + 1, 5);
-        if (rest.empty() || rest[0] != '#') {
-            bool predefined = false;
-            for (std::string_view name : kPredefined)
-                predefined = predefined || rest.substr(0, name.size()) == name;
-            if (!predefined)
-                return true;
-        }
+        if (!IsPredefinedReference(text.substr(amp + 1, 5)))
+            return true;
         amp = text.find('&', amp + 1);
     }
     return false;
@@ -408,6 +415,210 @@ std::string XmlPart::Serialize() const {
     prefixes_.Restore(own);
     print(own);
     return out;
+}
+
+namespace {
+
+// Names as the parser takes them: every byte of a multi-byte UTF-8 character counts as a letter.
+constexpr unsigned char kNameStart = 1, kNameChar = 2;
+constexpr auto kNameClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start =
+            c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        const bool inside = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        classes[c] = (start ? kNameStart : 0) | (inside ? kNameChar : 0);
+    }
+    return classes;
+}();
+
+bool IsNameStart(char c) {
+    return kNameClasses[static_cast<unsigned char>(c)] & kNameStart;
+}
+
+bool IsNameChar(char c) {
+    return kNameClasses[static_cast<unsigned char>(c)] & kNameChar;
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// One pass over written bytes: each tag, attribute, reference and section in turn, open
+// elements on a stack of names that point into the bytes.
+class WrittenXmlCheck {
+  public:
+    WrittenXmlCheck(const std::string& partName, std::string_view bytes)
+        : name_(partName), bytes_(bytes) {
+        open_.reserve(64);
+        declared_.reserve(32);
+    }
+
+    void Run() {
+        at_ = PrologLength(bytes_);
+        bool rootSeen = false;
+        while (at_ < bytes_.size()) {
+            if (bytes_[at_] != '<') {
+                const std::size_t lt = std::min(bytes_.find('<', at_), bytes_.size());
+                References(at_, lt);
+                at_ = lt;
+                continue;
+            }
+            const char next = at_ + 1 < bytes_.size() ? bytes_[at_ + 1] : '\0';
+            if (next == '/') {
+                EndTag();
+            } else if (next == '!' && Starts("<!--")) {
+                Skip(4, "-->", pugi::status_bad_comment);
+            } else if (next == '!' && !open_.empty() && Starts("<![CDATA[")) {
+                Skip(9, "]]>", pugi::status_bad_cdata);
+            } else if (next == '?') {
+                Skip(2, "?>", pugi::status_bad_pi);
+            } else if (!rootSeen && !IsNameStart(next)) {
+                Fail(pugi::status_no_document_element);
+            } else {
+                StartTag();
+                rootSeen = true;
+            }
+        }
+        if (!rootSeen)
+            Fail(pugi::status_no_document_element);
+        if (!open_.empty())
+            Fail(pugi::status_end_element_mismatch);
+        CheckPrefixBindings(declared_, name_);
+    }
+
+  private:
+    [[noreturn]] void Fail(pugi::xml_parse_status status) const {
+        throw word::AutomationError("文档部件 /" + name_ + " 不是格式正确的 XML（第 " +
+                                    std::to_string(at_) + " 字节附近" + ParseFault(status) +
+                                    "），文档可能已损坏。");
+    }
+
+    bool Starts(std::string_view what) const { return bytes_.substr(at_, what.size()) == what; }
+
+    // Past a section that opens with open bytes and ends with close.
+    void Skip(std::size_t open, std::string_view close, pugi::xml_parse_status fault) {
+        const std::size_t end = bytes_.find(close, at_ + open);
+        if (end == std::string_view::npos)
+            Fail(fault);
+        at_ = end + close.size();
+    }
+
+    void Spaces() {
+        while (at_ < bytes_.size() && IsSpace(bytes_[at_]))
+            ++at_;
+    }
+
+    std::string_view Name(pugi::xml_parse_status fault) {
+        const std::size_t start = at_;
+        if (at_ >= bytes_.size() || !IsNameStart(bytes_[at_]))
+            Fail(fault);
+        while (at_ < bytes_.size() && IsNameChar(bytes_[at_]))
+            ++at_;
+        return bytes_.substr(start, at_ - start);
+    }
+
+    // The references of text or an attribute's value from..to: as the constructor refuses
+    // entities a document type would define.
+    void References(std::size_t from, std::size_t to) const {
+        const std::string_view range = bytes_.substr(from, to - from);
+        for (std::size_t amp = range.find('&'); amp != std::string_view::npos;
+             amp = range.find('&', amp + 1)) {
+            if (!IsPredefinedReference(range.substr(amp + 1, 5))) {
+                throw word::AutomationError(
+                    "文档部件 /" + name_ +
+                    " 引用了文档类型定义（DOCTYPE）中的实体，内置引擎无法安全处理。");
+            }
+        }
+    }
+
+    void StartTag() {
+        ++at_;
+        open_.push_back(Name(pugi::status_bad_start_element));
+        if (open_.size() > kMaxElementDepth) {
+            throw word::AutomationError("文档部件 /" + name_ + " 的 XML 元素嵌套超过 " +
+                                        std::to_string(kMaxElementDepth) +
+                                        " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
+        }
+        for (;;) {
+            const std::size_t before = at_;
+            Spaces();
+            if (at_ >= bytes_.size())
+                Fail(pugi::status_bad_start_element);
+            if (bytes_[at_] == '>') {
+                ++at_;
+                return;
+            }
+            if (bytes_[at_] == '/') {
+                if (at_ + 1 >= bytes_.size() || bytes_[at_ + 1] != '>')
+                    Fail(pugi::status_bad_start_element);
+                at_ += 2;
+                open_.pop_back();
+                return;
+            }
+            // Attributes stand apart from the name and from each other.
+            if (at_ == before)
+                Fail(pugi::status_bad_attribute);
+            Attribute();
+        }
+    }
+
+    void Attribute() {
+        const std::string_view name = Name(pugi::status_bad_attribute);
+        Spaces();
+        if (at_ >= bytes_.size() || bytes_[at_] != '=')
+            Fail(pugi::status_bad_attribute);
+        ++at_;
+        Spaces();
+        if (at_ >= bytes_.size() || (bytes_[at_] != '"' && bytes_[at_] != '\''))
+            Fail(pugi::status_bad_attribute);
+        const std::size_t end = bytes_.find(bytes_[at_], at_ + 1);
+        if (end == std::string_view::npos)
+            Fail(pugi::status_bad_attribute);
+        const std::string_view value = bytes_.substr(at_ + 1, end - at_ - 1);
+        References(at_ + 1, end);
+        at_ = end + 1;
+        if (name == "xmlns") {
+            declared_.emplace_back(std::string_view(), value);
+        } else if (name.substr(0, 6) == "xmlns:") {
+            declared_.emplace_back(name.substr(6), value);
+        }
+    }
+
+    void EndTag() {
+        at_ += 2;
+        const std::string_view name = Name(pugi::status_bad_end_element);
+        Spaces();
+        if (at_ >= bytes_.size() || bytes_[at_] != '>')
+            Fail(pugi::status_bad_end_element);
+        if (open_.empty() || open_.back() != name)
+            Fail(pugi::status_end_element_mismatch);
+        open_.pop_back();
+        ++at_;
+    }
+
+    const std::string& name_;
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+    std::vector<std::string_view> open_;
+    Declarations declared_;  // as written
+};
+
+}  // namespace
+
+// A part written anew must read back before it replaces the original, and parsing it again
+// into a tree (and renaming its prefixes) cost as much as reading it did. The printer builds
+// each tag from the tree itself, so what it could get wrong is structure, not characters:
+// names the engine set that are not names, tags that do not pair, a section left open,
+// entities, nesting, and namespace bindings the prefixes' renaming back made inconsistent.
+// These are what the constructor refuses, and what this pass checks, without building a tree
+// (the prolog is the original's bytes, read before). Values are compared as written: the
+// printer escapes the same value the same way, and none of the engine's namespaces holds a
+// character it escapes. The parser accepts more than XML does (any byte of a multi-byte
+// character in a name, unchecked characters in text), and so does this pass: it refuses
+// nothing that the constructor would read.
+void CheckWrittenXml(const std::string& partName, std::string_view bytes) {
+    WrittenXmlCheck(partName, bytes).Run();
 }
 
 }  // namespace inkveil::engine

@@ -9,6 +9,7 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/xml/prefixes.h"
@@ -127,5 +128,11 @@ class XmlPart {
     std::vector<pugi::xml_node> changedElements_;  // each marked once, in order
     std::string addedDeclarations_;                // on the root, as they are written
 };
+
+// Checks that bytes written by Serialize read back as the constructor reads them, without
+// building a tree: throws word::AutomationError naming partName, as the constructor would,
+// when they would not (see the comment at its definition for what it checks and why that is
+// enough).
+void CheckWrittenXml(const std::string& partName, std::string_view bytes);
 
 }  // namespace inkveil::engine

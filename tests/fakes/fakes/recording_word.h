@@ -27,6 +27,11 @@ struct FakeShape {
     // The header the shape is anchored in, "section<N>.header<K>" with the section whose header
     // it is (not one that links to it); empty for the others, which no header range holds.
     std::string Header;
+    // As Word does: with the aspect ratio locked, setting one side scales the other with it, and
+    // ScaleWidth and ScaleHeight relative to the original size scale both sides from it.
+    bool AspectRatioLocked = false;
+    float OriginalWidth = 0;  // the size the shape was inserted at
+    float OriginalHeight = 0;
 };
 using ShapeList = std::vector<std::shared_ptr<FakeShape>>;
 
