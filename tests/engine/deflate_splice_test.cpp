@@ -46,7 +46,8 @@ std::string Text(std::size_t size, const std::vector<double>& sections) {
 std::string Deflate(const std::string& text, int level, std::size_t flushEvery = 0) {
     z_stream out{};
     EXPECT_EQ(deflateInit2(&out, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string packed(deflateBound(&out, text.size()) + text.size() / 100 + 1024, '\0');
+    std::string packed(
+        deflateBound(&out, static_cast<uLong>(text.size())) + text.size() / 100 + 1024, '\0');
     out.next_out = reinterpret_cast<Bytef*>(packed.data());
     out.avail_out = static_cast<uInt>(packed.size());
     std::size_t at = 0;

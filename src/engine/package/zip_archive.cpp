@@ -2,6 +2,9 @@
 
 #include <bzlib.h>
 #include <libdeflate.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -103,6 +106,20 @@ constexpr std::uint16_t kMethodDeflated = 8;
 constexpr std::uint16_t kMethodBzip2 = 12;
 constexpr std::size_t kCopyPiece = 1 << 20;
 constexpr std::uint64_t kSlackFloor = 1 << 20;
+
+// A large part's memory is asked for in huge pages where the system gives them on request:
+// the first write of tens of megabytes then takes a few page faults instead of thousands.
+void AdviseHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
+#ifdef __linux__
+    constexpr std::uintptr_t kHuge = 2 << 20;
+    if (size < 2 * kHuge)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 }  // namespace
 
@@ -222,6 +239,7 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
     if (bytes.capacity() < size + extra) {
         bytes = std::string();  // freed before the larger one is taken
         bytes.reserve(static_cast<std::size_t>(size + extra));
+        AdviseHugePages(bytes.data(), bytes.capacity());
     }
     if (entry.Method == kMethodStored) {
         bytes.assign(static_cast<std::size_t>(size), '\0');
