@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,6 +182,40 @@ TEST(MainPartPatchTest, OnlyTheFirstSectionsPropertiesAndTheRootChange) {
     EXPECT_TRUE(sectPr.child("w:pgSz")) << properties;
     // ... and everything after them as it was: the other sections, comments, references.
 
+    ExpectReadsBackWithWatermarks(path, 3, 2);
+}
+
+// A large main part keeps its stored deflate stream but for the blocks around the change:
+// the saved stream ends as the stored one did, and the part is its original bytes with the
+// first section's properties patched.
+TEST(MainPartPatchTest, ALargeMainPartKeepsItsStoredStreamButAroundTheChange) {
+    ScratchFolder folder;
+    std::string original = MainPart(true);
+    std::string filler;
+    std::uint32_t state = 1;
+    while (filler.size() < (2u << 20)) {
+        filler += "<w:p><w:r><w:t>";
+        for (int w = 0; w < 30; ++w) {
+            state = state * 1664525u + 1013904223u;
+            filler += std::to_string(state >> 20) + ' ';
+        }
+        filler += "</w:t></w:r></w:p>\r\n";
+    }
+    const std::size_t sectEnd = original.find("</w:sectPr>") + 11;
+    original.insert(original.find("  <w:p><w:pPr><w:sectPr xmlns:r"), filler);
+    const std::string path = WriteDocument(folder, original);
+    const std::string stored = StoredEntry(path, "word/document.xml");
+    AddWordArt(path);
+
+    const std::string spliced = StoredEntry(path, "word/document.xml");
+    ASSERT_GT(stored.size(), 1000u);
+    EXPECT_EQ(spliced.substr(spliced.size() - stored.size() / 2), stored.substr(stored.size() / 2));
+    const std::string main = ReadZip(path).at("word/document.xml");
+    const std::string tail = original.substr(sectEnd);
+    ASSERT_GT(main.size(), tail.size());
+    EXPECT_TRUE(main.substr(main.size() - tail.size()) == tail);
+    EXPECT_NE(main.find("<w:sectPr w:rsidR=\"00A1\"><w:headerReference w:type=\"default\""),
+              std::string::npos);
     ExpectReadsBackWithWatermarks(path, 3, 2);
 }
 
