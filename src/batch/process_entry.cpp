@@ -8,6 +8,7 @@
 #include "batch/batch_run.h"
 #include "platform/file_attributes.h"
 #include "platform/paths.h"
+#include "platform/utf8.h"
 #include "watermark/document_batch.h"
 #include "watermark/document_pass.h"
 
@@ -27,7 +28,7 @@ std::size_t FirstCharacters(const std::string& text, std::size_t n) {
     std::size_t at = 0;
     for (std::size_t count = 0; count < n && at < text.size(); ++count) {
         ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+        while (at < text.size() && platform::IsUtf8Continuation(text[at])) {
             ++at;
         }
     }
@@ -41,9 +42,8 @@ std::optional<std::string> OwnerFileBeside(const std::string& path) {
     const std::string name = path.substr(folder.size());
     const auto dot = name.find_last_of('.');
     const std::string stem = name.substr(0, dot);
-    const auto characters = std::count_if(stem.begin(), stem.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    });
+    const auto characters = std::count_if(stem.begin(), stem.end(),
+                                          [](char c) { return !platform::IsUtf8Continuation(c); });
     std::vector<std::string> candidates{"~$" + name};
     if (characters >= 7) {
         candidates.push_back("~$" + name.substr(FirstCharacters(name, characters == 7 ? 1 : 2)));

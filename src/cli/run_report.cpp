@@ -5,6 +5,7 @@
 
 #include "batch/processing_log.h"
 #include "cli/utf8_path.h"
+#include "platform/utf8.h"
 
 namespace inkveil::cli {
 namespace {
@@ -17,8 +18,7 @@ constexpr std::size_t kShownNameLength = 40;  // characters, so the line fits on
 std::string ShortName(const std::string& name) {
     std::size_t characters = 0;
     for (std::size_t at = name.size(); at > 0; --at) {
-        const auto byte = static_cast<unsigned char>(name[at - 1]);
-        if ((byte & 0xC0) != 0x80 && ++characters == kShownNameLength) {
+        if (!platform::IsUtf8Continuation(name[at - 1]) && ++characters == kShownNameLength) {
             return at > 1 ? "…" + name.substr(at - 1) : name;
         }
     }

@@ -53,7 +53,7 @@ std::u32string DecodeUtf8(std::string_view utf8) {
         char32_t c = length == 1 ? lead : lead & (0x7F >> length);
         for (int k = 1; valid && k < length; ++k) {
             const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            valid = (next & 0xC0) == 0x80;
+            valid = IsUtf8Continuation(static_cast<char>(next));
             c = (c << 6) | (next & 0x3F);
         }
         valid = valid && c >= kMinimum[length] && c <= 0x10FFFF && !IsSurrogate(c);

@@ -11,6 +11,12 @@ namespace inkveil::platform {
 // Appends c as UTF-8; a surrogate or a value above U+10FFFF, which UTF-8 cannot carry, as U+FFFD.
 void AppendUtf8(std::string& out, char32_t c);
 
+// Whether the byte continues a character rather than beginning one: text is cut only before a
+// byte that does not.
+constexpr bool IsUtf8Continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 // The code points of utf8; each byte that does not begin a well-formed sequence (overlong, a
 // surrogate, above U+10FFFF, cut short) becomes one U+FFFD and decoding goes on after it.
 std::u32string DecodeUtf8(std::string_view utf8);

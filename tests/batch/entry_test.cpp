@@ -10,6 +10,7 @@
 #include "batch/batch_run.h"
 #include "fakes/recording_word.h"
 #include "platform/paths.h"
+#include "platform/utf8.h"
 #include "scratch_folder.h"
 
 namespace inkveil::testing {
@@ -21,7 +22,7 @@ class EntryTest : public ::testing::Test, public InstanceSource {
   protected:
     word::Application& ForNextDocument() override {
         for (const auto& [path, document] : recorder.Documents) {
-            writableWhenTaken[path] |= (fs::status(FromUtf8(path)).permissions() &
+            writableWhenTaken[path] |= (fs::status(platform::PathFromUtf8(path)).permissions() &
                                         fs::perms::owner_write) != fs::perms::none;
         }
         if (failInstance)
@@ -63,13 +64,13 @@ TEST_F(EntryTest, AReadOnlyDocumentIsWritableWhileProcessedAndReadOnlyAgainAfter
     recorder.Documents[failed];
     recorder.FailAt("Document.Close(true)", "磁盘已满");
     for (const std::string& path : {failed, saved}) {
-        fs::permissions(FromUtf8(path), readOnly);
+        fs::permissions(platform::PathFromUtf8(path), readOnly);
     }
     EXPECT_TRUE(Process(failed));
     EXPECT_FALSE(Process(saved));
     for (const std::string& path : {failed, saved}) {
         EXPECT_TRUE(writableWhenTaken[path]) << path;
-        EXPECT_EQ(fs::status(FromUtf8(path)).permissions(), readOnly) << path;
+        EXPECT_EQ(fs::status(platform::PathFromUtf8(path)).permissions(), readOnly) << path;
     }
     EXPECT_TRUE(recorder.Documents[saved].Saved);
 }
@@ -154,10 +155,11 @@ TEST_F(EntryTest, APatternThatMatchesNothingResolvesToTheFolderAndFails) {
 TEST_F(EntryTest, AMatchingPatternUnlocksTheResolvedFile) {
     const std::string real = folder.Write("ü.docx");
     recorder.Documents[real];
-    fs::permissions(FromUtf8(real), fs::perms::owner_read);
+    fs::permissions(platform::PathFromUtf8(real), fs::perms::owner_read);
     EXPECT_FALSE(Process(folder.Path("?.docx")));
     EXPECT_TRUE(writableWhenTaken[real]);
-    EXPECT_EQ(fs::status(FromUtf8(real)).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(fs::status(platform::PathFromUtf8(real)).permissions() & fs::perms::owner_write,
+              fs::perms::none);
 }
 
 }  // namespace

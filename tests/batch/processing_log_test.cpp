@@ -3,6 +3,7 @@
 #include "batch/processing_log.h"
 #include "fakes/local_time.h"
 #include "platform/code_page.h"
+#include "platform/utf8.h"
 #include "scratch_folder.h"
 
 namespace inkveil::testing {
@@ -47,7 +48,7 @@ TEST(ProcessingLog, AFailureToWriteIsSwallowed) {
     EXPECT_NO_THROW(log.WriteLog(folder.Path("missing/x.log"), "/d/1.docx", "一"));
     EXPECT_NO_THROW(log.WriteLog(folder.Path(), "/d/1.docx", "一"));  // a folder
     EXPECT_NO_THROW(log.WriteLog("", "/d/1.docx", "一"));
-    EXPECT_FALSE(std::filesystem::exists(FromUtf8(folder.Path("missing"))));
+    EXPECT_FALSE(std::filesystem::exists(platform::PathFromUtf8(folder.Path("missing"))));
 }
 
 TEST(ProcessingLog, LogPathProblemNamesWhyNoLineCouldBeWritten) {
@@ -56,7 +57,7 @@ TEST(ProcessingLog, LogPathProblemNamesWhyNoLineCouldBeWritten) {
     EXPECT_EQ(LogPathProblem(folder.Path()), "这是一个文件夹，不是文件");
     // A writable place: a missing file is not left behind, an existing one is not changed.
     EXPECT_EQ(LogPathProblem(folder.Path("新.log")), std::nullopt);
-    EXPECT_FALSE(std::filesystem::exists(FromUtf8(folder.Path("新.log"))));
+    EXPECT_FALSE(std::filesystem::exists(platform::PathFromUtf8(folder.Path("新.log"))));
     const std::string earlier = folder.Write("earlier.log", "old line\r\n");
     EXPECT_EQ(LogPathProblem(earlier), std::nullopt);
     EXPECT_EQ(ReadFile(earlier), "old line\r\n");

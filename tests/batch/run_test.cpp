@@ -4,6 +4,7 @@
 #include "fakes/local_time.h"
 #include "fakes/recording_word.h"
 #include "platform/code_page.h"
+#include "platform/utf8.h"
 #include "recording_view.h"
 #include "scratch_folder.h"
 
@@ -90,7 +91,7 @@ TEST_F(RunTest, ConfiguresOneInstanceThenOpensAppliesAndSavesEachDocument) {
     };
     EXPECT_EQ(view.Shown, shown);
     // A run without failures creates no log and offers nothing.
-    EXPECT_FALSE(std::filesystem::exists(FromUtf8(request.settings.LogPath)));
+    EXPECT_FALSE(std::filesystem::exists(platform::PathFromUtf8(request.settings.LogPath)));
 }
 
 TEST_F(RunTest, AFailingDocumentIsLoggedLeftUnsavedAndTheRunGoesOn) {
@@ -143,7 +144,7 @@ TEST_F(RunTest, ALogThatCannotBeWrittenStillGivesTheOffer) {
     recorder.FailAt("Background.Fill.Visible = false", "失败");
     request.settings.LogPath = folder.Path("no such folder/Inkveil.log");
     Run(entries);
-    EXPECT_FALSE(std::filesystem::exists(FromUtf8(folder.Path("no such folder"))));
+    EXPECT_FALSE(std::filesystem::exists(platform::PathFromUtf8(folder.Path("no such folder"))));
     EXPECT_NE(std::find(view.Shown.begin(), view.Shown.end(),
                         "question: 日志文件记录了处理过程中发生的异常，\r\n是否查看日志文件？"),
               view.Shown.end());

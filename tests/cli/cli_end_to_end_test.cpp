@@ -113,7 +113,7 @@ TEST(CliEndToEnd, RefusedRunsSayWhyTouchNothingAndExitWith2) {
     ScratchFolder scratch;
     const fs::path doc = scratch / "doc.docx";
     CopySample(kLetter, doc);
-    const std::string before = ReadBytes(doc);
+    const std::string before = ReadFile(doc);
     const std::string logo = (SamplesFolder() / "logo.png").string();
     struct Case {
         std::vector<std::string> Args;
@@ -145,7 +145,7 @@ TEST(CliEndToEnd, RefusedRunsSayWhyTouchNothingAndExitWith2) {
         EXPECT_EQ(run.Status, 2) << c.Message;
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
         EXPECT_EQ(run.Out, "") << c.Message;
-        EXPECT_EQ(ReadBytes(doc), before) << c.Message;
+        EXPECT_EQ(ReadFile(doc), before) << c.Message;
         EXPECT_FALSE(fs::exists(scratch / "x.log"));
     }
 }
@@ -162,7 +162,7 @@ TEST(CliEndToEnd, FailingDocumentsAreLoggedInListOrderWhateverTheJobs) {
     const auto prepare = [&] {
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (std::find(broken.begin(), broken.end(), i) != broken.end()) {
-                WriteBytes(scratch / names[i], "not a document, only text");
+                WriteFile(scratch / names[i], "not a document, only text");
             } else {
                 CopySample(kLetter, scratch / names[i]);
             }
@@ -182,12 +182,12 @@ TEST(CliEndToEnd, FailingDocumentsAreLoggedInListOrderWhateverTheJobs) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             const bool isBroken = std::find(broken.begin(), broken.end(), i) != broken.end();
             if (isBroken) {
-                EXPECT_EQ(ReadBytes(scratch / names[i]), "not a document, only text");
+                EXPECT_EQ(ReadFile(scratch / names[i]), "not a document, only text");
             } else {
                 EXPECT_NE(Headers(scratch / names[i]).find(kMark), std::string::npos) << i;
             }
         }
-        logs.push_back(Lines(ReadBytes(scratch / "run.log")));
+        logs.push_back(Lines(ReadFile(scratch / "run.log")));
         reported.push_back(Lines(run.Err));
     }
     ASSERT_EQ(logs[0].size(), broken.size());
@@ -218,7 +218,7 @@ TEST(CliEndToEnd, AnOverDeepDocumentIsLoggedAndTheOthersOfItsFolderAreProcessed)
     ASSERT_NE(at, std::string::npos);
     body.insert(at + 8, nested);
     ReplacePart(folder / "deep.docx", "word/document.xml", body);
-    const std::string deepBefore = ReadBytes(folder / "deep.docx");
+    const std::string deepBefore = ReadFile(folder / "deep.docx");
 
     const CliRun run =
         RunInkveil({"text", kMark, "-j", "4", "--log", "run.log", "folder"}, scratch.Path());
@@ -226,8 +226,8 @@ TEST(CliEndToEnd, AnOverDeepDocumentIsLoggedAndTheOthersOfItsFolderAreProcessed)
     EXPECT_NE(run.Out.find("共 4 个文档：成功 3 个，失败 1 个"), std::string::npos) << run.Out;
     for (const char* name : {"a.docx", "b.docx", "c.docx"})
         EXPECT_NE(Headers(folder / name).find(kMark), std::string::npos) << name;
-    EXPECT_EQ(ReadBytes(folder / "deep.docx"), deepBefore);
-    const std::vector<std::string> log = Lines(ReadBytes(scratch / "run.log"));
+    EXPECT_EQ(ReadFile(folder / "deep.docx"), deepBefore);
+    const std::vector<std::string> log = Lines(ReadFile(scratch / "run.log"));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(log[0].starts_with("处理" + (folder / "deep.docx").string() + "处错："));
     EXPECT_NE(log[0].find("嵌套超过 1000 层"), std::string::npos) << log[0];
@@ -286,7 +286,7 @@ TEST(CliEndToEnd, ABombOfManyPartsIsRefusedWithinTheMemoryBound) {
     ScratchFolder scratch;
     MakeHeaderBomb(scratch / "folder/bomb.docx");
     CopySample(kLetter, scratch / "folder/letter.docx");
-    const std::string bombBefore = ReadBytes(scratch / "folder/bomb.docx");
+    const std::string bombBefore = ReadFile(scratch / "folder/bomb.docx");
     const struct {
         std::vector<std::string> Args;
         std::string Description;
@@ -299,7 +299,7 @@ TEST(CliEndToEnd, ABombOfManyPartsIsRefusedWithinTheMemoryBound) {
         EXPECT_EQ(run.Status, 1) << run.Err;
         EXPECT_NE(run.Err.find(c.Description), std::string::npos) << run.Err;
         EXPECT_NE(run.Out.find("共 2 个文档：成功 1 个，失败 1 个"), std::string::npos) << run.Out;
-        EXPECT_EQ(ReadBytes(scratch / "folder/bomb.docx"), bombBefore);
+        EXPECT_EQ(ReadFile(scratch / "folder/bomb.docx"), bombBefore);
         if (kMeasuresMemory) {
             EXPECT_LT(run.PeakMemoryKib, 1L << 20) << "KiB, more than the 1 GiB bound";
         }
@@ -318,7 +318,7 @@ TEST(CliEndToEnd, OutputFolderMirrorsTheTreeAndLeavesOriginalsAlone) {
                     fs::perm_options::remove);
     std::vector<std::pair<fs::path, std::string>> originals;
     for (const char* name : {"src/a.docx", "src/sub/b.docx", "other/c.docx", "other2/a.docx"}) {
-        originals.emplace_back(scratch / name, ReadBytes(scratch / name));
+        originals.emplace_back(scratch / name, ReadFile(scratch / name));
     }
 
     CliRun run =
@@ -327,7 +327,7 @@ TEST(CliEndToEnd, OutputFolderMirrorsTheTreeAndLeavesOriginalsAlone) {
     EXPECT_EQ(run.Status, 1) << "other2/a.docx clashes with src/a.docx";
     EXPECT_NE(run.Err.find((scratch / "other2/a.docx").string()), std::string::npos) << run.Err;
     for (const auto& [path, bytes] : originals) {
-        EXPECT_EQ(ReadBytes(path), bytes) << path;
+        EXPECT_EQ(ReadFile(path), bytes) << path;
     }
     EXPECT_EQ(fs::status(scratch / "src/sub/b.docx").permissions() & fs::perms::owner_write,
               fs::perms::none);
@@ -338,11 +338,11 @@ TEST(CliEndToEnd, OutputFolderMirrorsTheTreeAndLeavesOriginalsAlone) {
         << "out/a.docx is the copy of src/a.docx, not of other2/a.docx";
 
     // A second run never replaces what the first one wrote.
-    const std::string written = ReadBytes(scratch / "out/c.docx");
+    const std::string written = ReadFile(scratch / "out/c.docx");
     run = RunInkveil({"remove", "other/c.docx", "--output", "out"}, scratch.Path());
     EXPECT_EQ(run.Status, 1);
     EXPECT_NE(run.Err.find("输出文件已存在"), std::string::npos) << run.Err;
-    EXPECT_EQ(ReadBytes(scratch / "out/c.docx"), written);
+    EXPECT_EQ(ReadFile(scratch / "out/c.docx"), written);
 }
 
 TEST(CliEndToEnd, DryRunListsAndTouchesNothing) {
@@ -352,7 +352,7 @@ TEST(CliEndToEnd, DryRunListsAndTouchesNothing) {
     // The results of an earlier run into an output folder inside the tree are no sources.
     CopySample(kLetter, scratch / "docs/out/a.docx");
     const auto stamp = fs::last_write_time(scratch / "docs/a.docx");
-    const std::string bytes = ReadBytes(scratch / "docs/a.docx");
+    const std::string bytes = ReadFile(scratch / "docs/a.docx");
 
     const CliRun run = RunInkveil(
         {"text", kMark, "--dry-run", "-r", "docs", "--log", "run.log", "--output", "docs/out"},
@@ -364,7 +364,7 @@ TEST(CliEndToEnd, DryRunListsAndTouchesNothing) {
         (scratch / "docs/sub/b.docx").string() + "\t" + (scratch / "docs/out/sub/b.docx").string() +
             "\t内置引擎"};
     EXPECT_EQ(OutputLines(run.Out), expected);
-    EXPECT_EQ(ReadBytes(scratch / "docs/a.docx"), bytes);
+    EXPECT_EQ(ReadFile(scratch / "docs/a.docx"), bytes);
     EXPECT_EQ(fs::last_write_time(scratch / "docs/a.docx"), stamp);
     EXPECT_FALSE(fs::exists(scratch / "docs/out/sub"));
     EXPECT_FALSE(fs::exists(scratch / "run.log"));
@@ -429,11 +429,11 @@ TEST(CliEndToEnd, TwoRunsAtOnceNeverLoseEachOthersWork) {
 
 TEST(CliEndToEnd, ANameWithALineBreakCannotForgeALogLine) {
     ScratchFolder scratch;
-    WriteBytes(scratch / "a\n2026/1/1 0:00:00\t处理b.docx", "not a document");
+    WriteFile(scratch / "a\n2026/1/1 0:00:00\t处理b.docx", "not a document");
     const CliRun run = RunInkveil({"remove", "--log", "run.log", "a\n2026/1/1 0:00:00\t处理b.docx"},
                                   scratch.Path());
     EXPECT_EQ(run.Status, 1) << run.Err;
-    const std::string log = ReadBytes(scratch / "run.log");
+    const std::string log = ReadFile(scratch / "run.log");
     EXPECT_EQ(Occurrences(log, "\n"), 1) << log;
     EXPECT_NE(log.find("a\\n2026/1/1 0:00:00\\t处理b.docx处错："), std::string::npos) << log;
 }
@@ -443,10 +443,10 @@ TEST(CliEndToEnd, ANameWithALineBreakCannotForgeALogLine) {
 // half written.
 TEST(CliEndToEnd, TemporaryFilesOfAKilledRunAreRemovedByTheNextRun) {
     ScratchFolder scratch;
-    const std::string original = ReadBytes(SamplesFolder() / kReport);
+    const std::string original = ReadFile(SamplesFolder() / kReport);
     constexpr int kCount = 400;
     for (int i = 0; i < kCount; ++i) {
-        WriteBytes(scratch / ("docs/" + std::to_string(i) + ".docx"), original);
+        WriteFile(scratch / ("docs/" + std::to_string(i) + ".docx"), original);
     }
     const auto temporaryFiles = [&] {
         std::vector<fs::path> found;
@@ -479,7 +479,7 @@ TEST(CliEndToEnd, TemporaryFilesOfAKilledRunAreRemovedByTheNextRun) {
 TEST(CliEndToEnd, APathTooLongForTheSystemIsLoggedNotPassedBy) {
     ScratchFolder scratch;
     CopySample(kLetter, scratch / "top/near.docx");
-    const std::string document = ReadBytes(SamplesFolder() / kLetter);
+    const std::string document = ReadFile(SamplesFolder() / kLetter);
     // Folders of 200 characters, reached relative to each other, as deep as leaves room for a
     // name: there a document whose path is one byte beyond the limit, and a folder too deep.
     int folder = open((scratch / "top").c_str(), O_RDONLY | O_DIRECTORY);
@@ -511,7 +511,7 @@ TEST(CliEndToEnd, APathTooLongForTheSystemIsLoggedNotPassedBy) {
     const CliRun run = RunInkveil({"text", kMark, "--log", "run.log", "-r", "top"}, scratch.Path());
     EXPECT_EQ(run.Status, 1) << run.Err;
     EXPECT_NE(run.Out.find("共 3 个文档：成功 1 个，失败 2 个"), std::string::npos) << run.Out;
-    const std::vector<std::string> lines = Lines(ReadBytes(scratch / "run.log"));
+    const std::vector<std::string> lines = Lines(ReadFile(scratch / "run.log"));
     ASSERT_EQ(lines.size(), 2u);
     for (const std::string& line : lines) {
         EXPECT_NE(line.find("过长"), std::string::npos) << line;
@@ -525,7 +525,7 @@ TEST(CliEndToEnd, FoldersAddTheirDocumentsFlatOrWithSubfolders) {
     CopySample(kLetter, scratch / "docs/a.docx");
     CopySample(kLetter, scratch / "docs/B.DOCX");
     CopySample(kLetter, scratch / "docs/~$old.docx");
-    WriteBytes(scratch / "docs/notes.txt", "notes");
+    WriteFile(scratch / "docs/notes.txt", "notes");
     CopySample(kLetter, scratch / "docs/sub/f.docx");
     const std::string a = (scratch / "docs/a.docx").string();
     const std::string b = (scratch / "docs/B.DOCX").string();
@@ -559,15 +559,15 @@ TEST(CliEndToEnd, FoldersAddTheirDocumentsFlatOrWithSubfolders) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(run.Out.find("共 3 个文档"), std::string::npos) << run.Out;
     EXPECT_NE(Headers(scratch / "docs/sub/f.docx").find(kMark), std::string::npos);
-    EXPECT_EQ(ReadBytes(scratch / "docs/~$old.docx"), ReadBytes(SamplesFolder() / kLetter));
+    EXPECT_EQ(ReadFile(scratch / "docs/~$old.docx"), ReadFile(SamplesFolder() / kLetter));
 }
 
 TEST(CliEndToEnd, InterruptedRunFinishesTheDocumentsUnderWayAndLeavesTheRest) {
     ScratchFolder scratch;
-    const std::string original = ReadBytes(SamplesFolder() / kReport);
+    const std::string original = ReadFile(SamplesFolder() / kReport);
     constexpr int kCount = 1500;
     for (int i = 0; i < kCount; ++i) {
-        WriteBytes(scratch / ("docs/" + std::to_string(i) + ".docx"), original);
+        WriteFile(scratch / ("docs/" + std::to_string(i) + ".docx"), original);
     }
     // A save renames its new file over the document, which changes the folder.
     const auto untouched = fs::last_write_time(scratch / "docs");
@@ -580,7 +580,7 @@ TEST(CliEndToEnd, InterruptedRunFinishesTheDocumentsUnderWayAndLeavesTheRest) {
     int files = 0;
     for (const auto& entry : fs::directory_iterator(scratch / "docs")) {
         ++files;
-        if (ReadBytes(entry.path()) != original) {
+        if (ReadFile(entry.path()) != original) {
             EXPECT_NE(Headers(entry.path()).find(kMark), std::string::npos) << entry.path();
             ++processed;
         }

@@ -10,8 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -79,8 +77,8 @@ CliRun RunInkveil(const std::vector<std::string>& args, const fs::path& folder,
     }
     CliRun run;
     run.Status = ExitStatus(child, &run.PeakMemoryKib);
-    run.Out = ReadBytes(out);
-    run.Err = ReadBytes(err);
+    run.Out = ReadFile(out);
+    run.Err = ReadFile(err);
     fs::remove(out);
     fs::remove(err);
     return run;
@@ -103,7 +101,7 @@ CliRun RunInkveilOnTerminal(const std::vector<std::string>& args, const fs::path
     }
     close(terminal);
     run.Status = ExitStatus(child);
-    run.Out = ReadBytes(out);
+    run.Out = ReadFile(out);
     fs::remove(out);
     return run;
 }
@@ -115,18 +113,6 @@ fs::path SamplesFolder() {
 void CopySample(const std::string& sample, const fs::path& target) {
     fs::create_directories(target.parent_path());
     fs::copy_file(SamplesFolder() / sample, target, fs::copy_options::overwrite_existing);
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 namespace {

@@ -28,15 +28,14 @@ CliRun RunInkveil(const std::vector<std::string>& args, const std::filesystem::p
 CliRun RunInkveilOnTerminal(const std::vector<std::string>& args,
                             const std::filesystem::path& folder);
 
+using inkveil::testing::ReadFile;
 using inkveil::testing::ScratchFolder;
+using inkveil::testing::WriteFile;
 
 // The bundled sample documents and pictures.
 std::filesystem::path SamplesFolder();
 // Copies a sample document to target, making its folders.
 void CopySample(const std::string& sample, const std::filesystem::path& target);
-
-std::string ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // The text of the package's parts whose names start with prefix, joined.
 std::string PartsText(const std::filesystem::path& docx, const std::string& prefix);

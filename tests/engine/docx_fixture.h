@@ -15,6 +15,7 @@ namespace inkveil::engine::testing {
 
 using inkveil::testing::ReadFile;
 using inkveil::testing::ScratchFolder;
+using inkveil::testing::WriteFile;
 
 // Namespace declarations of a WordprocessingML root element, as Word writes them.
 extern const char* const kWordNamespaces;

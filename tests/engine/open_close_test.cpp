@@ -21,10 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using inkveil::testing::CompoundFile;
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 void Put32(std::string& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<char>(v >> (8 * i));
@@ -63,7 +59,7 @@ std::function<void(const std::string&)> EditedDocx(
         DocxBuilder().Body("<w:p><w:r><w:t>正文</w:t></w:r></w:p>").Write(path);
         std::string bytes = ReadFile(path);
         edit(bytes, ZipRecords(bytes));
-        WriteBytes(path, bytes);
+        WriteFile(path, bytes);
     };
 }
 
@@ -113,27 +109,27 @@ INSTANTIATE_TEST_SUITE_P(
     Refused, BadInputTest,
     ::testing::Values(
         BadInput{"missing", [](const std::string&) {}, "找不到文件"},
-        BadInput{"empty", [](const std::string& p) { WriteBytes(p, ""); }, "空的"},
-        BadInput{"text", [](const std::string& p) { WriteBytes(p, "plain text, no zip"); },
+        BadInput{"empty", [](const std::string& p) { WriteFile(p, ""); }, "空的"},
+        BadInput{"text", [](const std::string& p) { WriteFile(p, "plain text, no zip"); },
                  "不是 ZIP"},
         BadInput{"truncated",
                  [](const std::string& p) {
                      const std::string whole = ValidDocx(p);
-                     WriteBytes(p, whole.substr(0, whole.size() / 2));
+                     WriteFile(p, whole.substr(0, whole.size() / 2));
                  },
                  "损坏或不完整"},
         BadInput{"legacy doc",
-                 [](const std::string& p) { WriteBytes(p, CompoundFile("WordDocument")); },
+                 [](const std::string& p) { WriteFile(p, CompoundFile("WordDocument")); },
                  "97-2003"},
         BadInput{"encrypted",
-                 [](const std::string& p) { WriteBytes(p, CompoundFile("EncryptionInfo")); },
+                 [](const std::string& p) { WriteFile(p, CompoundFile("EncryptionInfo")); },
                  "已加密"},
         // Stream names compare without regard to case.
         BadInput{"legacy doc in capitals",
-                 [](const std::string& p) { WriteBytes(p, CompoundFile("WORDDOCUMENT")); },
+                 [](const std::string& p) { WriteFile(p, CompoundFile("WORDDOCUMENT")); },
                  "97-2003"},
         BadInput{"encrypted in lower case",
-                 [](const std::string& p) { WriteBytes(p, CompoundFile("encryptioninfo")); },
+                 [](const std::string& p) { WriteFile(p, CompoundFile("encryptioninfo")); },
                  "已加密"},
         // The archive's own records disagree on what reading an entry relies on.
         BadInput{"local header names another entry",
@@ -170,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                              b[r.Central + 47] = '1';
                          }
                      }
-                     WriteBytes(p, b);
+                     WriteFile(p, b);
                  },
                  "出现了两次"},
         BadInput{"central directory beyond the end",
@@ -180,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }),
                  "损坏或不完整"},
         BadInput{"other compound file",
-                 [](const std::string& p) { WriteBytes(p, CompoundFile("Workbook")); },
+                 [](const std::string& p) { WriteFile(p, CompoundFile("Workbook")); },
                  "不是 Word 文档"},
         BadInput{"zip without content types",
                  [](const std::string& p) {
@@ -203,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                      for (std::size_t i = packed.size() / 3; i < packed.size() / 2; ++i) {
                          whole[at + i] = static_cast<char>(~whole[at + i]);
                      }
-                     WriteBytes(p, whole);
+                     WriteFile(p, whole);
                  },
                  "压缩数据损坏"},
         BadInput{"utf16 part",
@@ -442,7 +438,7 @@ TEST(CloseTest, SavingKeepsWhatTheDirectorySaysOfEachCopiedEntry) {
     const ZipRecord app = Named(ZipRecords(bytes), appName);
     for (std::size_t at : {app.Local + 6, app.Central + 8})
         bytes[at] = static_cast<char>(bytes[at] | 0x08);  // sizes also in a data descriptor
-    WriteBytes(path, bytes);
+    WriteFile(path, bytes);
     const auto before = ReadZip(path);
 
     auto application = NewApplication();

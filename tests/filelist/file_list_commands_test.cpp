@@ -16,6 +16,7 @@
 #include "filelist/document_list.h"
 #include "filelist/open_dialog_text.h"
 #include "filelist/widgets/document_list_view.h"
+#include "platform/utf8.h"
 #include "scratch_folder.h"
 
 namespace inkveil {
@@ -181,7 +182,7 @@ TEST_F(FileListCommandsTest, EveryRoadSkipsWhatIsListedButNotOtherLetterCase) {
     dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(tree.Path("a.doc"))),
                      QUrl::fromLocalFile(QString::fromStdString(tree.Path("sub/b.doc")))});
     EXPECT_TRUE(Drop(dropped));
-    AddFiles(testing::ToUtf8(tree.Root() / "") + "\0a.doc\0a.doc"s);
+    AddFiles(platform::Utf8FromPath(tree.Root() / "") + "\0a.doc\0a.doc"s);
     EXPECT_EQ(Shown(), (Paths{tree.Path("a.doc"), tree.Path("sub/b.doc")}));
 
     AddFiles(tree.Path("A.doc"));

@@ -10,6 +10,7 @@
 
 #include "libreoffice/converter.h"
 #include "libreoffice/file_url.h"
+#include "platform/utf8.h"
 #include "scratch_folder.h"
 
 namespace inkveil::testing {
@@ -50,7 +51,7 @@ TEST_P(ConverterRuns, ConvertsWhatItCanInFewRunsAndSaysWhyForTheRest) {
     ScratchFolder folder;
     const std::string soffice = folder.Write("soffice", kStandIn);
     ::chmod(soffice.c_str(), 0755);
-    std::filesystem::create_directory(FromUtf8(folder.Path("out")));
+    std::filesystem::create_directory(platform::PathFromUtf8(folder.Path("out")));
     std::vector<std::string> inputs;
     for (const std::string& name : c.inputs) {
         inputs.push_back(folder.Write(name, "content of " + name));
@@ -67,7 +68,8 @@ TEST_P(ConverterRuns, ConvertsWhatItCanInFewRunsAndSaysWhyForTheRest) {
         const std::string stem = name.substr(0, name.find('.'));
         if (name.starts_with("bad") || name.starts_with("crash")) {
             EXPECT_FALSE(results[i].Output) << name;
-            EXPECT_FALSE(std::filesystem::exists(FromUtf8(folder.Path("out/" + stem + ".docx"))));
+            EXPECT_FALSE(std::filesystem::exists(
+                platform::PathFromUtf8(folder.Path("out/" + stem + ".docx"))));
             const std::string expected = name.starts_with("bad")
                                              ? "Error: source file could not be loaded"
                                              : "LibreOffice 没有写出转换结果";

@@ -10,6 +10,7 @@
 
 #include "platform/file_placement.h"
 #include "platform/program_run.h"
+#include "platform/utf8.h"
 #include "scratch_folder.h"
 
 namespace inkveil::testing {
@@ -70,8 +71,8 @@ TEST(RunProgram, AMissingProgramIsNotStarted) {
 
 TEST(FindProgramOnPath, TakesTheFirstNameInTheFirstFolderThatHasItAsAnExecutable) {
     ScratchFolder folder;
-    std::filesystem::create_directories(FromUtf8(folder.Path("a")));
-    std::filesystem::create_directories(FromUtf8(folder.Path("b")));
+    std::filesystem::create_directories(platform::PathFromUtf8(folder.Path("a")));
+    std::filesystem::create_directories(platform::PathFromUtf8(folder.Path("b")));
     folder.Write("a/soffice", "not executable");
     Script(folder, "b/soffice", "");
     Script(folder, "a/libreoffice", "");
@@ -91,7 +92,7 @@ TEST(RenameToNewName, NamesTheFileOnlyWhereNoFileHasTheName) {
     EXPECT_EQ(platform::RenameToNewName(first, folder.Path("a.docx")),
               platform::NewNameResult::Placed);
     EXPECT_EQ(ReadFile(folder.Path("a.docx")), "new");
-    EXPECT_FALSE(std::filesystem::exists(FromUtf8(first)));
+    EXPECT_FALSE(std::filesystem::exists(platform::PathFromUtf8(first)));
 
     const std::string second = folder.Write("second.tmp", "newer");
     EXPECT_EQ(platform::RenameToNewName(second, folder.Path("a.docx")),
@@ -107,7 +108,7 @@ TEST(MakePrivateFolder, OnlyItsOwnerMayEnter) {
     ASSERT_EQ(::stat(folder->c_str(), &status), 0);
     EXPECT_TRUE(S_ISDIR(status.st_mode));
     EXPECT_EQ(status.st_mode & 0777, 0700u);
-    std::filesystem::remove(FromUtf8(*folder));
+    std::filesystem::remove(platform::PathFromUtf8(*folder));
 }
 
 }  // namespace

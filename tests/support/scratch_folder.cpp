@@ -18,9 +18,13 @@
 #include <windows.h>
 #endif
 
+#include "platform/utf8.h"
+
 namespace inkveil::testing {
 
 namespace fs = std::filesystem;
+using platform::PathFromUtf8;
+using platform::Utf8FromPath;
 
 namespace {
 
@@ -43,15 +47,6 @@ void MakeRemovable(const fs::path& path) {
 
 }  // namespace
 
-fs::path FromUtf8(std::string_view text) {
-    return std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size());
-}
-
-std::string ToUtf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return {reinterpret_cast<const char*>(text.data()), text.size()};
-}
-
 ScratchFolder::ScratchFolder(std::string_view label) {
     // A label may be a test's name, which holds "/" when the test has parameters.
     std::string name = "inkveil-";
@@ -66,16 +61,16 @@ ScratchFolder::ScratchFolder(std::string_view label) {
     const fs::path temp = fs::temp_directory_path();
     for (int attempt = 0;; ++attempt) {
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        root_ = temp / FromUtf8(name + "-" + std::to_string(stamp) + "-" +
-                                std::to_string(random()) + "-" + std::to_string(counter++));
+        root_ = temp / PathFromUtf8(name + "-" + std::to_string(stamp) + "-" +
+                                    std::to_string(random()) + "-" + std::to_string(counter++));
         if (fs::create_directory(root_)) {
             break;
         }
         if (attempt == 100) {
-            throw std::runtime_error("no scratch folder in " + ToUtf8(temp));
+            throw std::runtime_error("no scratch folder in " + Utf8FromPath(temp));
         }
     }
-    rootText_ = ToUtf8(root_);
+    rootText_ = Utf8FromPath(root_);
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -104,17 +99,11 @@ std::string ScratchFolder::Path(std::string_view relative) const {
 }
 
 fs::path ScratchFolder::operator/(std::string_view relative) const {
-    return FromUtf8(Path(relative));
+    return PathFromUtf8(Path(relative));
 }
 
 std::string ScratchFolder::Write(std::string_view relative, std::string_view bytes) const {
-    const fs::path file = *this / relative;
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-        throw std::runtime_error("cannot write " + Path(relative));
-    }
+    WriteFile(*this / relative, bytes);
     return Path(relative);
 }
 
@@ -124,19 +113,19 @@ std::string ScratchFolder::MakeFolder(std::string_view relative) const {
 }
 
 std::string ReadFile(const std::string& path) {
-    return ReadFile(FromUtf8(path));
+    return ReadFile(PathFromUtf8(path));
 }
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) {
-        throw std::runtime_error("cannot open " + ToUtf8(path));
+        throw std::runtime_error("cannot open " + Utf8FromPath(path));
     }
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string ReadFileIfAny(const std::string& path) {
-    return ReadFileIfAny(FromUtf8(path));
+    return ReadFileIfAny(PathFromUtf8(path));
 }
 
 std::string ReadFileIfAny(const fs::path& path) {
@@ -144,11 +133,18 @@ std::string ReadFileIfAny(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void WriteFile(const std::string& path, std::string_view bytes) {
+    WriteFile(PathFromUtf8(path), bytes);
+}
+
 void WriteFile(const fs::path& path, std::string_view bytes) {
+    if (path.has_parent_path()) {
+        fs::create_directories(path.parent_path());
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
-        throw std::runtime_error("cannot write " + ToUtf8(path));
+        throw std::runtime_error("cannot write " + Utf8FromPath(path));
     }
 }
 

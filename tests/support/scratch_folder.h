@@ -9,10 +9,6 @@
 
 namespace inkveil::testing {
 
-// UTF-8 texts to paths and back, whatever the system's narrow code page.
-std::filesystem::path FromUtf8(std::string_view text);
-std::string ToUtf8(const std::filesystem::path& path);
-
 class ScratchFolder {
   public:
     // label goes into the folder's name ("inkveil-LABEL-..."), so that a folder left behind by a
@@ -48,7 +44,8 @@ std::string ReadFile(const std::filesystem::path& path);
 // accept a missing file as an empty one.
 std::string ReadFileIfAny(const std::string& path);
 std::string ReadFileIfAny(const std::filesystem::path& path);
-// Writes a file, replacing what it held.
+// Writes a file, and the folders above it, replacing what it held.
+void WriteFile(const std::string& path, std::string_view bytes);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace inkveil::testing

@@ -8,6 +8,7 @@
 #include "engine/model/ooxml.h"
 #include "engine/model/story.h"
 #include "engine/package/part_name.h"
+#include "platform/utf8.h"
 #include "watermark/word.h"
 
 namespace inkveil::engine {
@@ -36,7 +37,7 @@ double Measure(pugi::xml_node node, const char* attribute, double defaultTwips) 
         std::string shown(text);
         if (shown.size() > 40) {
             std::size_t cut = 40;
-            while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
+            while (cut > 0 && platform::IsUtf8Continuation(shown[cut]))
                 --cut;
             shown = shown.substr(0, cut) + "…";
         }

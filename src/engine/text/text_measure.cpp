@@ -14,6 +14,12 @@
 #else
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
+#include <link.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/text/measure_cache.h"
 #endif
 
 #include <map>
@@ -31,7 +37,16 @@ struct EmExtent {
     double Height = 0;
 };
 
+// A measure: the face fontconfig offered (nothing when it offered none) and the extent in it
+// (nothing when no face could be read).
+struct Measured {
+    std::optional<FaceLocation> Face;
+    std::optional<EmExtent> Extent;
+};
+
+#ifdef _WIN32
 using MeasureKey = std::tuple<std::string, std::string, bool, bool>;
+#endif
 
 constexpr std::size_t kMaxCachedMeasures = 256;
 
@@ -68,7 +83,10 @@ struct FontLibraries {
 #define INKVEIL_FONTCONFIG_FUNCTIONS(X)
 #else
 #define INKVEIL_FONTCONFIG_FUNCTIONS(X)                                                      \
-    X(FcInitLoadConfigAndFonts) X(FcConfigDestroy) X(FcConfigSubstitute)                     \
+    X(FcInitLoadConfigAndFonts) X(FcConfigCreate) X(FcConfigParseAndLoad)                   \
+    X(FcConfigGetCacheDirs) X(FcStrListNext) X(FcStrListDone) X(FcConfigBuildFonts)          \
+    X(FcConfigGetConfigFiles) X(FcConfigGetConfigDirs) X(FcConfigGetFontDirs)                \
+    X(FcConfigDestroy) X(FcConfigSubstitute)                                                 \
     X(FcDefaultSubstitute) X(FcFontMatch)                                                    \
     X(FcPatternCreate) X(FcPatternDestroy) X(FcPatternAddString) X(FcPatternAddInteger)      \
     X(FcPatternAddBool) X(FcPatternAddCharSet) X(FcPatternGetString) X(FcPatternGetInteger)  \
@@ -83,6 +101,11 @@ struct FontLibraries {
     INKVEIL_FONT_FUNCTIONS(INKVEIL_DECLARE)
 #undef INKVEIL_DECLARE
 
+#ifndef _WIN32
+    void* Fontconfig = nullptr;
+    void* FreeType = nullptr;
+#endif
+
     // False when a library or one of its functions is missing.
     bool Load() {
 #ifdef _WIN32
@@ -91,16 +114,16 @@ struct FontLibraries {
 #undef INKVEIL_BIND
         return true;
 #else
-        void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
-        void* freetype = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (fontconfig == nullptr || freetype == nullptr)
+        Fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+        FreeType = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (Fontconfig == nullptr || FreeType == nullptr)
             return false;
         bool complete = true;
         const auto bind = [&](auto& function, const char* name) {
-            void* found = dlsym(fontconfig, name);
+            void* found = dlsym(Fontconfig, name);
             if (found == nullptr)
-                found = dlsym(freetype, name);
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(found);
+                found = dlsym(FreeType, name);
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)> >(found);
             complete = complete && found != nullptr;
         };
 #define INKVEIL_BIND(name) bind(name, #name);
@@ -113,8 +136,9 @@ struct FontLibraries {
 #undef INKVEIL_FONTCONFIG_FUNCTIONS
 };
 
-// fontconfig and FreeType are set up once and used under one lock: neither is safe for
-// concurrent use of the same configuration and library.
+// fontconfig and FreeType are set up once, at the first text that is not measured yet (outside
+// Windows: that the measure cache does not hold either), and used under one lock: neither is
+// safe for concurrent use of the same configuration and library.
 class FontMeasurer {
   public:
     static FontMeasurer& Instance() {
@@ -125,36 +149,24 @@ class FontMeasurer {
     EmExtent Measure(const std::u32string& text, const std::string& utf8, const std::string& family,
                      bool bold, bool italic) {
         std::lock_guard lock(mutex_);
-        const MeasureKey key{utf8, family, bold, italic};
-        if (const auto cached = cache_.find(key); cached != cache_.end())
-            return cached->second;
-        const EmExtent extent =
-            MeasureUncached(text, family, bold, italic).value_or(Estimate(text));
-        if (cache_.size() >= kMaxCachedMeasures)
-            cache_.clear();
-        cache_.emplace(key, extent);
-        return extent;
+        return Resolve(text, utf8, family, bold, italic).Extent.value_or(Estimate(text));
     }
 
-    std::optional<std::string> FaceFile(const std::u32string& text, const std::string& family,
-                                        bool bold, bool italic) {
+    std::optional<std::string> FaceFile(const std::u32string& text, const std::string& utf8,
+                                        const std::string& family, bool bold, bool italic) {
         std::lock_guard lock(mutex_);
-        const auto face = MatchFace(text, family, bold, italic);
-        if (!face)
+        const Measured measured = Resolve(text, utf8, family, bold, italic);
+        if (!measured.Face)
             return std::nullopt;
-        return face->File;
+        return measured.Face->File;
     }
 
   private:
-    FontMeasurer() {
-        if (!f_.Load())
-            return;
-#ifndef _WIN32
-        config_ = f_.FcInitLoadConfigAndFonts();
+#ifdef _WIN32
+    FontMeasurer() = default;
+#else
+    FontMeasurer() : kept_(MeasureCache::DefaultFile()) {}
 #endif
-        if (f_.FT_Init_FreeType(&library_) != 0)
-            library_ = nullptr;
-    }
     ~FontMeasurer() {
 #ifdef _WIN32
         catalog_.reset();
@@ -164,6 +176,64 @@ class FontMeasurer {
 #endif
         if (library_ != nullptr)
             f_.FT_Done_FreeType(library_);
+    }
+
+    void Start() {
+        if (started_)
+            return;
+        started_ = true;
+#ifndef _WIN32
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        inputs_.ReadSinceNs = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+#endif
+        if (!f_.Load())
+            return;
+#ifndef _WIN32
+        config_ = LoadConfiguration();
+        if (config_ != nullptr)
+            CollectInputs();
+#endif
+        if (f_.FT_Init_FreeType(&library_) != 0)
+            library_ = nullptr;
+    }
+
+    Measured Resolve(const std::u32string& text, const std::string& utf8, const std::string& family,
+                     bool bold, bool italic) {
+        const MeasureKey key{utf8, family, bold, italic};
+        if (const auto known = measured_.find(key); known != measured_.end())
+            return known->second;
+        Measured measured;
+#ifndef _WIN32
+        if (const auto kept = kept_.Find(key)) {
+            if (!kept->FaceFile.empty()) {
+                measured.Face = FaceLocation{kept->FaceFile, kept->FaceIndex};
+                measured.Extent = EmExtent{kept->Width, kept->Height};
+            }
+            return Remember(key, measured);
+        }
+#endif
+        Start();
+        measured = MeasureUncached(text, family, bold, italic);
+#ifndef _WIN32
+        // Kept once fontconfig answered: no face, or a face that was read.
+        if (config_ != nullptr && library_ != nullptr && (!measured.Face || measured.Extent)) {
+            KeptMeasure kept;
+            if (measured.Face) {
+                kept = {measured.Face->File, measured.Face->Index, measured.Extent->Width,
+                        measured.Extent->Height};
+            }
+            kept_.Keep(key, kept, inputs_);
+        }
+#endif
+        return Remember(key, measured);
+    }
+
+    Measured Remember(const MeasureKey& key, const Measured& measured) {
+        if (measured_.size() >= kMaxCachedMeasures)
+            measured_.clear();
+        measured_.emplace(key, measured);
+        return measured;
     }
 
 #ifdef _WIN32
@@ -184,6 +254,70 @@ class FontMeasurer {
         return OpenFaceFile(library_, face.File, face.Index, ft);
     }
 #else
+    // The configuration as fontconfig's own start loads it (FcInitLoadConfigAndFonts), less
+    // the descriptions of the templates in conf.avail that it also reads and that no match
+    // uses: a third of its time. Where the configuration does not load or names no cache
+    // folder, fontconfig's own start does what it does then (its fallback configuration, its
+    // default cache folders).
+    FcConfig* LoadConfiguration() {
+        FcConfig* config = f_.FcConfigCreate();
+        if (config != nullptr && f_.FcConfigParseAndLoad(config, nullptr, FcTrue)) {
+            FcStrList* caches = f_.FcConfigGetCacheDirs(config);
+            const bool cached = caches != nullptr && f_.FcStrListNext(caches) != nullptr;
+            if (caches != nullptr)
+                f_.FcStrListDone(caches);
+            if (cached && f_.FcConfigBuildFonts(config))
+                return config;
+        }
+        if (config != nullptr)
+            f_.FcConfigDestroy(config);
+        return f_.FcInitLoadConfigAndFonts();
+    }
+
+    // What fontconfig's answers depend on: its libraries, the configuration files it read and
+    // their folders (a file added beside them), the folders of fonts, and the user's own
+    // configuration files, which its configuration includes when they exist.
+    void CollectInputs() {
+        std::vector<std::string>& paths = inputs_.Paths;
+        const auto add = [&](FcStrList* list) {
+            if (list == nullptr)
+                return;
+            while (const FcChar8* path = f_.FcStrListNext(list))
+                paths.emplace_back(reinterpret_cast<const char*>(path));
+            f_.FcStrListDone(list);
+        };
+        add(f_.FcConfigGetConfigFiles(config_));
+        const std::size_t files = paths.size();
+        for (std::size_t i = 0; i < files; ++i) {
+            const std::size_t slash = paths[i].find_last_of('/');
+            if (slash != std::string::npos && slash > 0)
+                paths.push_back(paths[i].substr(0, slash));
+        }
+        add(f_.FcConfigGetConfigDirs(config_));
+        add(f_.FcConfigGetFontDirs(config_));
+        const char* home = std::getenv("HOME");
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        std::string user;
+        if (config != nullptr && config[0] == '/')
+            user = config;
+        else if (home != nullptr && home[0] == '/')
+            user = std::string(home) + "/.config";
+        if (!user.empty()) {
+            for (const char* name : {"/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
+                paths.push_back(user + name);
+        }
+        if (home != nullptr && home[0] == '/') {
+            for (const char* name : {"/.fonts.conf", "/.fonts.conf.d"})
+                paths.push_back(home + std::string(name));
+        }
+        for (void* library : {f_.Fontconfig, f_.FreeType}) {
+            link_map* map = nullptr;
+            if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
+                map->l_name != nullptr && map->l_name[0] == '/')
+                paths.emplace_back(map->l_name);
+        }
+    }
+
     std::optional<FaceLocation> MatchFace(const std::u32string& text, const std::string& family,
                                           bool bold, bool italic) {
         if (config_ == nullptr)
@@ -225,50 +359,53 @@ class FontMeasurer {
     }
 #endif
 
-    std::optional<EmExtent> MeasureUncached(const std::u32string& text, const std::string& family,
-                                            bool bold, bool italic) {
+    Measured MeasureUncached(const std::u32string& text, const std::string& family, bool bold,
+                             bool italic) {
+        Measured measured;
         if (library_ == nullptr)
-            return std::nullopt;
-        const auto face = MatchFace(text, family, bold, italic);
-        if (!face)
-            return std::nullopt;
+            return measured;
+        measured.Face = MatchFace(text, family, bold, italic);
+        if (!measured.Face)
+            return measured;
         FT_Face ft = nullptr;
-        if (OpenFace(*face, &ft) != 0)
-            return std::nullopt;
-        std::optional<EmExtent> extent;
+        if (OpenFace(*measured.Face, &ft) != 0)
+            return measured;
         if (FT_IS_SCALABLE(ft) && ft->units_per_EM > 0) {
             const double em = ft->units_per_EM;
-            EmExtent measured{0, (ft->ascender - ft->descender) / em};
+            EmExtent extent{0, (ft->ascender - ft->descender) / em};
             for (char32_t c : text) {
                 const FT_UInt glyph = f_.FT_Get_Char_Index(ft, c);
                 if (glyph != 0 && f_.FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE) == 0) {
-                    measured.Width += static_cast<double>(ft->glyph->metrics.horiAdvance) / em;
+                    extent.Width += static_cast<double>(ft->glyph->metrics.horiAdvance) / em;
                 } else {
-                    measured.Width += IsWide(c) ? 1.0 : 0.5;
+                    extent.Width += IsWide(c) ? 1.0 : 0.5;
                 }
             }
-            extent = measured;
+            measured.Extent = extent;
         }
         f_.FT_Done_Face(ft);
-        return extent;
+        return measured;
     }
 
     std::mutex mutex_;
+    bool started_ = false;
     FontLibraries f_;
     FT_Library library_ = nullptr;
 #ifdef _WIN32
     std::unique_ptr<FaceCatalog> catalog_;
 #else
     FcConfig* config_ = nullptr;
+    MeasureCache kept_;
+    MeasureInputs inputs_;
 #endif
-    std::map<MeasureKey, EmExtent> cache_;
+    std::map<MeasureKey, Measured> measured_;
 };
 
 }  // namespace
 
 std::optional<std::string> FaceFileFor(const std::string& utf8, const std::string& family,
                                        bool bold, bool italic) {
-    return FontMeasurer::Instance().FaceFile(DecodeUtf8(utf8), family, bold, italic);
+    return FontMeasurer::Instance().FaceFile(DecodeUtf8(utf8), utf8, family, bold, italic);
 }
 
 TextExtent MeasureText(const std::string& utf8, const std::string& family, double size, bool bold,
