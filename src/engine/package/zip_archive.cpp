@@ -123,9 +123,9 @@ void AdviseHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t s
 
 }  // namespace
 
-ZipArchive::ZipArchive(const platform::DocumentFile& file, std::vector<ZipEntryLayout> entries,
+ZipArchive::ZipArchive(std::unique_ptr<ArchiveFile> file, std::vector<ZipEntryLayout> entries,
                        PartHashMap<std::size_t> byName)
-    : file_(file), entries_(std::move(entries)), byName_(std::move(byName)) {}
+    : file_(std::move(file)), entries_(std::move(entries)), byName_(std::move(byName)) {}
 
 ZipArchive::~ZipArchive() {
     if (decompressor_ != nullptr)
@@ -136,7 +136,8 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const platform::DocumentFile& file)
     CheckSignature(file);
     // The archive's own records are checked here; libzip's strict mode would refuse what Word
     // writes (other times in the local headers, stray bytes after the end record).
-    ZipLayout layout = ReadZipLayout(file, kMaxEntries);
+    auto bytes = std::make_unique<ArchiveFile>(file);
+    ZipLayout layout = ReadZipLayout(*bytes, kMaxEntries);
     if (layout.TooManyEntries)
         Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
     if (!layout.Fault.empty())
@@ -161,7 +162,7 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const platform::DocumentFile& file)
             Fail("文档部件 /" + entry.Name + " 已加密，内置引擎无法处理该文档。");
     }
     return std::unique_ptr<ZipArchive>(
-        new ZipArchive(file, std::move(layout.Entries), std::move(byName)));
+        new ZipArchive(std::move(bytes), std::move(layout.Entries), std::move(byName)));
 }
 
 std::optional<std::size_t> ZipArchive::Find(std::string_view name) const {
@@ -171,26 +172,19 @@ std::optional<std::size_t> ZipArchive::Find(std::string_view name) const {
     return found->second;
 }
 
-bool ZipArchive::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
-    // Never beyond the size at open: what another program appends is none of this archive's.
-    if (offset > file_.Size() || size > file_.Size() - offset)
-        return false;
-    try {
-        return file_.ReadAt(offset, data, size) == size;
-    } catch (const platform::FileError&) {
-        return false;
-    }
-}
-
 bool ZipArchive::CopyStored(
     std::size_t index, const std::function<void(const char* data, std::size_t size)>& write) const {
     const ZipEntryLayout& entry = entries_[index];
+    if (const char* held = file_->Held(entry.DataOffset, entry.PackedSize)) {
+        write(held, static_cast<std::size_t>(entry.PackedSize));
+        return true;
+    }
     std::string piece(
         static_cast<std::size_t>(std::min<std::uint64_t>(entry.PackedSize, kCopyPiece)), '\0');
     for (std::uint64_t done = 0; done < entry.PackedSize;) {
         const auto size =
             static_cast<std::size_t>(std::min<std::uint64_t>(entry.PackedSize - done, kCopyPiece));
-        if (!ReadAt(entry.DataOffset + done, piece.data(), size))
+        if (!file_->ReadAt(entry.DataOffset + done, piece.data(), size))
             return false;
         write(piece.data(), size);
         done += size;
@@ -243,15 +237,23 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
     }
     if (entry.Method == kMethodStored) {
         bytes.assign(static_cast<std::size_t>(size), '\0');
-        if (!ReadAt(entry.DataOffset, bytes.data(), bytes.size()))
+        if (!file_->ReadAt(entry.DataOffset, bytes.data(), bytes.size()))
             Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
         if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
             damaged();
         return;
     }
-    std::string stored(static_cast<std::size_t>(entry.PackedSize), '\0');
-    if (!ReadAt(entry.DataOffset, stored.data(), stored.size()))
-        Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+    // A deflated entry of a held file is inflated from where it is held; the rest are read.
+    const char* held =
+        entry.Method == kMethodDeflated ? file_->Held(entry.DataOffset, entry.PackedSize) : nullptr;
+    std::string stored;
+    if (held == nullptr) {
+        stored.resize(static_cast<std::size_t>(entry.PackedSize));
+        if (!file_->ReadAt(entry.DataOffset, stored.data(), stored.size()))
+            Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+        held = stored.data();
+    }
+    const auto packedSize = static_cast<std::size_t>(entry.PackedSize);
     if (entry.Method == kMethodBzip2) {
         auto inflated = InflateBzip2(stored, size);
         if (!inflated)
@@ -264,7 +266,7 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
             Fail("内存不足，无法打开文档。");
         bytes.assign(static_cast<std::size_t>(size), '\0');
         // Without an actual-size result, anything but exactly the declared size is an error.
-        if (libdeflate_deflate_decompress(decompressor_, stored.data(), stored.size(), bytes.data(),
+        if (libdeflate_deflate_decompress(decompressor_, held, packedSize, bytes.data(),
                                           bytes.size(), nullptr) != LIBDEFLATE_SUCCESS) {
             damaged();
         }

@@ -62,12 +62,11 @@ class ZipArchive {
                     const std::function<void(const char* data, std::size_t size)>& write) const;
 
   private:
-    ZipArchive(const platform::DocumentFile& file, std::vector<ZipEntryLayout> entries,
+    ZipArchive(std::unique_ptr<ArchiveFile> file, std::vector<ZipEntryLayout> entries,
                PartHashMap<std::size_t> byName);
-    bool ReadAt(std::uint64_t offset, char* data, std::size_t size) const;
     void Inflate(std::size_t index, std::string& bytes, std::size_t extra) const;
 
-    const platform::DocumentFile& file_;
+    std::unique_ptr<ArchiveFile> file_;
     std::vector<ZipEntryLayout> entries_;
     mutable std::uint64_t inflated_ = 0;                       // by Read, against kMaxDocumentBytes
     PartHashMap<std::size_t> byName_;                          // entry indexes

@@ -29,26 +29,23 @@ std::uint64_t Le(const std::string& b, std::size_t at, int bytes) {
 // The opened document, as big as it was when it was opened.
 class File {
   public:
-    explicit File(const platform::DocumentFile& file) : file_(file), size_(file.Size()) {}
+    explicit File(const ArchiveFile& file) : file_(file) {}
     bool Ok() const { return true; }
-    std::uint64_t Size() const { return size_; }
+    std::uint64_t Size() const { return file_.Size(); }
     // count bytes at offset, or nothing when the file does not hold them all.
     std::optional<std::string> Read(std::uint64_t offset, std::uint64_t count) {
-        if (offset > size_ || count > size_ - offset)
+        if (offset > Size() || count > Size() - offset)
             return std::nullopt;
+        if (const char* held = file_.Held(offset, count))
+            return std::string(held, static_cast<std::size_t>(count));
         std::string bytes(static_cast<std::size_t>(count), '\0');
-        try {
-            if (file_.ReadAt(offset, bytes.data(), bytes.size()) != bytes.size())
-                return std::nullopt;
-        } catch (const platform::FileError&) {
+        if (!file_.ReadAt(offset, bytes.data(), bytes.size()))
             return std::nullopt;
-        }
         return bytes;
     }
 
   private:
-    const platform::DocumentFile& file_;
-    std::uint64_t size_ = 0;
+    const ArchiveFile& file_;
 };
 
 struct CentralDirectory {
@@ -244,7 +241,37 @@ bool CheckLocalHeader(File& file, CentralEntry& entry, std::uint64_t directoryOf
 
 }  // namespace
 
-ZipLayout ReadZipLayout(const platform::DocumentFile& document, std::uint64_t maxEntries) {
+ArchiveFile::ArchiveFile(const platform::DocumentFile& file) : file_(file), size_(file.Size()) {
+    if (size_ > kHeldFileBytes)
+        return;
+    held_.resize(static_cast<std::size_t>(size_));
+    // A file that cannot be read in one go is read where needed, and fails there.
+    isHeld_ = ReadAt(0, held_.data(), held_.size());
+    if (!isHeld_)
+        held_ = std::string();
+}
+
+bool ArchiveFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
+    if (offset > size_ || size > size_ - offset)
+        return false;
+    if (isHeld_) {
+        std::copy_n(held_.data() + offset, size, data);
+        return true;
+    }
+    try {
+        return file_.ReadAt(offset, data, size) == size;
+    } catch (const platform::FileError&) {
+        return false;
+    }
+}
+
+const char* ArchiveFile::Held(std::uint64_t offset, std::uint64_t size) const {
+    if (!isHeld_ || offset > size_ || size > size_ - offset)
+        return nullptr;
+    return held_.data() + offset;
+}
+
+ZipLayout ReadZipLayout(const ArchiveFile& document, std::uint64_t maxEntries) {
     ZipLayout layout;
     File file(document);
     if (!file.Ok()) {

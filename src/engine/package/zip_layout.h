@@ -49,6 +49,30 @@ struct ZipLayout {
     bool TooManyEntries = false;  // more than the bound: not read further
 };
 
-ZipLayout ReadZipLayout(const platform::DocumentFile& file, std::uint64_t maxEntries);
+// What the archive reads of the opened document: a file of up to kHeldFileBytes is read in one
+// go and held, so that its records and parts cost no read each (a hundred of them in a document
+// with a hundred sections); a larger one is read where needed. Never beyond the size at open:
+// what another program appends is none of the archive's.
+inline constexpr std::uint64_t kHeldFileBytes = 4ull << 20;
+
+class ArchiveFile {
+  public:
+    // The file must outlive this.
+    explicit ArchiveFile(const platform::DocumentFile& file);
+    std::uint64_t Size() const { return size_; }
+    // size bytes at offset into data; false when the file does not hold them or fails to read.
+    bool ReadAt(std::uint64_t offset, char* data, std::size_t size) const;
+    // The held bytes from offset on, when the file is held and holds size bytes there; null
+    // otherwise (read them with ReadAt).
+    const char* Held(std::uint64_t offset, std::uint64_t size) const;
+
+  private:
+    const platform::DocumentFile& file_;
+    std::uint64_t size_ = 0;
+    std::string held_;
+    bool isHeld_ = false;
+};
+
+ZipLayout ReadZipLayout(const ArchiveFile& file, std::uint64_t maxEntries);
 
 }  // namespace inkveil::engine

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/package/error_text.h"
+#include "engine/package/quick_deflate.h"
 #include "engine/package/zip_layout.h"
 #include "platform/document_file.h"
 #include "platform/local_time.h"
@@ -18,10 +19,15 @@
 namespace inkveil::engine {
 namespace {
 
-// New parts are deflated here in one go, with one compressor for the whole archive. The
-// fastest level: a document's parts are mostly small, and a higher one makes them only about
-// 2% smaller for a fifth more time.
+// New parts are deflated here in one go. Those of up to kQuickBelowBytes (headers, footers,
+// relationships, a short main part) by QuickDeflate: a compressor's fixed cost per call (about
+// 6 µs, its hash table cleared and its Huffman codes built) is half the time of a 3 KB header,
+// which QuickDeflate deflates in about 60% of the time, a fifth larger. Larger parts by
+// libdeflate at its fastest level: a document's parts are mostly small, and a higher one makes
+// them only about 2% smaller for a fifth more time.
+constexpr std::size_t kQuickBelowBytes = 16 << 10;
 constexpr int kCompressionLevel = 1;
+static_assert(kQuickBelowBytes <= kQuickDeflateMaxBytes);
 
 constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
@@ -38,26 +44,33 @@ constexpr std::size_t kBufferBytes = 1 << 20;
 
 class Compressor {
   public:
-    Compressor() : compressor_(libdeflate_alloc_compressor(kCompressionLevel)) {
-        if (compressor_ == nullptr)
-            FailSaving("内存不足");
-    }
-    ~Compressor() { libdeflate_free_compressor(compressor_); }
-    Compressor(const Compressor&) = delete;
-    Compressor& operator=(const Compressor&) = delete;
-
     // The raw deflate stream of bytes, in a buffer of the worst case's size of which only
     // what the stream fills is ever touched; its size in packedSize.
     std::unique_ptr<char[]> Deflate(const std::string& bytes, std::size_t& packedSize) {
-        const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, bytes.size());
+        libdeflate_compressor* compressor = Get();
+        const std::size_t bound = libdeflate_deflate_compress_bound(compressor, bytes.size());
         auto packed = std::make_unique_for_overwrite<char[]>(bound);
-        packedSize = libdeflate_deflate_compress(compressor_, bytes.data(), bytes.size(),
+        packedSize = libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(),
                                                  packed.get(), bound);
         return packed;
     }
 
   private:
-    libdeflate_compressor* compressor_;
+    struct Free {
+        void operator()(libdeflate_compressor* compressor) const {
+            libdeflate_free_compressor(compressor);
+        }
+    };
+    // One per thread for the whole run, made when first needed, rather than a few hundred
+    // kilobytes allocated and freed again for every document.
+    static libdeflate_compressor* Get() {
+        thread_local std::unique_ptr<libdeflate_compressor, Free> compressor;
+        if (!compressor)
+            compressor.reset(libdeflate_alloc_compressor(kCompressionLevel));
+        if (!compressor)
+            FailSaving("内存不足");
+        return compressor.get();
+    }
 };
 
 // The archive's bytes, gathered in a buffer of bounded size and written in large pieces.
@@ -314,7 +327,14 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
             }
             const std::string& bytes = *entry.Bytes;
             std::size_t packedSize = 0;
-            const auto packed = compressor.Deflate(bytes, packedSize);
+            std::unique_ptr<char[]> packed;
+            std::string quick;
+            if (bytes.size() <= kQuickBelowBytes) {
+                quick = QuickDeflate(bytes);
+                packedSize = quick.size();
+            } else {
+                packed = compressor.Deflate(bytes, packedSize);
+            }
             // Incompressible (or a failed compression, size 0 for non-empty bytes): as it is.
             const bool store = packedSize == 0 || packedSize >= bytes.size();
             record.Method = store ? kMethodStored : kMethodDeflated;
@@ -330,7 +350,7 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
             if (store) {
                 out.Bytes(bytes);
             } else {
-                out.Bytes(packed.get(), packedSize);
+                out.Bytes(packed ? packed.get() : quick.data(), packedSize);
             }
         }
         written.push_back(std::move(record));
