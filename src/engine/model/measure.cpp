@@ -100,7 +100,7 @@ std::optional<std::string> StyleProperty(std::string_view style, std::string_vie
         const std::string_view declaration = style.substr(start, end - start);
         const auto colon = declaration.find(':');
         if (colon != std::string_view::npos &&
-            ToLowerAscii(Trimmed(declaration.substr(0, colon))) == ToLowerAscii(name)) {
+            EqualsIgnoringAsciiCase(Trimmed(declaration.substr(0, colon)), name)) {
             return std::string(Trimmed(declaration.substr(colon + 1)));
         }
         start = end + 1;
