@@ -3,6 +3,7 @@
 // damaged or unwritable cache costs only the time.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -210,9 +211,16 @@ TEST(FontCache, ACacheFolderThatCannotBeWrittenIsTolerated) {
     const std::string expected = UncachedStyle(scratch);
     WriteFile(scratch / "a-file", "");
     fs::create_directories(scratch / "taken" / "inkveil" / "font-measures");  // a folder
-    for (const fs::path& home : {scratch / "a-file", scratch / "taken"})
+    std::vector<fs::path> homes = {scratch / "a-file", scratch / "taken"};
+    // Another user's folder (as under sudo, which keeps HOME): left as it is, even by root.
+    const fs::path foreign = scratch / "foreign";
+    fs::create_directories(foreign);
+    if (geteuid() == 0 && chown(foreign.c_str(), 65534, 65534) == 0)
+        homes.push_back(foreign);
+    for (const fs::path& home : homes)
         EXPECT_EQ(WatermarkStyle(scratch, home), expected) << home;
     EXPECT_TRUE(fs::is_directory(scratch / "taken" / "inkveil" / "font-measures"));
+    EXPECT_TRUE(fs::is_empty(foreign));
 }
 
 }  // namespace

@@ -58,11 +58,21 @@ TEST_F(PictureWatermarkTest, AutomaticScaleFillsTheFreeAreaBeforeTheWrapSettings
 }
 
 struct ScaleCase {
-    int choice;
+    const char* entry;  // the scale list's entry; none chosen when null
     std::string percent;
     Strings sizeCalls;
     float width, height;  // the picture's final size; it comes at 100 x 50
 };
+
+// The position of the scale list's entry, as a run holds the choice.
+int ChoiceOf(const char* entry) {
+    for (std::size_t i = 0; entry != nullptr && i < kPictureScales.size(); ++i) {
+        if (kPictureScales[i].Caption == entry) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
 
 TEST_F(PictureWatermarkTest, EachScaleChoiceHasItsSizeStepAfterTheAnchors) {
     auto scaled = [](const std::string& f) {
@@ -71,20 +81,21 @@ TEST_F(PictureWatermarkTest, EachScaleChoiceHasItsSizeStepAfterTheAnchors) {
     };
     const ScaleCase cases[] = {
         // The page's width, then its height: the height set last decides.
-        {1, "", {"Shape.Width = 600", "Shape.Height = 800"}, 1600, 800},
-        {2, "", scaled("5"), 500, 250},
-        {3, "", scaled("2"), 200, 100},
-        {4, "", scaled("1.5"), 150, 75},
-        {5, "", scaled("1"), 100, 50},
-        {6, "", scaled("0.5"), 50, 25},
-        {7, "150", scaled("1.5"), 150, 75},
-        {7, "12.5", scaled("0.12"), 12, 6},
-        {7, "13.5", scaled("0.14"), 14, 7},
-        {-1, "", {}, 100, 50},
+        {"页面大小", "", {"Shape.Width = 600", "Shape.Height = 800"}, 1600, 800},
+        {"500%", "", scaled("5"), 500, 250},
+        {"200%", "", scaled("2"), 200, 100},
+        {"150%", "", scaled("1.5"), 150, 75},
+        {"100%", "", scaled("1"), 100, 50},
+        {"50%", "", scaled("0.5"), 50, 25},
+        {"自定义", "150", scaled("1.5"), 150, 75},
+        {"自定义", "12.5", scaled("0.12"), 12, 6},
+        {"自定义", "13.5", scaled("0.14"), 14, 7},
+        {nullptr, "", {}, 100, 50},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("choice " + std::to_string(c.choice) + " " + c.percent);
-        settings.ScaleChoice = c.choice;
+        SCOPED_TRACE(std::string(c.entry != nullptr ? c.entry : "no entry") + " " + c.percent);
+        settings.ScaleChoice = ChoiceOf(c.entry);
+        ASSERT_TRUE(c.entry == nullptr || settings.ScaleChoice >= 0);
         settings.ScalePercent = c.percent;
         Doc().HeaderShapes.clear();
         RunPass();

@@ -18,7 +18,8 @@ const WatermarkCase kWatermarks[] = {
     {"Text", Operation::AddTextWatermark, kScaleAuto, "PowerPlusWaterMarkObject"},
     {"PictureAutomatic", Operation::AddPictureWatermark, kScaleAuto, "WordPictureWatermark"},
     {"PicturePageSize", Operation::AddPictureWatermark, kScalePageSize, "WordPictureWatermark"},
-    {"Picture200Percent", Operation::AddPictureWatermark, 3, "WordPictureWatermark"},
+    {"PictureScaled", Operation::AddPictureWatermark, ScaleIndexOf(ScaleKind::Factor),
+     "WordPictureWatermark"},
 };
 
 class WatermarkPlacementTest : public PassTest,

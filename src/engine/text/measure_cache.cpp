@@ -145,19 +145,32 @@ std::string Number(double value) {
     return error == std::errc() ? std::string(buffer, end) : "nan";
 }
 
-// Makes the folder (only the last level, and its parent when that is the user's cache folder
-// itself); true when it is there.
-bool MakeFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
+bool IsOwnFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+std::string ParentOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+// Makes the folder, and its parent when that is missing too (the user's cache folder itself),
+// each only inside a folder of this user's: a run under another user id (sudo keeps HOME) leaves
+// nothing in the user's folders that the user could not replace. True when the folder is there
+// and this user's.
+bool MakeOwnFolder(const std::string& folder) {
+    if (IsOwnFolder(folder))
         return true;
-    if (errno != ENOENT)
+    const std::string parent = ParentOf(folder);
+    if (parent.empty())
         return false;
-    const std::size_t slash = folder.find_last_of('/');
-    if (slash == std::string::npos || slash == 0)
-        return false;
-    const std::string parent = folder.substr(0, slash);
-    return (::mkdir(parent.c_str(), 0700) == 0 || errno == EEXIST) &&
-           (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST);
+    if (!IsOwnFolder(parent)) {
+        const std::string grandparent = ParentOf(parent);
+        if (grandparent.empty() || !IsOwnFolder(grandparent) || ::mkdir(parent.c_str(), 0700) != 0)
+            return false;
+    }
+    return (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && IsOwnFolder(folder);
 }
 
 }  // namespace
@@ -319,8 +332,8 @@ bool MeasureCache::Write(const States& states) const {
                   static_cast<unsigned long long>(Checksum(bytes)));
     bytes += std::string("end\t") + checksum + '\n';
 
-    const std::size_t slash = file_.find_last_of('/');
-    if (slash == std::string::npos || !MakeFolder(file_.substr(0, slash)))
+    const std::string folder = ParentOf(file_);
+    if (folder.empty() || !MakeOwnFolder(folder))
         return false;
     std::string temporary = file_ + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600

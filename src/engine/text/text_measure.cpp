@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 #ifdef _WIN32
 #include <memory>
@@ -95,7 +96,7 @@ struct FontLibraries {
 #define INKVEIL_FONT_FUNCTIONS(X)                                                            \
     INKVEIL_FONTCONFIG_FUNCTIONS(X)                                                          \
     X(FT_Init_FreeType) X(FT_Done_FreeType) X(FT_New_Face) X(FT_Done_Face)                   \
-    X(FT_Get_Char_Index) X(FT_Load_Glyph)
+    X(FT_Get_Char_Index) X(FT_Get_Advance)
 // clang-format on
 #define INKVEIL_DECLARE(name) decltype(&::name) name = nullptr;
     INKVEIL_FONT_FUNCTIONS(INKVEIL_DECLARE)
@@ -374,9 +375,12 @@ class FontMeasurer {
             const double em = ft->units_per_EM;
             EmExtent extent{0, (ft->ascender - ft->descender) / em};
             for (char32_t c : text) {
+                // The advance alone, in font units: read from the metrics table, without
+                // loading the glyph's outline.
                 const FT_UInt glyph = f_.FT_Get_Char_Index(ft, c);
-                if (glyph != 0 && f_.FT_Load_Glyph(ft, glyph, FT_LOAD_NO_SCALE) == 0) {
-                    extent.Width += static_cast<double>(ft->glyph->metrics.horiAdvance) / em;
+                FT_Fixed advance = 0;
+                if (glyph != 0 && f_.FT_Get_Advance(ft, glyph, FT_LOAD_NO_SCALE, &advance) == 0) {
+                    extent.Width += static_cast<double>(advance) / em;
                 } else {
                     extent.Width += IsWide(c) ? 1.0 : 0.5;
                 }
