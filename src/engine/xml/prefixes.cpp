@@ -1,6 +1,7 @@
 #include "engine/xml/prefixes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -205,20 +206,30 @@ Renaming PlanRenaming(const std::map<std::string, std::string>& bound, const Ref
 
 namespace {
 
-// The declarations of the last part on this thread found to need no renaming: the headers and
-// footers of one document, and the documents of one producer, mostly declare the same
-// namespaces the same way, and comparing them costs less than working out the renaming again.
-thread_local std::vector<std::pair<std::string, std::string>> lastOwn;
+// The declarations of the last few parts on this thread found to need no renaming: the
+// headers and footers of one document, and the documents of one producer, mostly declare the
+// same namespaces the same way (a header, its relationships part, the main part and the others
+// are read in turn, each declaring its own), and comparing them costs less than working out
+// the renaming again.
+constexpr std::size_t kRememberedOwn = 8;
+struct RememberedOwn {
+    std::array<std::vector<std::pair<std::string, std::string>>, kRememberedOwn> Sets;
+    std::size_t Next = 0;  // the one replaced next
+};
+thread_local RememberedOwn remembered;
 
-bool SameAsLastOwn(const Declarations& declared) {
-    return std::equal(declared.begin(), declared.end(), lastOwn.begin(), lastOwn.end(),
-                      [](const auto& found, const auto& own) {
-                          return found.first == own.first && found.second == own.second;
-                      });
+bool KnownAsOwn(const Declarations& declared) {
+    return std::any_of(remembered.Sets.begin(), remembered.Sets.end(), [&](const auto& own) {
+        return std::equal(declared.begin(), declared.end(), own.begin(), own.end(),
+                          [](const auto& found, const auto& known) {
+                              return found.first == known.first && found.second == known.second;
+                          });
+    });
 }
 
 void RememberOwn(const Declarations& declared) {
-    lastOwn.assign(declared.begin(), declared.end());
+    remembered.Sets[remembered.Next].assign(declared.begin(), declared.end());
+    remembered.Next = (remembered.Next + 1) % kRememberedOwn;
 }
 
 // The declarations as one binding per prefix; refuses a prefix bound to several namespaces.
@@ -236,7 +247,7 @@ std::map<std::string, std::string> Bindings(const Declarations& declared,
 }  // namespace
 
 void CheckPrefixBindings(const Declarations& declared, const std::string& partName) {
-    if (SameAsLastOwn(declared))
+    if (KnownAsOwn(declared))
         return;
     const Renaming plan = PlanRenaming(Bindings(declared, partName), [&](const std::string& what) {
         RefusePrefixes(partName, what);
@@ -260,7 +271,7 @@ void PrefixMapping::Normalize(pugi::xml_document& document, const std::string& p
     } else {
         collect(root);
     }
-    if (SameAsLastOwn(declared))
+    if (KnownAsOwn(declared))
         return;
     Renaming plan = PlanRenaming(Bindings(declared, partName),
                                  [&](const std::string& what) { RefusePrefixes(partName, what); });
