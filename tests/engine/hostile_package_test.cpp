@@ -281,6 +281,46 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A header is parsed when a member first needs it: a broken one fails that member with the
+// port's error and the part's description, whichever member it is.
+TEST(HostilePackage, APartParsedWhenFirstNeededFailsThatMemberWithThePortsError) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("broken-header.docx");
+    DocxBuilder()
+        .Body("<w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>")
+        .Header("header1.xml", "rIdH", "<w:p>")
+        .Write(path);
+    const auto header = [](word::Document& document) {
+        return document.Sections()->Item(1)->Headers()->Item(word::wdHeaderFooterPrimary);
+    };
+    const struct {
+        const char* Member;
+        std::function<void(word::Document&)> Call;
+    } members[] = {
+        {"Shapes.Count", [&](word::Document& d) { header(d)->Shapes()->Count(); }},
+        {"Range.ShapeRange", [&](word::Document& d) { header(d)->Range()->ShapeRange(); }},
+        {"Shapes.AddTextEffect",
+         [&](word::Document& d) {
+             header(d)->Shapes()->AddTextEffect(word::msoTextEffect1, "x", "Arial", 10, false,
+                                                false, 0, 0, nullptr);
+         }},
+    };
+    for (const auto& member : members) {
+        auto application = NewApplication();
+        auto document = application->Documents()->Open(path, "");
+        try {
+            member.Call(*document);
+            ADD_FAILURE() << member.Member << " passed";
+        } catch (const word::AutomationError& error) {
+            EXPECT_NE(
+                std::string(error.what()).find("文档部件 /word/header1.xml 不是格式正确的 XML"),
+                std::string::npos)
+                << member.Member << ": " << error.what();
+        }
+        document->Close(false);
+    }
+}
+
 // Just within the bound, every walk (sections, shapes, ids, released relationships) reaches
 // what lies at the bottom.
 TEST(HostilePackage, MarkupJustWithinTheDepthBoundIsWorkedOnToTheBottom) {

@@ -26,14 +26,14 @@ std::optional<std::string> EnginePrefixOf(const std::string& uri);
 // namespace) and the namespace, as the part holds them.
 using Declarations = std::vector<std::pair<std::string_view, std::string_view>>;
 
-// Throws word::AutomationError naming partName, as Normalize does, when a part with these
+// Throws EngineError naming partName, as Normalize does, when a part with these
 // declarations could not be written back as it is.
 void CheckPrefixBindings(const Declarations& declared, const std::string& partName);
 
 class PrefixMapping {
   public:
     // Renames the document's elements, attributes and declarations to the engine's prefixes
-    // where they differ. Throws word::AutomationError naming partName when the part binds one
+    // where they differ. Throws EngineError naming partName when the part binds one
     // prefix to several namespaces, or one of the engine's namespaces to several prefixes
     // (it could not be written back as it was).
     void Normalize(pugi::xml_document& document, const std::string& partName,
