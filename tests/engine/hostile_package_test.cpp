@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "engine/docx_fixture.h"
@@ -95,10 +94,6 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& en
     return out;
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // The package of a document with the body given and the entries given added.
 void WriteStoredPackage(const std::string& path,
                         std::vector<std::pair<std::string, std::string>> extra,
@@ -107,7 +102,7 @@ void WriteStoredPackage(const std::string& path,
                                                              {"_rels/.rels", kPackageRelationships},
                                                              {"word/document.xml", MainPart(body)}};
     entries.insert(entries.end(), extra.begin(), extra.end());
-    WriteBytes(path, StoredZip(entries));
+    WriteFile(path, StoredZip(entries));
 }
 
 std::string Nested(const std::string& open, const std::string& close, std::size_t depth,
@@ -275,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "w:pgMar w:top=\"1e300\" 不是合理的尺寸"},
         HostileCase{"cyclic compound file",
-                    [](const std::string& p) { WriteBytes(p, CyclicCompoundFile()); },
+                    [](const std::string& p) { WriteFile(p, CyclicCompoundFile()); },
                     "OLE 复合文件，但它已损坏"}),
     [](const ::testing::TestParamInfo<HostileCase>& param) {
         std::string name = param.param.Case;
