@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DocKind{"lower", CompoundFile("worddocument"), true},
                       DocKind{"encrypted", CompoundFile("EncryptionInfo"), false},
                       DocKind{"other", CompoundFile("Workbook"), false},
-                      DocKind{"zip", std::string("PK\x03\x04 not a compound file", 28), false}),
+                      DocKind{"zip", std::string("PK\x03\x04 not a compound file"), false}),
     [](const auto& kind) { return std::string(kind.param.Name); });
 
 }  // namespace
