@@ -10,7 +10,7 @@
 
 #include "saved_document.h"
 
-namespace inkveil::doctest {
+namespace inkveil::testing {
 namespace {
 
 struct HeaderGain {
@@ -317,4 +317,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace inkveil::doctest
+}  // namespace inkveil::testing
