@@ -4,7 +4,9 @@
 // by the number of units. Flat columns mean linear cost; the libzip pass-through floor of the file
 // stands beside each row.
 //
-//   growth_bench [--max N] [--repetitions N]
+//   growth_bench [--max N] [--repetitions N] [--only sections|pictures|main]
+//   growth_bench --write main|sections|pictures N FILE   writes one document of the series and
+//                                                        exits (for /usr/bin/time -v inkveil ...)
 #include <zip.h>
 
 #include <algorithm>
@@ -224,6 +226,7 @@ double BestMs(const Job& job, const fs::path& original, const fs::path& work, in
 }
 
 struct Series {
+    std::string Key;
     std::string Title;
     std::string Unit;
     std::function<void(const fs::path&, int)> Make;
@@ -235,12 +238,29 @@ struct Series {
 int main(int argc, char** argv) {
     int maximum = 3000;
     int repetitions = 3;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--max")
+        if (option == "--max") {
             maximum = std::stoi(argv[i + 1]);
-        else if (option == "--repetitions")
+        } else if (option == "--repetitions") {
             repetitions = std::max(1, std::stoi(argv[i + 1]));
+        } else if (option == "--only") {
+            only = argv[i + 1];
+        } else if (option == "--write" && i + 3 < argc) {
+            const std::string kind = argv[i + 1];
+            const int count = std::stoi(argv[i + 2]);
+            const fs::path file = argv[i + 3];
+            if (kind == "main")
+                MakeText(file, count);
+            else if (kind == "sections")
+                MakeSections(file, count);
+            else if (kind == "pictures")
+                MakePictures(file, count);
+            else
+                return 2;
+            return 0;
+        }
     }
     inkveil::JobSettings text;
     text.Operation = inkveil::Operation::AddTextWatermark;
@@ -255,15 +275,17 @@ int main(int argc, char** argv) {
         return [settings](const fs::path& file) { RunEngineJob(file, settings); };
     };
     const std::vector<Series> series = {
-        {"sections, each with its own header and a watermark in it",
+        {"sections",
+         "sections, each with its own header and a watermark in it",
          "section",
          MakeSections,
          {{"text", engine(text)}, {"remove", engine(removal)}}},
-        {"body pictures, each its own media part",
+        {"pictures",
+         "body pictures, each its own media part",
          "picture",
          MakePictures,
          {{"remove", engine(removal)}, {"delete", engine(deletion)}}},
-        {"main part of paragraphs of 16 KB", "16 KB", MakeText, {{"text", engine(text)}}},
+        {"main", "main part of paragraphs of 16 KB", "16 KB", MakeText, {{"text", engine(text)}}},
     };
     const fs::path work =
         fs::temp_directory_path() / ("inkveil-growth-" + std::to_string(::getpid()));
@@ -278,6 +300,8 @@ int main(int argc, char** argv) {
                   << " runs (more for small documents); \"floor\" = the libzip pass-through of "
                      "the same file (entries copied as stored)\n";
         for (const Series& s : series) {
+            if (!only.empty() && s.Key != only)
+                continue;
             std::cout << "\n"
                       << s.Title << " (per " << s.Unit << ")\n"
                       << std::setw(8) << "n" << std::setw(12) << "floor";

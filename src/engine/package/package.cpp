@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/package/deflate_splice.h"
 #include "engine/package/part_name.h"
 #include "engine/package/safe_replace.h"
 #include "engine/package/zip_writer.h"
@@ -155,6 +156,65 @@ std::string Package::FreeName(const std::string& folder, const std::string& stem
     }
 }
 
+namespace {
+
+constexpr std::uint16_t kMethodDeflate = 8;
+// Below this a part is deflated whole again: it takes less than the splice's fixed costs.
+constexpr std::uint64_t kSpliceFloor = 256 << 10;
+
+[[noreturn]] void FailPatchCheck(const std::string& partName) {
+    throw word::AutomationError("保存前的检查发现修改后的文档部件 /" + partName +
+                                " 无法重新读取（修改之处在原有内容中无法定位），文档未保存，"
+                                "原文件未改动。");
+}
+
+}  // namespace
+
+std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
+    const auto index = archive_->Find(part.Name());
+    auto patches = part.Patches();
+    if (!index || !patches)
+        return std::nullopt;  // written whole
+    // Nothing is written that could not be read back: each patch's markup is well-formed, and
+    // the rest is the original's, which was.
+    std::size_t growth = 0;
+    for (const XmlPatch& patch : *patches) {
+        if (!PatchParses(patch)) {
+            throw word::AutomationError("保存前的检查发现修改后的文档部件 /" + part.Name() +
+                                        " 无法重新读取，文档未保存，原文件未改动。");
+        }
+        growth += patch.Bytes.size();
+    }
+    Patched patched;
+    // A large deflated part keeps its stored stream but around the changes.
+    const ZipEntryLayout& entry = archive_->Entry(*index);
+    if (entry.Method == kMethodDeflate && entry.Size >= kSpliceFloor) {
+        std::string packed;
+        packed.reserve(static_cast<std::size_t>(entry.PackedSize));
+        if (archive_->CopyStored(
+                *index, [&](const char* data, std::size_t size) { packed.append(data, size); })) {
+            patched.Spliced = SpliceDeflateStream(packed, entry.Size, entry.Crc, *patches);
+        }
+        if (patched.Spliced) {
+            packed = std::string();
+            // The tree goes, and its buffer takes the new bytes, inflated to check them.
+            std::string buffer = part.ReleaseBuffer();
+            if (!InflatesAsDeclared(*patched.Spliced, buffer))
+                FailPatchCheck(part.Name());
+            return patched;
+        }
+    }
+    // The tree goes first: its buffer takes the original bytes again, and the patches.
+    std::string bytes = part.ReleaseBuffer();
+    archive_->ReadAgain(*index, bytes, growth);
+    const auto located = LocatePatches(bytes, 0, *patches);
+    if (!located)
+        FailPatchCheck(part.Name());
+    ApplyPatches(bytes, *located);
+    patched.Bytes = std::move(bytes);
+    return patched;
+}
+
 void Package::SaveAndClose() {
     // Closed whether the save succeeds or not: its parts are gone, and the document must not
     // stay held (on Windows, unreadable by anyone else) after a refused save.
@@ -181,8 +241,24 @@ void Package::SaveAndClose() {
     if (contentTypes_->Changed())
         rewrite(kContentTypesPart, contentTypes_->Serialize());
     // The package is closing: each parsed part goes as soon as it is written out, so that the
-    // tree and buffer of a large part are not held beside its new bytes.
+    // tree and buffer of a large part are not held beside its new bytes. A part changed only
+    // in a few elements is its original bytes with those patched.
+    PartSet patched;
+    PartMap<std::shared_ptr<const SplicedStream>> spliced;
     for (auto& [name, part] : xml_) {
+        if (part->Patchable()) {
+            if (auto written = WritePatched(*part)) {
+                patched.insert(name);
+                if (written->Spliced) {
+                    spliced.insert_or_assign(
+                        name, std::make_shared<const SplicedStream>(std::move(*written->Spliced)));
+                } else {
+                    rewrite(part->Name(), std::move(written->Bytes));
+                }
+                part.reset();
+                continue;
+            }
+        }
         if (part->Changed())
             rewrite(part->Name(), part->Serialize());
         part.reset();
@@ -197,6 +273,8 @@ void Package::SaveAndClose() {
     // Nothing is written that could not be read back: every part serialized anew is checked
     // (see CheckWrittenXml) before the original is replaced.
     for (const auto& [name, bytes] : serialized) {
+        if (patched.contains(name))
+            continue;  // checked as it was patched
         try {
             CheckWrittenXml(name, *bytes);
         } catch (const word::AutomationError& error) {
@@ -208,16 +286,22 @@ void Package::SaveAndClose() {
     for (const auto& [name, bytes] : binary_)
         rewritten.insert_or_assign(name, bytes);
     // As in Word, closing an unchanged document with saving leaves its file alone.
-    if (rewritten.empty() && added_.empty() && dropped_.empty())
+    if (rewritten.empty() && spliced.empty() && added_.empty() && dropped_.empty())
         return;
 
     std::vector<OutputEntry> entries;
     for (const std::string& name : PartNames()) {
         const auto bytes = rewritten.find(name);
         if (bytes != rewritten.end()) {
-            entries.push_back({name, std::nullopt, bytes->second});
+            entries.push_back({name, std::nullopt, bytes->second, nullptr, 0, 0});
+        } else if (const auto stream = spliced.find(name); stream != spliced.end()) {
+            // The stream lives as long as the entries do.
+            entries.push_back(
+                {name, std::nullopt, nullptr,
+                 std::shared_ptr<const std::string>(stream->second, &stream->second->Packed),
+                 stream->second->Size, stream->second->Crc});
         } else {
-            entries.push_back({name, archive_->Find(name), nullptr});
+            entries.push_back({name, archive_->Find(name), nullptr, nullptr, 0, 0});
         }
     }
     ReplaceFileSafely(*file_, [&](platform::ReplacementFile& replacement) {

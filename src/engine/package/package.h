@@ -3,10 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/package/content_types.h"
+#include "engine/package/deflate_splice.h"
 #include "engine/package/part_name.h"
 #include "engine/package/relationships.h"
 #include "engine/package/zip_archive.h"
@@ -57,6 +59,13 @@ class Package {
   private:
     explicit Package(std::unique_ptr<platform::DocumentFile> file);
     std::string StoredName(const std::string& partName) const;
+    // The part's original bytes with its patches, when it can be written so: as bytes, or as
+    // its stored stream spliced (see SpliceDeflateStream). The part's tree is freed.
+    struct Patched {
+        std::string Bytes;
+        std::optional<SplicedStream> Spliced;
+    };
+    std::optional<Patched> WritePatched(XmlPart& part);
     void Undrop(std::string_view partName);
 
     std::unique_ptr<platform::DocumentFile> file_;  // open and locked while the package is

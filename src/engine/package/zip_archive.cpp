@@ -2,6 +2,9 @@
 
 #include <bzlib.h>
 #include <libdeflate.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -102,6 +105,21 @@ constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
 constexpr std::uint16_t kMethodBzip2 = 12;
 constexpr std::size_t kCopyPiece = 1 << 20;
+constexpr std::uint64_t kSlackFloor = 1 << 20;
+
+// A large part's memory is asked for in huge pages where the system gives them on request:
+// the first write of tens of megabytes then takes a few page faults instead of thousands.
+void AdviseHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
+#ifdef __linux__
+    constexpr std::uintptr_t kHuge = 2 << 20;
+    if (size < 2 * kHuge)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 }  // namespace
 
@@ -188,6 +206,20 @@ std::string ZipArchive::Read(std::size_t index) const {
              " MiB（读到" + PartLabel(name) + "时），远超正常文档，已拒绝处理。");
     }
     inflated_ += size;
+    std::string bytes;
+    // A large part keeps room to grow a little, as when its original bytes are patched at save.
+    Inflate(index, bytes, size >= kSlackFloor ? static_cast<std::size_t>(size / 64) : 0);
+    return bytes;
+}
+
+void ZipArchive::ReadAgain(std::size_t index, std::string& bytes, std::size_t extra) const {
+    Inflate(index, bytes, extra);
+}
+
+void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extra) const {
+    const ZipEntryLayout& entry = entries_[index];
+    const std::string& name = entry.Name;
+    const std::uint64_t size = entry.Size;
     const auto damaged = [&]() {
         Fail("读取" + PartLabel(name) + "失败（压缩数据损坏），文档已损坏。");
     };
@@ -198,6 +230,19 @@ std::string ZipArchive::Read(std::size_t index) const {
     }
     if (entry.Method == kMethodStored && entry.PackedSize != size)
         damaged();
+    if (bytes.capacity() < size + extra) {
+        bytes = std::string();  // freed before the larger one is taken
+        bytes.reserve(static_cast<std::size_t>(size + extra));
+        AdviseHugePages(bytes.data(), bytes.capacity());
+    }
+    if (entry.Method == kMethodStored) {
+        bytes.assign(static_cast<std::size_t>(size), '\0');
+        if (!file_->ReadAt(entry.DataOffset, bytes.data(), bytes.size()))
+            Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+        if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
+            damaged();
+        return;
+    }
     // A deflated entry of a held file is inflated from where it is held; the rest are read.
     const char* held =
         entry.Method == kMethodDeflated ? file_->Held(entry.DataOffset, entry.PackedSize) : nullptr;
@@ -209,14 +254,11 @@ std::string ZipArchive::Read(std::size_t index) const {
         held = stored.data();
     }
     const auto packedSize = static_cast<std::size_t>(entry.PackedSize);
-    std::string bytes;
-    if (entry.Method == kMethodStored) {
-        bytes = std::move(stored);
-    } else if (entry.Method == kMethodBzip2) {
+    if (entry.Method == kMethodBzip2) {
         auto inflated = InflateBzip2(stored, size);
         if (!inflated)
             damaged();
-        bytes = std::move(*inflated);
+        bytes.assign(*inflated);
     } else {
         if (decompressor_ == nullptr)
             decompressor_ = libdeflate_alloc_decompressor();
@@ -231,7 +273,6 @@ std::string ZipArchive::Read(std::size_t index) const {
     }
     if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
         damaged();
-    return bytes;
 }
 
 }  // namespace inkveil::engine

@@ -52,6 +52,10 @@ class ZipArchive {
     // than kMaxDocumentBytes read from the archive in all, or damaged data. (An archive with an
     // encrypted entry does not open.)
     std::string Read(std::size_t index) const;
+    // The inflated bytes of an entry read before, again, into bytes (whose memory is used when
+    // it suffices for the entry and extra bytes more); not counted again against
+    // kMaxDocumentBytes. Throws as Read does.
+    void ReadAgain(std::size_t index, std::string& bytes, std::size_t extra) const;
     // Hands the entry's stored (compressed) bytes to write in pieces of bounded size; false
     // when the file no longer holds them.
     bool CopyStored(std::size_t index,
@@ -60,6 +64,7 @@ class ZipArchive {
   private:
     ZipArchive(std::unique_ptr<ArchiveFile> file, std::vector<ZipEntryLayout> entries,
                PartHashMap<std::size_t> byName);
+    void Inflate(std::size_t index, std::string& bytes, std::size_t extra) const;
 
     std::unique_ptr<ArchiveFile> file_;
     std::vector<ZipEntryLayout> entries_;

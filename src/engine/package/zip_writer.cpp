@@ -308,11 +308,24 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
             if (!copied || out.Position() - start != record.PackedSize)
                 FailSaving("读取部件 /" + entry.Name + " 失败");
         } else {
-            const std::string& bytes = *entry.Bytes;
             if (!haveNow) {
                 DosNow(nowTime, nowDate);
                 haveNow = true;
             }
+            if (entry.Deflated) {
+                record.Method = kMethodDeflated;
+                record.Size = entry.Size;
+                record.PackedSize = entry.Deflated->size();
+                record.Crc = entry.Crc;
+                record.Flags = !IsAscii(entry.Name) && IsUtf8(entry.Name) ? kFlagUtf8 : 0;
+                record.DosTime = nowTime;
+                record.DosDate = nowDate;
+                LocalHeader(out, record);
+                out.Bytes(*entry.Deflated);
+                written.push_back(std::move(record));
+                continue;
+            }
+            const std::string& bytes = *entry.Bytes;
             std::size_t packedSize = 0;
             std::unique_ptr<char[]> packed;
             std::string quick;

@@ -1,6 +1,7 @@
 // Writing a package's zip archive.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ struct OutputEntry {
     std::string Name;
     std::optional<std::size_t> SourceIndex;
     std::shared_ptr<const std::string> Bytes;
+    // Or new bytes deflated already (a raw deflate stream), with their size and CRC-32.
+    std::shared_ptr<const std::string> Deflated;
+    std::uint64_t Size = 0;
+    std::uint32_t Crc = 0;
 };
 
 // Writes the entries, in their order, as a new archive into file. A copied entry keeps its

@@ -16,7 +16,7 @@
 namespace inkveil::engine {
 namespace {
 
-constexpr std::string_view kHeader = "inkveil font measures 1";
+constexpr std::string_view kHeader = "inkveil font measures 2";
 constexpr std::size_t kMaxEntries = 64;
 constexpr off_t kMaxFileSize = 4 << 20;
 // File times come from a clock that may lag the real time by a few ticks, and those of a
@@ -59,8 +59,7 @@ std::string PathState(const std::string& path, std::int64_t* changed = nullptr) 
            std::to_string(Nanoseconds(info.st_ctim));
 }
 
-// The state of an input as it is now: "path:..." a file or folder, "env:..." a variable,
-// "program" the name fontconfig matches the program by.
+// The state of an input as it is now: "path:..." a file or folder, "env:..." a variable.
 std::string CurrentState(const std::string& input) {
     if (input.starts_with("path:"))
         return PathState(input.substr(5));
@@ -68,8 +67,6 @@ std::string CurrentState(const std::string& input) {
         const char* value = std::getenv(input.c_str() + 4);
         return value == nullptr ? "unset" : std::string("=") + value;
     }
-    if (input == "program")
-        return program_invocation_short_name;
     return "unknown";
 }
 
@@ -238,19 +235,21 @@ void MeasureCache::Load() {
             if (!input || !state || CurrentState(*input) != *state)
                 return;  // stale: fontconfig could answer otherwise now
             states.emplace_back(std::move(*input), std::move(*state));
-        } else if (fields[0] == "measure" && fields.size() == 10) {
+        } else if (fields[0] == "measure" && fields.size() == 11) {
             auto text = Unescaped(fields[1]);
             auto family = Unescaped(fields[2]);
             auto file = Unescaped(fields[5]);
             auto faceState = Unescaped(fields[9]);
+            auto program = Unescaped(fields[10]);
             Entry entry;
-            if (!text || !family || !file || !faceState || (fields[3] != "0" && fields[3] != "1") ||
-                (fields[4] != "0" && fields[4] != "1") ||
+            if (!text || !family || !file || !faceState || !program ||
+                (fields[3] != "0" && fields[3] != "1") || (fields[4] != "0" && fields[4] != "1") ||
                 !Parse(fields[6], entry.Measure.FaceIndex) ||
                 !Parse(fields[7], entry.Measure.Width) || !Parse(fields[8], entry.Measure.Height))
                 return;
             entry.Measure.FaceFile = std::move(*file);
             entry.FaceState = std::move(*faceState);
+            entry.Program = std::move(*program);
             entries.emplace_back(MeasureKey{std::move(*text), std::move(*family), fields[3] == "1",
                                             fields[4] == "1"},
                                  std::move(entry));
@@ -267,8 +266,9 @@ void MeasureCache::Load() {
 std::optional<KeptMeasure> MeasureCache::Find(const MeasureKey& key) {
     if (!loaded_)
         Load();
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [&key](const auto& entry) { return entry.first == key; });
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [&key](const auto& entry) {
+        return entry.first == key && entry.second.Program == program_invocation_short_name;
+    });
     if (found == entries_.end())
         return std::nullopt;
     const Entry& entry = found->second;
@@ -301,16 +301,17 @@ void MeasureCache::Keep(const MeasureKey& key, const KeptMeasure& measure,
     }
     for (const char* name : kEnvironment)
         states.emplace_back(std::string("env:") + name, CurrentState(std::string("env:") + name));
-    states.emplace_back("program", CurrentState("program"));
 
     if (states != states_) {
         entries_.clear();  // measured under other inputs
         states_ = states;
     }
-    std::erase_if(entries_, [&key](const auto& entry) { return entry.first == key; });
+    std::erase_if(entries_, [&key](const auto& entry) {
+        return entry.first == key && entry.second.Program == program_invocation_short_name;
+    });
     if (entries_.size() >= kMaxEntries)
         entries_.erase(entries_.begin());
-    entries_.emplace_back(key, Entry{measure, faceState});
+    entries_.emplace_back(key, Entry{measure, faceState, program_invocation_short_name});
     writable_ = Write(states_);
 }
 
@@ -325,7 +326,8 @@ bool MeasureCache::Write(const States& states) const {
         bytes += "measure\t" + Escaped(text) + '\t' + Escaped(family) + '\t' + (bold ? "1" : "0") +
                  '\t' + (italic ? "1" : "0") + '\t' + Escaped(entry.Measure.FaceFile) + '\t' +
                  std::to_string(entry.Measure.FaceIndex) + '\t' + Number(entry.Measure.Width) +
-                 '\t' + Number(entry.Measure.Height) + '\t' + Escaped(entry.FaceState) + '\n';
+                 '\t' + Number(entry.Measure.Height) + '\t' + Escaped(entry.FaceState) + '\t' +
+                 Escaped(entry.Program) + '\n';
     }
     char checksum[17];
     std::snprintf(checksum, sizeof checksum, "%016llx",

@@ -51,9 +51,12 @@ class MeasureCache {
     void Keep(const MeasureKey& key, const KeptMeasure& measure, const MeasureInputs& inputs);
 
   private:
+    // A measure holds for the program that made it: fontconfig's configuration may choose
+    // by the program's name.
     struct Entry {
         KeptMeasure Measure;
         std::string FaceState;
+        std::string Program;
     };
     using States = std::vector<std::pair<std::string, std::string>>;  // input -> state
 

@@ -28,6 +28,7 @@
 #include <optional>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace inkveil::engine {
 namespace {
@@ -50,6 +51,7 @@ using MeasureKey = std::tuple<std::string, std::string, bool, bool>;
 #endif
 
 constexpr std::size_t kMaxCachedMeasures = 256;
+constexpr std::size_t kMaxOpenFaces = 8;
 
 bool IsWide(char32_t c) {
     return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
@@ -169,6 +171,8 @@ class FontMeasurer {
     FontMeasurer() : kept_(MeasureCache::DefaultFile()) {}
 #endif
     ~FontMeasurer() {
+        for (const auto& [location, face] : faces_)
+            f_.FT_Done_Face(face);
 #ifdef _WIN32
         catalog_.reset();
 #else
@@ -368,8 +372,8 @@ class FontMeasurer {
         measured.Face = MatchFace(text, family, bold, italic);
         if (!measured.Face)
             return measured;
-        FT_Face ft = nullptr;
-        if (OpenFace(*measured.Face, &ft) != 0)
+        const FT_Face ft = Opened(*measured.Face);
+        if (ft == nullptr)
             return measured;
         if (FT_IS_SCALABLE(ft) && ft->units_per_EM > 0) {
             const double em = ft->units_per_EM;
@@ -387,8 +391,25 @@ class FontMeasurer {
             }
             measured.Extent = extent;
         }
-        f_.FT_Done_Face(ft);
         return measured;
+    }
+
+    // A face is opened once (opening a large collection costs more than a millisecond) and
+    // kept open for the texts after it.
+    FT_Face Opened(const FaceLocation& location) {
+        const std::pair<std::string, int> key{location.File, location.Index};
+        if (const auto open = faces_.find(key); open != faces_.end())
+            return open->second;
+        if (faces_.size() >= kMaxOpenFaces) {
+            for (const auto& [other, face] : faces_)
+                f_.FT_Done_Face(face);
+            faces_.clear();
+        }
+        FT_Face face = nullptr;
+        if (OpenFace(location, &face) != 0)
+            return nullptr;
+        faces_.emplace(key, face);
+        return face;
     }
 
     std::mutex mutex_;
@@ -403,6 +424,7 @@ class FontMeasurer {
     MeasureInputs inputs_;
 #endif
     std::map<MeasureKey, Measured> measured_;
+    std::map<std::pair<std::string, int>, FT_Face> faces_;
 };
 
 }  // namespace

@@ -306,7 +306,91 @@ void XmlPart::DeclareNamespace(const char* prefix, const char* uri) {
     if (root.attribute(name.c_str()))
         return;
     root.append_attribute(name.c_str()) = uri;
-    changed_ = true;
+    // The engine's prefix is the part's own unless the part was renamed.
+    if (prefixes_.Renamed() || root.offset_debug() <= 0) {
+        changed_ = true;
+        return;
+    }
+    std::string escaped;
+    for (const char* c = uri; *c != '\0'; ++c) {
+        switch (*c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            default:
+                escaped += *c;
+        }
+    }
+    addedDeclarations_ += " " + name + "=\"" + escaped + "\"";
+}
+
+void XmlPart::MarkElementChanged(pugi::xml_node element) {
+    // Its original markup is found by where its name was read; a renamed part writes other
+    // prefixes than the tree holds, a new element has no original markup.
+    if (changed_ || prefixes_.Renamed() || element.type() != pugi::node_element ||
+        element.offset_debug() <= 0 || element == Root()) {
+        changed_ = true;
+        return;
+    }
+    if (std::find(changedElements_.begin(), changedElements_.end(), element) ==
+        changedElements_.end()) {
+        changedElements_.push_back(element);
+    }
+}
+
+std::optional<std::vector<XmlPatch>> XmlPart::Patches() const {
+    std::vector<XmlPatch> patches;
+    // Parsing in place ends names with a zero byte and leaves the "<" before them.
+    const auto readAt = [&](std::size_t offset, const std::string& name) {
+        return offset < buffer_.size() && buffer_[offset] == '<' &&
+               buffer_.compare(offset + 1, name.size(), name) == 0;
+    };
+    // An element inside another changed one is written with it.
+    const auto inChanged = [&](pugi::xml_node element) {
+        for (pugi::xml_node up = element.parent(); up; up = up.parent()) {
+            if (std::find(changedElements_.begin(), changedElements_.end(), up) !=
+                changedElements_.end()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (pugi::xml_node element : changedElements_) {
+        if (inChanged(element))
+            continue;
+        XmlPatch patch;
+        patch.What = XmlPatch::Kind::ReplaceElement;
+        patch.Offset = static_cast<std::size_t>(element.offset_debug()) - 1;
+        patch.Name = element.name();
+        if (!readAt(patch.Offset, patch.Name))
+            return std::nullopt;
+        StringWriter writer(patch.Bytes);
+        element.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        patches.push_back(std::move(patch));
+    }
+    if (!addedDeclarations_.empty()) {
+        XmlPatch patch;
+        patch.What = XmlPatch::Kind::AddAttributes;
+        patch.Offset = static_cast<std::size_t>(Root().offset_debug()) - 1;
+        patch.Name = Root().name();
+        patch.Bytes = addedDeclarations_;
+        if (!readAt(patch.Offset, patch.Name))
+            return std::nullopt;
+        patches.push_back(std::move(patch));
+    }
+    return patches;
+}
+
+std::string XmlPart::ReleaseBuffer() {
+    document_.reset();
+    changedElements_.clear();
+    return std::move(buffer_);
 }
 
 std::string XmlPart::Serialize() const {

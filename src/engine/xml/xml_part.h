@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/xml/prefixes.h"
+#include "engine/xml/xml_patch.h"
 
 namespace inkveil::engine {
 
@@ -89,8 +91,24 @@ class XmlPart {
     const std::string& Name() const { return name_; }
     pugi::xml_node Root() const { return document_.document_element(); }
 
+    // The part changed anywhere: it is written whole from its tree.
     void MarkChanged() { changed_ = true; }
-    bool Changed() const { return changed_; }
+    // Only element's subtree changed, an element the part held when it was read: unless the
+    // part changes elsewhere too, it is written as its original bytes with the element's new
+    // markup in place of the old (see Patches).
+    void MarkElementChanged(pugi::xml_node element);
+    bool Changed() const {
+        return changed_ || !changedElements_.empty() || !addedDeclarations_.empty();
+    }
+    // What changed can be written as patches of the original bytes.
+    bool Patchable() const { return Changed() && !changed_; }
+    // The patches that make the original bytes the part as it is now, each element's markup
+    // in the part's own prefixes; only when Patchable(). Nothing when an element is not where
+    // the tree says it was read.
+    std::optional<std::vector<XmlPatch>> Patches() const;
+    // Frees the tree and hands over the buffer it was parsed in (its memory, not the original
+    // bytes: parsing in place changed them); the part is unusable after.
+    std::string ReleaseBuffer();
 
     // Declares xmlns:prefix (the engine's prefix) on the root element unless it is declared
     // there already.
@@ -107,6 +125,8 @@ class XmlPart {
     pugi::xml_document document_;
     PrefixMapping prefixes_;
     bool changed_ = false;
+    std::vector<pugi::xml_node> changedElements_;  // each marked once, in order
+    std::string addedDeclarations_;                // on the root, as they are written
 };
 
 // Checks that bytes written by Serialize read back as the constructor reads them, without

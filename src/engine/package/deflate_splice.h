@@ -1,0 +1,39 @@
+// Writing a large part whose bytes change in a few places without deflating it all again: its
+// stored deflate stream is kept up to a block boundary before the first change, the bytes from
+// there to a block boundary at least 32 KiB past the last change are deflated anew (the 32 KiB
+// before them as the compressor's dictionary), and the rest of the stored stream follows, its
+// bits moved to where the new ones end.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/xml/xml_patch.h"
+
+namespace inkveil::engine {
+
+struct SplicedStream {
+    std::string Packed;  // raw deflate
+    std::uint64_t Size = 0;
+    std::uint32_t Crc = 0;  // of the inflated bytes, from the stored part's and the patches'
+};
+
+// The stream of a part stored as packed (raw deflate of size bytes with that CRC-32) with the
+// patches applied to its inflated bytes. Nothing when the stream does not inflate as it should,
+// a patch is not where it should be, or the changes are so far apart that the bytes between
+// them would have to be held: the part is then written whole.
+std::optional<SplicedStream> SpliceDeflateStream(const std::string& packed, std::uint64_t size,
+                                                 std::uint32_t crc,
+                                                 const std::vector<XmlPatch>& patches);
+
+// Appends to out, which ends on a byte boundary, empty deflate blocks that end at bit lowBits
+// (0 to 7) of a byte, and that byte with the bits of next from there on.
+void AppendEmptyBlocksThen(std::string& out, unsigned lowBits, unsigned char next);
+
+// Whether the stream inflates to exactly its size with its CRC-32; inflated into buffer, whose
+// memory is used.
+bool InflatesAsDeclared(const SplicedStream& stream, std::string& buffer);
+
+}  // namespace inkveil::engine
