@@ -114,7 +114,7 @@ class RoutingApplication : public word::Application {
         std::exception_ptr failure;
         try {
             builtin_->Quit();
-        } catch (...) {
+        } catch (...) {  // kept to be thrown again once the word processor has quit too
             failure = std::current_exception();
         }
         if (wordProcessor_)

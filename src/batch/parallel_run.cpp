@@ -143,6 +143,7 @@ std::size_t RunUnits(const std::vector<WorkUnit>& units, std::size_t entryCount,
             try {
                 failures = work(unit, *instances[unit.Lane]);
             } catch (...) {
+                // Nothing leaves a worker thread: whatever the unit threw fails its documents.
                 failures.assign(unit.Entries.size(), FailureDescription(std::current_exception()));
             }
             failures.resize(unit.Entries.size(), std::string("未知错误"));

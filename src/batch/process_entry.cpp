@@ -132,6 +132,7 @@ std::optional<std::string> ProcessEntry(const std::string& entryText, const JobS
         Relock(unlocked);
         return std::nullopt;
     } catch (...) {
+        // Whatever one document throws fails that document only, and the run goes on.
         // A document that failed is not saved: its file stays exactly as it was.
         const std::string description = FailureDescription(std::current_exception());
         if (document) {
@@ -151,7 +152,7 @@ std::string FailureDescription(std::exception_ptr failure) {
         return "内存不足，无法处理该文档（文档过大，或同时处理的文档太多），文档未改动。";
     } catch (const std::exception& error) {
         return std::string("处理时发生内部错误（") + error.what() + "），文档未改动。";
-    } catch (...) {
+    } catch (...) {  // not even a standard exception: still one line of the log
         return "处理时发生未知的内部错误，文档未改动。";
     }
 }

@@ -98,6 +98,7 @@ const std::vector<WatermarkCase> kTextCases = {
     {"first_page", {{{0, "first"}, 1}, {{0, "default"}, 1}}},
     {"even_odd", {{{0, "first"}, 1}, {{0, "even"}, 1}, {{0, "default"}, 1}}},
     {"no_header", {{{0, "default"}, 1}, {{1, "default"}, 1}}},
+    {"long_no_header", {{{0, "default"}, 1}, {{1, "default"}, 1}}},
     {"header_art", {{{0, "default"}, 1}}},
     {"all_headers",
      {{{0, "first"}, 1},

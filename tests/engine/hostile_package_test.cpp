@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "engine/docx_fixture.h"
@@ -95,10 +94,6 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& en
     return out;
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // The package of a document with the body given and the entries given added.
 void WriteStoredPackage(const std::string& path,
                         std::vector<std::pair<std::string, std::string>> extra,
@@ -107,7 +102,7 @@ void WriteStoredPackage(const std::string& path,
                                                              {"_rels/.rels", kPackageRelationships},
                                                              {"word/document.xml", MainPart(body)}};
     entries.insert(entries.end(), extra.begin(), extra.end());
-    WriteBytes(path, StoredZip(entries));
+    WriteFile(path, StoredZip(entries));
 }
 
 std::string Nested(const std::string& open, const std::string& close, std::size_t depth,
@@ -275,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "w:pgMar w:top=\"1e300\" 不是合理的尺寸"},
         HostileCase{"cyclic compound file",
-                    [](const std::string& p) { WriteBytes(p, CyclicCompoundFile()); },
+                    [](const std::string& p) { WriteFile(p, CyclicCompoundFile()); },
                     "OLE 复合文件，但它已损坏"}),
     [](const ::testing::TestParamInfo<HostileCase>& param) {
         std::string name = param.param.Case;
@@ -285,6 +280,46 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// A header is parsed when a member first needs it: a broken one fails that member with the
+// port's error and the part's description, whichever member it is.
+TEST(HostilePackage, APartParsedWhenFirstNeededFailsThatMemberWithThePortsError) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("broken-header.docx");
+    DocxBuilder()
+        .Body("<w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>")
+        .Header("header1.xml", "rIdH", "<w:p>")
+        .Write(path);
+    const auto header = [](word::Document& document) {
+        return document.Sections()->Item(1)->Headers()->Item(word::wdHeaderFooterPrimary);
+    };
+    const struct {
+        const char* Member;
+        std::function<void(word::Document&)> Call;
+    } members[] = {
+        {"Shapes.Count", [&](word::Document& d) { header(d)->Shapes()->Count(); }},
+        {"Range.ShapeRange", [&](word::Document& d) { header(d)->Range()->ShapeRange(); }},
+        {"Shapes.AddTextEffect",
+         [&](word::Document& d) {
+             header(d)->Shapes()->AddTextEffect(word::msoTextEffect1, "x", "Arial", 10, false,
+                                                false, 0, 0, nullptr);
+         }},
+    };
+    for (const auto& member : members) {
+        auto application = NewApplication();
+        auto document = application->Documents()->Open(path, "");
+        try {
+            member.Call(*document);
+            ADD_FAILURE() << member.Member << " passed";
+        } catch (const word::AutomationError& error) {
+            EXPECT_NE(
+                std::string(error.what()).find("文档部件 /word/header1.xml 不是格式正确的 XML"),
+                std::string::npos)
+                << member.Member << ": " << error.what();
+        }
+        document->Close(false);
+    }
+}
 
 // Just within the bound, every walk (sections, shapes, ids, released relationships) reaches
 // what lies at the bottom.

@@ -51,6 +51,7 @@ TEST(PartNameTest, NamesInAnyCaseFindTheSamePartAndKeepTheirText) {
         {"word/media/Ä.png", "word/media/ä.png", false},  // ASCII letters only
         {"word/header1.xml", "word/header1.xm", false},
         {"word/header1.xml", "word/header10.xml", false},
+        {"", "", true},  // the package itself, whose relationships are _rels/.rels
     };
     PartMap<std::string> ordered;
     PartHashMap<std::string> hashed;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/docx_fixture.h"
+#include "engine/engine_error.h"
 #include "engine/package/package.h"
 #include "watermark/word.h"
 
@@ -61,7 +62,7 @@ TEST(MarkupKeptTest, APartThatDoesNotReadBackFailsTheSave) {
     try {
         package->SaveAndClose();
         FAIL() << "saved";
-    } catch (const word::AutomationError& error) {
+    } catch (const EngineError& error) {
         const std::string message = error.what();
         EXPECT_NE(message.find("/word/document.xml"), std::string::npos) << message;
         EXPECT_NE(message.find("原文件未改动"), std::string::npos) << message;
@@ -119,12 +120,12 @@ TEST(MarkupKeptTest, TheCheckOfWrittenPartsRefusesWhatReadingThemRefuses) {
             std::string read, checked;
             try {
                 XmlPart part("word/header1.xml", bytes);
-            } catch (const word::AutomationError& error) {
+            } catch (const EngineError& error) {
                 read = error.what();
             }
             try {
                 CheckWrittenXml("word/header1.xml", bytes);
-            } catch (const word::AutomationError& error) {
+            } catch (const EngineError& error) {
                 checked = error.what();
             }
             EXPECT_EQ(!read.empty(), tested.Refused) << bytes.substr(0, 300) << read;
@@ -135,8 +136,8 @@ TEST(MarkupKeptTest, TheCheckOfWrittenPartsRefusesWhatReadingThemRefuses) {
         }
     }
     for (const char* bytes : {"", "<!-- only -->", "text", "<w:a/></w:a>"}) {
-        EXPECT_THROW(CheckWrittenXml("word/header1.xml", bytes), word::AutomationError) << bytes;
-        EXPECT_THROW(XmlPart("word/header1.xml", bytes), word::AutomationError) << bytes;
+        EXPECT_THROW(CheckWrittenXml("word/header1.xml", bytes), EngineError) << bytes;
+        EXPECT_THROW(XmlPart("word/header1.xml", bytes), EngineError) << bytes;
     }
 }
 
@@ -161,7 +162,7 @@ TEST(MarkupKeptTest, OnlyEntitiesOutsideVerbatimSectionsAreRefused) {
         bool refused = false;
         try {
             XmlPart part("word/document.xml", bytes);
-        } catch (const word::AutomationError& error) {
+        } catch (const EngineError& error) {
             refused = std::string(error.what()).find("实体") != std::string::npos;
         }
         EXPECT_EQ(refused, tested.Refused) << tested.Content;

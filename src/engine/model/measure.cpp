@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/engine_error.h"
 #include "engine/package/part_name.h"
-#include "watermark/word.h"
 
 namespace inkveil::engine {
 namespace {
@@ -74,8 +74,8 @@ std::optional<double> ParseCssLength(std::string_view text) {
 
 std::string FormatNumber(double value) {
     if (!std::isfinite(value) || std::abs(value) > kMaxPoints) {
-        throw word::AutomationError("图形的尺寸或位置数值异常（" + std::to_string(value) +
-                                    "），无法写入文档，文档未保存。");
+        throw EngineError("图形的尺寸或位置数值异常（" + std::to_string(value) +
+                          "），无法写入文档，文档未保存。");
     }
     const double rounded = std::round(value * 1000.0) / 1000.0;
     char buffer[64];

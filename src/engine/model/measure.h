@@ -18,7 +18,7 @@ std::optional<double> ParseCssLength(std::string_view text);
 inline constexpr double kMaxPoints = 1.0e6;
 
 // Up to three decimals, without trailing zeros ("527.85", "315", "-0.5"). Throws
-// word::AutomationError for a value that is not finite or beyond kMaxPoints, which markup
+// EngineError for a value that is not finite or beyond kMaxPoints, which markup
 // must never carry.
 std::string FormatNumber(double value);
 

@@ -4,19 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/engine_error.h"
 #include "engine/model/measure.h"
 #include "engine/model/ooxml.h"
 #include "engine/model/story.h"
 #include "engine/package/part_name.h"
 #include "platform/utf8.h"
-#include "watermark/word.h"
 
 namespace inkveil::engine {
 namespace {
-
-[[noreturn]] void Fail(const std::string& description) {
-    throw word::AutomationError(description);
-}
 
 // A new blank document's page as Word (Simplified Chinese) makes it: A4, margins of 2.54 cm
 // and 3.17 cm, header 1.5 cm and footer 1.75 cm from the edge; in twips.
@@ -41,8 +37,8 @@ double Measure(pugi::xml_node node, const char* attribute, double defaultTwips) 
                 --cut;
             shown = shown.substr(0, cut) + "…";
         }
-        Fail(std::string("页面设置 ") + node.name() + " " + attribute + "=\"" + shown +
-             "\" 不是合理的尺寸，文档已损坏，已拒绝处理。");
+        throw EngineError(std::string("页面设置 ") + node.name() + " " + attribute + "=\"" + shown +
+                          "\" 不是合理的尺寸，文档已损坏，已拒绝处理。");
     }
     return *parsed;
 }
@@ -75,22 +71,22 @@ std::unique_ptr<WordDocument> WordDocument::Open(const std::string& path) {
     Relationships& packageRelationships = package.RelationshipsOf("");
     const Relationship* main = packageRelationships.FirstOfType(ooxml::kRelOfficeDocument);
     if (main == nullptr)
-        Fail("压缩包中没有 Word 文档主体，不是 Word 文档。");
+        throw EngineError("压缩包中没有 Word 文档主体，不是 Word 文档。");
     // A Strict Open XML document names its main part's relationship in Strict; what the
     // engine adds to it is written in Strict too.
     document->strict_ = main->Type != ooxml::kRelOfficeDocument;
     document->mainPart_ = packageRelationships.TargetPart(*main);
     if (!package.Has(document->mainPart_)) {
-        Fail("文档不完整：缺少文档主体部件 /" + document->mainPart_ + "。");
+        throw EngineError("文档不完整：缺少文档主体部件 /" + document->mainPart_ + "。");
     }
     const std::string type = package.Types().TypeOf(document->mainPart_);
     if (std::find(std::begin(ooxml::kMainDocumentTypes), std::end(ooxml::kMainDocumentTypes),
                   type) == std::end(ooxml::kMainDocumentTypes)) {
-        Fail("这不是 Word 文档（文档主体的类型为“" + type + "”）。");
+        throw EngineError("这不是 Word 文档（文档主体的类型为“" + type + "”）。");
     }
     document->main_ = &package.Xml(document->mainPart_);
     if (std::strcmp(document->main_->Root().name(), "w:document") != 0) {
-        Fail("文档主体不是 WordprocessingML 文档，文档可能已损坏。");
+        throw EngineError("文档主体不是 WordprocessingML 文档，文档可能已损坏。");
     }
     // Read now, so that a package whose relationships or pages no document can have is refused
     // before any work is done on it.
@@ -104,7 +100,7 @@ std::unique_ptr<WordDocument> WordDocument::Open(const std::string& path) {
 void WordDocument::ReadSections() {
     const pugi::xml_node body = main_->Root().child("w:body");
     if (!body)
-        Fail("文档主体缺少正文（w:body），文档已损坏。");
+        throw EngineError("文档主体缺少正文（w:body），文档已损坏。");
     CollectSectionProperties(body, sections_);
     sections_.push_back(body.child("w:sectPr"));
 }

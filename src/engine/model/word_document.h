@@ -34,7 +34,7 @@ struct PageMetrics {
 
 class WordDocument {
   public:
-    // Throws word::AutomationError describing why the file is no document the engine can use.
+    // Throws EngineError describing why the file is no document the engine can use.
     static std::unique_ptr<WordDocument> Open(const std::string& path);
     ~WordDocument();
 

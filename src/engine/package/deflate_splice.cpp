@@ -174,8 +174,9 @@ std::optional<SplicedStream> SpliceDeflateStream(const std::string& packed, std:
         // Only at the end of a block (not after the last one: the stream ends there).
         if ((in.data_type & 128) == 0 || (in.data_type & 64) != 0)
             continue;
-        const Boundary here{in.total_in * 8 - static_cast<unsigned>(in.data_type & 7),
-                            in.total_out};
+        const Boundary here{
+            static_cast<std::uint64_t>(in.total_in) * 8 - static_cast<unsigned>(in.data_type & 7),
+            in.total_out};
         if (here.Out <= first) {
             start = here;
             if (here.Out - keptFrom > kWindow) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/engine_error.h"
 #include "engine/package/deflate_splice.h"
 #include "engine/package/part_name.h"
 #include "engine/package/safe_replace.h"
 #include "engine/package/zip_writer.h"
-#include "watermark/word.h"
 
 namespace inkveil::engine {
 
@@ -21,7 +21,7 @@ std::unique_ptr<Package> Package::Open(const std::string& path) {
     KnownDeclarationsScope known(package->knownDeclarations_);
     const auto types = package->archive_->Find(kContentTypesPart);
     if (!types) {
-        throw word::AutomationError(
+        throw EngineError(
             "文档不完整：缺少 [Content_Types].xml，不是有效的 Office Open XML 文档。");
     }
     package->contentTypes_ = std::make_unique<ContentTypes>(package->archive_->Read(*types));
@@ -45,7 +45,7 @@ XmlPart& Package::Xml(const std::string& partName) {
     if (found != xml_.end() && !dropped_.contains(partName))
         return *found->second;
     if (!Has(partName)) {
-        throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
+        throw EngineError("文档不完整：缺少部件 /" + partName + "。");
     }
     std::string bytes;
     if (auto kept = inflated_.find(partName); kept != inflated_.end()) {
@@ -70,7 +70,7 @@ constexpr std::size_t kMaxKeptBytes = 8 << 20;
 std::string Package::StoredBytes(const std::string& partName) const {
     const auto index = archive_->Find(partName);
     if (!index || dropped_.contains(partName)) {
-        throw word::AutomationError("文档不完整：缺少部件 /" + partName + "。");
+        throw EngineError("文档不完整：缺少部件 /" + partName + "。");
     }
     if (const auto kept = inflated_.find(partName); kept != inflated_.end())
         return kept->second;
@@ -166,9 +166,9 @@ constexpr std::uint16_t kMethodDeflate = 8;
 constexpr std::uint64_t kSpliceFloor = 256 << 10;
 
 [[noreturn]] void FailPatchCheck(const std::string& partName) {
-    throw word::AutomationError("保存前的检查发现修改后的文档部件 /" + partName +
-                                " 无法重新读取（修改之处在原有内容中无法定位），文档未保存，"
-                                "原文件未改动。");
+    throw EngineError("保存前的检查发现修改后的文档部件 /" + partName +
+                      " 无法重新读取（修改之处在原有内容中无法定位），文档未保存，"
+                      "原文件未改动。");
 }
 
 }  // namespace
@@ -183,8 +183,8 @@ std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
     std::size_t growth = 0;
     for (const XmlPatch& patch : *patches) {
         if (!PatchParses(patch)) {
-            throw word::AutomationError("保存前的检查发现修改后的文档部件 /" + part.Name() +
-                                        " 无法重新读取，文档未保存，原文件未改动。");
+            throw EngineError("保存前的检查发现修改后的文档部件 /" + part.Name() +
+                              " 无法重新读取，文档未保存，原文件未改动。");
         }
         growth += patch.Bytes.size();
     }
@@ -281,10 +281,9 @@ void Package::SaveAndClose() {
             continue;  // checked as it was patched
         try {
             CheckWrittenXml(name, *bytes);
-        } catch (const word::AutomationError& error) {
-            throw word::AutomationError("保存前的检查发现修改后的文档部件无法重新读取（" +
-                                        std::string(error.what()) +
-                                        "），文档未保存，原文件未改动。");
+        } catch (const EngineError& error) {
+            throw EngineError("保存前的检查发现修改后的文档部件无法重新读取（" +
+                              std::string(error.what()) + "），文档未保存，原文件未改动。");
         }
     }
     for (const auto& [name, bytes] : binary_)

@@ -28,7 +28,7 @@ inline constexpr std::uint64_t kMaxDocumentMemoryBytes = 1ull << 30;
 
 class Package {
   public:
-    // Throws word::AutomationError with the description of what is wrong with the file.
+    // Throws EngineError with the description of what is wrong with the file.
     static std::unique_ptr<Package> Open(const std::string& path);
     ~Package();
 

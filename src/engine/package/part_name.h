@@ -31,7 +31,6 @@ inline bool SamePart(std::string_view a, std::string_view b) {
 
 class PartName {
   public:
-    PartName() = default;
     explicit PartName(std::string written);
 
     // The name as written in the package.
@@ -48,7 +47,7 @@ class PartName {
   private:
     std::string text_;
     std::string key_;
-    std::size_t hash_ = 0;
+    std::size_t hash_;
 };
 
 // The hash of a part name's key, from the name in any case.

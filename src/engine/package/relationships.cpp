@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "engine/engine_error.h"
 #include "engine/package/part_name.h"
-#include "watermark/word.h"
 
 namespace inkveil::engine {
 namespace {
@@ -57,9 +57,9 @@ void Relationships::CheckTargets() const {
             what = "指向文档包自身的结构部件";
         }
         if (what != nullptr) {
-            throw word::AutomationError("文档部件 /" + relsPartName_ + " 中的关系 " +
-                                        relationship.Id + "（目标“" + relationship.Target + "”）" +
-                                        what + "，不是有效的 Word 文档，已拒绝处理。");
+            throw EngineError("文档部件 /" + relsPartName_ + " 中的关系 " + relationship.Id +
+                              "（目标“" + relationship.Target + "”）" + what +
+                              "，不是有效的 Word 文档，已拒绝处理。");
         }
     }
 }

@@ -28,7 +28,7 @@ std::string StrictType(std::string_view transitionalType);
 class Relationships {
   public:
     // bytes: the .rels part, or nothing when the source part has none yet. Throws
-    // word::AutomationError for a relationship no package may hold.
+    // EngineError for a relationship no package may hold.
     Relationships(std::string sourcePart, std::optional<std::string> bytes);
 
     const std::string& SourcePart() const { return sourcePart_; }
@@ -51,7 +51,7 @@ class Relationships {
     std::string Serialize() const { return xml_->Serialize(); }
 
   private:
-    // Throws word::AutomationError for an internal relationship that leads out of the package
+    // Throws EngineError for an internal relationship that leads out of the package
     // or to the package's own bookkeeping, which no part may be taken for.
     void CheckTargets() const;
 

@@ -1,6 +1,6 @@
 #include "engine/package/safe_replace.h"
 
-#include "watermark/word.h"
+#include "engine/engine_error.h"
 
 namespace inkveil::engine {
 namespace {
@@ -10,7 +10,7 @@ auto MappingFileErrors(Action&& action) {
     try {
         return action();
     } catch (const platform::FileError& error) {
-        throw word::AutomationError(error.what());
+        throw EngineError(error.what());
     }
 }
 

@@ -11,14 +11,14 @@
 
 namespace inkveil::engine {
 
-// Opens and locks the document at path; throws word::AutomationError with the reason.
+// Opens and locks the document at path; throws EngineError with the reason.
 std::unique_ptr<platform::DocumentFile> OpenOriginal(const std::string& path);
 
 // write() fills a temporary file beside the original; that file is flushed to the disk, takes
 // the original's permissions, owner, group and extended attributes, and is renamed over it,
 // unless the original was changed or replaced since it was opened. When the original was opened
 // through a symbolic link, the file it pointed to then is replaced and the link stays. On
-// failure the temporary file is removed, the original is untouched and word::AutomationError
+// failure the temporary file is removed, the original is untouched and EngineError
 // is thrown.
 void ReplaceFileSafely(platform::DocumentFile& original,
                        const std::function<void(platform::ReplacementFile&)>& write);

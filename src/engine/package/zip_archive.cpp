@@ -12,25 +12,21 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/engine_error.h"
 #include "engine/package/compound_file.h"
 #include "engine/package/part_name.h"
 #include "engine/package/zip_layout.h"
 #include "platform/document_file.h"
-#include "watermark/word.h"
 
 namespace inkveil::engine {
 namespace {
-
-[[noreturn]] void Fail(const std::string& description) {
-    throw word::AutomationError(description);
-}
 
 // Refuses what is no zip archive before libzip sees it, each kind with its own description.
 void CheckSignature(const platform::DocumentFile& file) {
     std::array<unsigned char, 8> head{};
     const std::size_t length = file.ReadAt(0, head.data(), head.size());
     if (length == 0)
-        Fail("文件是空的（0 字节），不是有效的 Word 文档。");
+        throw EngineError("文件是空的（0 字节），不是有效的 Word 文档。");
     if (length == head.size() &&
         std::equal(head.begin(), head.end(), std::begin(kCompoundFileSignature))) {
         const auto names = CompoundFileEntryNames(
@@ -42,7 +38,8 @@ void CheckSignature(const platform::DocumentFile& file) {
                 }
             });
         if (!names) {
-            Fail("这是 OLE 复合文件，但它已损坏（扇区链断裂、越界或成环），无法打开。");
+            throw EngineError(
+                "这是 OLE 复合文件，但它已损坏（扇区链断裂、越界或成环），无法打开。");
         }
         const auto has = [&](const char* name) {
             // Stream names compare without regard to case, as the compound file format has it.
@@ -51,15 +48,16 @@ void CheckSignature(const platform::DocumentFile& file) {
             });
         };
         if (has("EncryptionInfo")) {
-            Fail("文档已加密（设置了打开密码），不提供密码无法打开。");
+            throw EngineError("文档已加密（设置了打开密码），不提供密码无法打开。");
         }
         if (has("WordDocument")) {
-            Fail("这是旧版 Word 97-2003 格式（.doc）的文档，内置引擎只能处理 .docx 文档。");
+            throw EngineError(
+                "这是旧版 Word 97-2003 格式（.doc）的文档，内置引擎只能处理 .docx 文档。");
         }
-        Fail("这是 OLE 复合文件，但不是 Word 文档。");
+        throw EngineError("这是 OLE 复合文件，但不是 Word 文档。");
     }
     if (length < 4 || head[0] != 'P' || head[1] != 'K') {
-        Fail("文件不是 .docx 文档（不是 ZIP 压缩包）。");
+        throw EngineError("文件不是 .docx 文档（不是 ZIP 压缩包）。");
     }
 }
 
@@ -139,27 +137,30 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const platform::DocumentFile& file)
     auto bytes = std::make_unique<ArchiveFile>(file);
     ZipLayout layout = ReadZipLayout(*bytes, kMaxEntries);
     if (layout.TooManyEntries)
-        Fail("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) + " 个），已拒绝处理。");
+        throw EngineError("文档包含的部件过多（超过 " + std::to_string(kMaxEntries) +
+                          " 个），已拒绝处理。");
     if (!layout.Fault.empty())
-        Fail("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致：" + layout.Fault + "）。");
+        throw EngineError("文档已损坏或不完整（ZIP 压缩包被截断或结构不一致：" + layout.Fault +
+                          "）。");
     PartHashMap<std::size_t> byName;
     byName.reserve(layout.Entries.size());
     for (std::size_t i = 0; i < layout.Entries.size(); ++i) {
         const ZipEntryLayout& entry = layout.Entries[i];
         if (!IsAllowedEntryName(entry.Name)) {
-            Fail("文档的压缩包中有部件名称不合规范的条目“" + entry.Name +
-                 "”（空的、以 / 开头或含有 . 与 .. 段），不是有效的 Word 文档，已拒绝处理。");
+            throw EngineError(
+                "文档的压缩包中有部件名称不合规范的条目“" + entry.Name +
+                "”（空的、以 / 开头或含有 . 与 .. 段），不是有效的 Word 文档，已拒绝处理。");
         }
         // Part names compare without regard to case: two entries that differ only in case
         // would be one part, and one of them would be lost at save.
         const auto [known, added] = byName.emplace(PartName(entry.Name), i);
         if (!added) {
-            Fail("文档的压缩包中有只差大小写的同名部件 /" + known->first.Text() + " 与 /" +
-                 entry.Name + "，不是有效的 Word 文档，已拒绝处理。");
+            throw EngineError("文档的压缩包中有只差大小写的同名部件 /" + known->first.Text() +
+                              " 与 /" + entry.Name + "，不是有效的 Word 文档，已拒绝处理。");
         }
         // Copied as stored, an encrypted entry would lose what makes it readable.
         if (entry.Flags & (kFlagEncrypted | kFlagStrongEncryption))
-            Fail("文档部件 /" + entry.Name + " 已加密，内置引擎无法处理该文档。");
+            throw EngineError("文档部件 /" + entry.Name + " 已加密，内置引擎无法处理该文档。");
     }
     return std::unique_ptr<ZipArchive>(
         new ZipArchive(std::move(bytes), std::move(layout.Entries), std::move(byName)));
@@ -198,12 +199,14 @@ std::string ZipArchive::Read(std::size_t index) const {
     const std::uint64_t size = entry.Size;
     const std::uint64_t packed = std::max<std::uint64_t>(entry.PackedSize, 1);
     if (size > kMaxPartBytes || (size > kRatioCheckFloor && size / packed > kMaxCompressionRatio)) {
-        Fail(PartLabel(name) + "解压后过大（" + std::to_string(size) + " 字节，压缩比 " +
-             std::to_string(size / packed) + ":1），疑似压缩炸弹，已拒绝处理。");
+        throw EngineError(PartLabel(name) + "解压后过大（" + std::to_string(size) +
+                          " 字节，压缩比 " + std::to_string(size / packed) +
+                          ":1），疑似压缩炸弹，已拒绝处理。");
     }
     if (inflated_ + size > kMaxDocumentBytes) {
-        Fail("文档中需要读取的部件解压后共超过 " + std::to_string(kMaxDocumentBytes >> 20) +
-             " MiB（读到" + PartLabel(name) + "时），远超正常文档，已拒绝处理。");
+        throw EngineError("文档中需要读取的部件解压后共超过 " +
+                          std::to_string(kMaxDocumentBytes >> 20) + " MiB（读到" + PartLabel(name) +
+                          "时），远超正常文档，已拒绝处理。");
     }
     inflated_ += size;
     std::string bytes;
@@ -221,12 +224,12 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
     const std::string& name = entry.Name;
     const std::uint64_t size = entry.Size;
     const auto damaged = [&]() {
-        Fail("读取" + PartLabel(name) + "失败（压缩数据损坏），文档已损坏。");
+        throw EngineError("读取" + PartLabel(name) + "失败（压缩数据损坏），文档已损坏。");
     };
     if (entry.Method != kMethodStored && entry.Method != kMethodDeflated &&
         entry.Method != kMethodBzip2) {
-        Fail("文档部件 /" + name + " 的压缩方式（" + std::to_string(entry.Method) +
-             "）内置引擎不支持，文档无法处理。");
+        throw EngineError("文档部件 /" + name + " 的压缩方式（" + std::to_string(entry.Method) +
+                          "）内置引擎不支持，文档无法处理。");
     }
     if (entry.Method == kMethodStored && entry.PackedSize != size)
         damaged();
@@ -238,7 +241,7 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
     if (entry.Method == kMethodStored) {
         bytes.assign(static_cast<std::size_t>(size), '\0');
         if (!file_->ReadAt(entry.DataOffset, bytes.data(), bytes.size()))
-            Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+            throw EngineError("读取" + PartLabel(name) + "失败，文档已损坏。");
         if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
             damaged();
         return;
@@ -250,7 +253,7 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
     if (held == nullptr) {
         stored.resize(static_cast<std::size_t>(entry.PackedSize));
         if (!file_->ReadAt(entry.DataOffset, stored.data(), stored.size()))
-            Fail("读取" + PartLabel(name) + "失败，文档已损坏。");
+            throw EngineError("读取" + PartLabel(name) + "失败，文档已损坏。");
         held = stored.data();
     }
     const auto packedSize = static_cast<std::size_t>(entry.PackedSize);
@@ -263,7 +266,7 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
         if (decompressor_ == nullptr)
             decompressor_ = libdeflate_alloc_decompressor();
         if (decompressor_ == nullptr)
-            Fail("内存不足，无法打开文档。");
+            throw EngineError("内存不足，无法打开文档。");
         bytes.assign(static_cast<std::size_t>(size), '\0');
         // Without an actual-size result, anything but exactly the declared size is an error.
         if (libdeflate_deflate_decompress(decompressor_, held, packedSize, bytes.data(),

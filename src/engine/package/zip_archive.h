@@ -48,7 +48,7 @@ class ZipArchive {
     const ZipEntryLayout& Entry(std::size_t index) const { return entries_[index]; }
     // Case-insensitive, as part names compare.
     std::optional<std::size_t> Find(std::string_view name) const;
-    // The inflated bytes of an entry; throws word::AutomationError for a zip bomb, for more
+    // The inflated bytes of an entry; throws EngineError for a zip bomb, for more
     // than kMaxDocumentBytes read from the archive in all, or damaged data. (An archive with an
     // encrypted entry does not open.)
     std::string Read(std::size_t index) const;

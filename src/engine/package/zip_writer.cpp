@@ -9,12 +9,12 @@
 #include <memory>
 #include <system_error>
 
+#include "engine/engine_error.h"
 #include "engine/package/error_text.h"
 #include "engine/package/quick_deflate.h"
 #include "engine/package/zip_layout.h"
 #include "platform/document_file.h"
 #include "platform/local_time.h"
-#include "watermark/word.h"
 
 namespace inkveil::engine {
 namespace {
@@ -39,7 +39,7 @@ constexpr std::uint64_t kMax32 = 0xFFFFFFFF;
 constexpr std::size_t kBufferBytes = 1 << 20;
 
 [[noreturn]] void FailSaving(const std::string& what) {
-    throw word::AutomationError("保存文档失败（" + what + "），原文件未改动。");
+    throw EngineError("保存文档失败（" + what + "），原文件未改动。");
 }
 
 // One compressor for the archive, made when a part first needs it: most documents' new parts

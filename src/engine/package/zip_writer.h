@@ -29,7 +29,7 @@ struct OutputEntry {
 
 // Writes the entries, in their order, as a new archive into file. A copied entry keeps its
 // stored bytes, time, attributes, extra fields and comment; new entries get the time of the
-// save. Throws word::AutomationError.
+// save. Throws EngineError.
 void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
                      const std::vector<OutputEntry>& entries);
 

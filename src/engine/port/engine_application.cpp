@@ -32,7 +32,8 @@ class EngineView : public word::View {
                 ThrowAutomation("没有打开的文档。");
             selection = SelectionState::At(application_->Documents.back());
         }
-        selection.Header = selection.Document->Document().FirstPageHeader(selection.Section);
+        selection.Header = AtPortEdge(
+            [&] { return selection.Document->Document().FirstPageHeader(selection.Section); });
         selection.HeaderOnShow = true;
         selection.Shape.reset();
     }

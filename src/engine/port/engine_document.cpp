@@ -82,13 +82,15 @@ class HeaderRange : public word::Range {
         application_->Selection = selection;
     }
     std::unique_ptr<word::ShapeRange> ShapeRange() override {
-        WordDocument& document = document_->Document();
-        const auto part = document.ResolveHeader(place_.Section, place_.Kind);
-        if (!part)
-            return std::make_unique<EmptyShapeRange>();
-        // A fresh search: every item fetched afterwards is still in the header.
-        const std::vector<ShapeHandle> shapes = document.StoryOf(*part).Floating();
-        return std::make_unique<HeaderShapeRange>(application_, document_, shapes);
+        return AtPortEdge([&]() -> std::unique_ptr<word::ShapeRange> {
+            WordDocument& document = document_->Document();
+            const auto part = document.ResolveHeader(place_.Section, place_.Kind);
+            if (!part)
+                return std::make_unique<EmptyShapeRange>();
+            // A fresh search: every item fetched afterwards is still in the header.
+            const std::vector<ShapeHandle> shapes = document.StoryOf(*part).Floating();
+            return std::make_unique<HeaderShapeRange>(application_, document_, shapes);
+        });
     }
     const HeaderPlace& Place() const { return place_; }
 
@@ -106,9 +108,11 @@ class EngineHeaderFooter : public word::HeaderFooter {
           document_(std::move(document)),
           section_(section),
           kind_(kind) {}
-    bool Exists() override { return document_->Document().HeaderExists(section_, kind_); }
+    bool Exists() override {
+        return AtPortEdge([&] { return document_->Document().HeaderExists(section_, kind_); });
+    }
     bool LinkToPrevious() override {
-        return document_->Document().LinksToPrevious(section_, kind_);
+        return AtPortEdge([&] { return document_->Document().LinksToPrevious(section_, kind_); });
     }
     std::unique_ptr<word::Shapes> Shapes() override {
         return MakeHeaderShapes(application_, document_, section_, kind_);
@@ -149,7 +153,9 @@ class EngineSection : public word::Section {
         return std::make_unique<SectionRange>(application_, document_, section_);
     }
     std::unique_ptr<word::PageSetup> PageSetup() override {
-        return std::make_unique<EnginePageSetup>(document_->Document().PageSetup(section_));
+        return AtPortEdge([&] {
+            return std::make_unique<EnginePageSetup>(document_->Document().PageSetup(section_));
+        });
     }
     std::unique_ptr<word::HeadersFooters> Headers() override {
         return std::make_unique<EngineHeaders>(application_, document_, section_);
@@ -205,13 +211,8 @@ class EngineDocument : public word::Document {
         std::erase(application_->Documents, document_);
         if (application_->Selection.Document == document_)
             application_->Selection = {};
-        if (saveChanges) {
-            try {
-                closing->SaveAndClose();
-            } catch (...) {
-                RethrowAsAutomation();
-            }
-        }
+        if (saveChanges)
+            AtDocumentEdge([&] { closing->SaveAndClose(); });
     }
 
   private:
@@ -225,11 +226,7 @@ class EngineDocuments : public word::Documents {
     // An encrypted document is refused when it is opened; a password is never needed else.
     std::unique_ptr<word::Document> Open(const std::string& fileName, const std::string&) override {
         auto document = std::make_shared<DocumentState>();
-        try {
-            document->Model = WordDocument::Open(fileName);
-        } catch (...) {
-            RethrowAsAutomation();
-        }
+        document->Model = AtDocumentEdge([&] { return WordDocument::Open(fileName); });
         application_->Documents.push_back(document);
         return MakeDocument(application_, document);
     }
@@ -260,7 +257,7 @@ class EngineSelection : public word::Selection {
             ThrowAutomation("当前没有选中图形，内置引擎不删除文字。");
         ShapeRecord& shape = LiveShape(selection.Shape);
         selection.Document->Document();
-        shape.Owner->Delete(shape);
+        AtPortEdge([&] { shape.Owner->Delete(shape); });
         selection.Shape.reset();
     }
 

@@ -84,7 +84,7 @@ class EngineFill : public word::FillFormat {
         if (access_.IsBackground()) {
             if (visible)
                 ThrowAutomation("内置引擎只能清除页面背景，不能添加。");
-            access_.Document()->Document().RemoveBackground();
+            AtPortEdge([&] { access_.Document()->Document().RemoveBackground(); });
             return;
         }
         access_.Editable(InsertedKind::TextEffect).Filled = visible;
@@ -142,7 +142,9 @@ class EngineWrap : public word::WrapFormat {
         access_.Editable().WrapSide = side;
         access_.Changed();
     }
-    int Type() override { return ShapeWrapType(access_.Live()); }
+    int Type() override {
+        return AtPortEdge([&] { return ShapeWrapType(access_.Live()); });
+    }
     // Square, top and bottom, in front of the text (wdWrapNone) and behind it.
     void SetType(int type) override {
         InsertedShape& shape = access_.Editable();
@@ -178,8 +180,12 @@ class EngineShape : public word::Shape {
   public:
     explicit EngineShape(ShapeAccess access) : access_(std::move(access)) {}
 
-    int Type() override { return FloatingShapeType(access_.Live()); }
-    std::string Name() override { return ShapeName(access_.Live()); }
+    int Type() override {
+        return AtPortEdge([&] { return FloatingShapeType(access_.Live()); });
+    }
+    std::string Name() override {
+        return AtPortEdge([&] { return ShapeName(access_.Live()); });
+    }
     void SetName(const std::string& name) override {
         InsertedShape& shape = access_.Editable();
         if (name.empty() || name.find_first_of(" \t\r\n<>&\"'") != std::string::npos)
@@ -187,8 +193,12 @@ class EngineShape : public word::Shape {
         shape.Name = name;
         access_.Changed();
     }
-    float Width() override { return static_cast<float>(ShapeWidth(access_.Live())); }
-    float Height() override { return static_cast<float>(ShapeHeight(access_.Live())); }
+    float Width() override {
+        return AtPortEdge([&] { return static_cast<float>(ShapeWidth(access_.Live())); });
+    }
+    float Height() override {
+        return AtPortEdge([&] { return static_cast<float>(ShapeHeight(access_.Live())); });
+    }
     void SetWidth(float width) override { Resize(width, true); }
     void SetHeight(float height) override { Resize(height, false); }
     void SetRotation(float degrees) override {
@@ -213,7 +223,7 @@ class EngineShape : public word::Shape {
     }
     void Delete() override {
         ShapeRecord& shape = access_.Live();
-        shape.Owner->Delete(shape);
+        AtPortEdge([&] { shape.Owner->Delete(shape); });
     }
     std::unique_ptr<word::FillFormat> Fill() override {
         if (!access_.IsBackground())

@@ -28,9 +28,12 @@ class StoryShapes : public word::Shapes {
     StoryShapes(ApplicationPtr application, DocumentPtr document)
         : application_(std::move(application)), document_(std::move(document)) {}
 
-    int Count() override { return static_cast<int>(All().size()); }
+    int Count() override {
+        return AtPortEdge([&] { return static_cast<int>(All().size()); });
+    }
     std::unique_ptr<word::Shape> Item(int index) override {
-        const std::vector<ShapeHandle>& shapes = All();
+        const std::vector<ShapeHandle>& shapes =
+            AtPortEdge([&]() -> const std::vector<ShapeHandle>& { return All(); });
         return MakeShape(application_, document_, shapes[ItemIndex(index, shapes.size())]);
     }
 
@@ -44,7 +47,10 @@ class StoryShapes : public word::Shapes {
         if (!(fontSize > 0))
             ThrowAutomation("艺术字的字号必须大于 0。");
         TextEffectRequest request{text, fontName, fontSize, fontBold, fontItalic, left, top};
-        return MakeShape(application_, document_, InsertTextEffect(TargetStory(anchor), request));
+        return AtPortEdge([&] {
+            return MakeShape(application_, document_,
+                             InsertTextEffect(TargetStory(anchor), request));
+        });
     }
 
     std::unique_ptr<word::Shape> AddPicture(const std::string& fileName, bool linkToFile,
@@ -52,6 +58,12 @@ class StoryShapes : public word::Shapes {
         if (linkToFile || !saveWithDocument) {
             ThrowAutomation("内置引擎只能把图片嵌入文档，不能链接到图片文件。");
         }
+        return AtPortEdge([&] { return EmbedPicture(fileName, anchor); });
+    }
+
+  private:
+    // The picture file embedded (once per document) and inserted into the anchor's story.
+    std::unique_ptr<word::Shape> EmbedPicture(const std::string& fileName, word::Range* anchor) {
         document_->Document();
         const PictureFile& picture = application_->Pictures.Read(fileName);
         Story& story = TargetStory(anchor);
@@ -130,12 +142,18 @@ class EngineInlineShape : public word::InlineShape {
   public:
     EngineInlineShape(DocumentPtr document, ShapeHandle shape)
         : document_(std::move(document)), shape_(std::move(shape)) {}
-    int Type() override { return InlineShapeType(Live()); }
-    float Width() override { return static_cast<float>(ShapeWidth(Live())); }
-    float Height() override { return static_cast<float>(ShapeHeight(Live())); }
+    int Type() override {
+        return AtPortEdge([&] { return InlineShapeType(Live()); });
+    }
+    float Width() override {
+        return AtPortEdge([&] { return static_cast<float>(ShapeWidth(Live())); });
+    }
+    float Height() override {
+        return AtPortEdge([&] { return static_cast<float>(ShapeHeight(Live())); });
+    }
     void Delete() override {
         ShapeRecord& shape = Live();
-        shape.Owner->Delete(shape);
+        AtPortEdge([&] { shape.Owner->Delete(shape); });
     }
 
   private:
@@ -150,16 +168,19 @@ class EngineInlineShape : public word::InlineShape {
 class EngineInlineShapes : public word::InlineShapes {
   public:
     explicit EngineInlineShapes(DocumentPtr document) : document_(std::move(document)) {}
-    int Count() override {
-        return static_cast<int>(document_->Document().MainStory().Inline().size());
-    }
+    int Count() override { return static_cast<int>(Shapes().size()); }
     std::unique_ptr<word::InlineShape> Item(int index) override {
-        const auto& shapes = document_->Document().MainStory().Inline();
+        const std::vector<ShapeHandle>& shapes = Shapes();
         return std::make_unique<EngineInlineShape>(document_,
                                                    shapes[ItemIndex(index, shapes.size())]);
     }
 
   private:
+    const std::vector<ShapeHandle>& Shapes() {
+        return AtPortEdge([&]() -> const std::vector<ShapeHandle>& {
+            return document_->Document().MainStory().Inline();
+        });
+    }
     DocumentPtr document_;
 };
 

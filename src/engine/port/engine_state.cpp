@@ -1,29 +1,6 @@
 #include "engine/port/engine_state.h"
 
-#include <filesystem>
-#include <new>
-
-#include "engine/package/error_text.h"
-
 namespace inkveil::engine {
-
-void ThrowAutomation(const std::string& description) {
-    throw word::AutomationError(description);
-}
-
-void RethrowAsAutomation() {
-    try {
-        throw;
-    } catch (const word::AutomationError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        ThrowAutomation("内存不足，无法处理该文档。");
-    } catch (const std::filesystem::filesystem_error& error) {
-        ThrowAutomation("文件操作失败（" + DescribeSystemError(error.code()) + "）。");
-    } catch (const std::exception&) {
-        ThrowAutomation("内置引擎处理该文档时出现内部错误。");
-    }
-}
 
 WordDocument& DocumentState::Document() {
     if (!Model)

@@ -11,6 +11,7 @@
 #include "engine/model/story.h"
 #include "engine/model/word_document.h"
 #include "engine/port/picture_files.h"
+#include "engine/port/port_edge.h"
 #include "watermark/word.h"
 
 namespace inkveil::engine {
@@ -49,12 +50,6 @@ struct ApplicationState {
 };
 
 using ApplicationPtr = std::shared_ptr<ApplicationState>;
-
-[[noreturn]] void ThrowAutomation(const std::string& description);
-
-// Rethrows what the standard library throws (out of memory, a file call) as the engine's own
-// error with a description in words for the user; its own texts are English.
-[[noreturn]] void RethrowAsAutomation();
 
 // A shape that is still in its document; throws when it was deleted.
 ShapeRecord& LiveShape(const ShapeHandle& shape);

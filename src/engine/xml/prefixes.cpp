@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "watermark/word.h"
+#include "engine/engine_error.h"
 
 namespace inkveil::engine {
 namespace {
@@ -198,8 +198,8 @@ Renaming PlanRenaming(const std::map<std::string, std::string>& bound, const Ref
 }
 
 [[noreturn]] void RefusePrefixes(const std::string& partName, const std::string& what) {
-    throw word::AutomationError("文档部件 /" + partName + " 的 XML 命名空间前缀" + what +
-                                "，内置引擎无法安全处理。");
+    throw EngineError("文档部件 /" + partName + " 的 XML 命名空间前缀" + what +
+                      "，内置引擎无法安全处理。");
 }
 
 }  // namespace

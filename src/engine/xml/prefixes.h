@@ -54,14 +54,14 @@ class KnownDeclarationsScope {
     KnownDeclarations* previous_;
 };
 
-// Throws word::AutomationError naming partName, as Normalize does, when a part with these
+// Throws EngineError naming partName, as Normalize does, when a part with these
 // declarations could not be written back as it is.
 void CheckPrefixBindings(const Declarations& declared, const std::string& partName);
 
 class PrefixMapping {
   public:
     // Renames the document's elements, attributes and declarations to the engine's prefixes
-    // where they differ. Throws word::AutomationError naming partName when the part binds one
+    // where they differ. Throws EngineError naming partName when the part binds one
     // prefix to several namespaces, or one of the engine's namespaces to several prefixes
     // (it could not be written back as it was).
     void Normalize(pugi::xml_document& document, const std::string& partName,

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "watermark/word.h"
+#include "engine/engine_error.h"
 
 namespace inkveil::engine {
 namespace {
@@ -265,32 +265,30 @@ XmlPart::XmlPart(std::string partName, std::string bytes)
     : name_(std::move(partName)), buffer_(std::move(bytes)) {
     prolog_ = buffer_.substr(0, PrologLength(buffer_));
     if (!IsUtf8(buffer_, prolog_)) {
-        throw word::AutomationError("文档部件 /" + name_ +
-                                    " 不是 UTF-8 编码的 XML，内置引擎无法安全处理。");
+        throw EngineError("文档部件 /" + name_ + " 不是 UTF-8 编码的 XML，内置引擎无法安全处理。");
     }
     if (UsesDeclaredEntities(buffer_, prolog_.size())) {
-        throw word::AutomationError(
-            "文档部件 /" + name_ +
-            " 引用了文档类型定义（DOCTYPE）中的实体，内置引擎无法安全处理。");
+        throw EngineError("文档部件 /" + name_ +
+                          " 引用了文档类型定义（DOCTYPE）中的实体，内置引擎无法安全处理。");
     }
     const std::size_t declarations = Occurrences(buffer_, "xmlns", prolog_.size());
     const auto result = document_.load_buffer_inplace(buffer_.data(), buffer_.size(), kParseOptions,
                                                       pugi::encoding_utf8);
     if (result.status == pugi::status_out_of_memory && ParseAccounting::Exceeded()) {
-        throw word::AutomationError("解析文档部件 /" + name_ + " 所需的内存超过了每个文档 " +
-                                    std::to_string(currentBudget->Limit() >> 20) +
-                                    " MiB 的上限（XML 过于庞大或结构异常），已拒绝处理。");
+        throw EngineError("解析文档部件 /" + name_ + " 所需的内存超过了每个文档 " +
+                          std::to_string(currentBudget->Limit() >> 20) +
+                          " MiB 的上限（XML 过于庞大或结构异常），已拒绝处理。");
     }
     if (!result || !document_.document_element()) {
         const auto status = result ? pugi::status_no_document_element : result.status;
-        throw word::AutomationError("文档部件 /" + name_ + " 不是格式正确的 XML（第 " +
-                                    std::to_string(result.offset) + " 字节附近" +
-                                    ParseFault(status) + "），文档可能已损坏。");
+        throw EngineError("文档部件 /" + name_ + " 不是格式正确的 XML（第 " +
+                          std::to_string(result.offset) + " 字节附近" + ParseFault(status) +
+                          "），文档可能已损坏。");
     }
     if (ElementDepth(document_.document_element(), kMaxElementDepth) > kMaxElementDepth) {
-        throw word::AutomationError("文档部件 /" + name_ + " 的 XML 元素嵌套超过 " +
-                                    std::to_string(kMaxElementDepth) +
-                                    " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
+        throw EngineError("文档部件 /" + name_ + " 的 XML 元素嵌套超过 " +
+                          std::to_string(kMaxElementDepth) +
+                          " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
     }
     // Declarations are mostly on the root element (Word adds a few on each picture's
     // elements): the whole tree is read for them only when there are others.
@@ -489,9 +487,8 @@ class WrittenXmlCheck {
 
   private:
     [[noreturn]] void Fail(pugi::xml_parse_status status) const {
-        throw word::AutomationError("文档部件 /" + name_ + " 不是格式正确的 XML（第 " +
-                                    std::to_string(at_) + " 字节附近" + ParseFault(status) +
-                                    "），文档可能已损坏。");
+        throw EngineError("文档部件 /" + name_ + " 不是格式正确的 XML（第 " + std::to_string(at_) +
+                          " 字节附近" + ParseFault(status) + "），文档可能已损坏。");
     }
 
     bool Starts(std::string_view what) const { return bytes_.substr(at_, what.size()) == what; }
@@ -525,9 +522,8 @@ class WrittenXmlCheck {
         for (std::size_t amp = range.find('&'); amp != std::string_view::npos;
              amp = range.find('&', amp + 1)) {
             if (!IsPredefinedReference(range.substr(amp + 1, 5))) {
-                throw word::AutomationError(
-                    "文档部件 /" + name_ +
-                    " 引用了文档类型定义（DOCTYPE）中的实体，内置引擎无法安全处理。");
+                throw EngineError("文档部件 /" + name_ +
+                                  " 引用了文档类型定义（DOCTYPE）中的实体，内置引擎无法安全处理。");
             }
         }
     }
@@ -536,9 +532,9 @@ class WrittenXmlCheck {
         ++at_;
         open_.push_back(Name(pugi::status_bad_start_element));
         if (open_.size() > kMaxElementDepth) {
-            throw word::AutomationError("文档部件 /" + name_ + " 的 XML 元素嵌套超过 " +
-                                        std::to_string(kMaxElementDepth) +
-                                        " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
+            throw EngineError("文档部件 /" + name_ + " 的 XML 元素嵌套超过 " +
+                              std::to_string(kMaxElementDepth) +
+                              " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
         }
         for (;;) {
             const std::size_t before = at_;

@@ -82,7 +82,7 @@ class ParseBudgetScope {
 
 class XmlPart {
   public:
-    // Throws word::AutomationError naming the part when the bytes are not well-formed XML,
+    // Throws EngineError naming the part when the bytes are not well-formed XML,
     // nest elements deeper than kMaxElementDepth or would exceed the parse budget in force.
     XmlPart(std::string partName, std::string bytes);
     XmlPart(const XmlPart&) = delete;
@@ -130,7 +130,7 @@ class XmlPart {
 };
 
 // Checks that bytes written by Serialize read back as the constructor reads them, without
-// building a tree: throws word::AutomationError naming partName, as the constructor would,
+// building a tree: throws EngineError naming partName, as the constructor would,
 // when they would not (see the comment at its definition for what it checks and why that is
 // enough).
 void CheckWrittenXml(const std::string& partName, std::string_view bytes);

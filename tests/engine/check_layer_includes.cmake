@@ -1,0 +1,33 @@
+# The engine's layers below the automation port (package, XML, model, text, image) include only
+# one another, the engine's error and the platform: never the port, the watermark operations or
+# anything above them. They raise EngineError, which the port hands on as its own error.
+#
+#   cmake -DENGINE_SOURCE=src/engine -P check_layer_includes.cmake
+if(NOT ENGINE_SOURCE)
+    message(FATAL_ERROR "usage: cmake -DENGINE_SOURCE=<src/engine> -P check_layer_includes.cmake")
+endif()
+set(layers package xml model text image)
+set(allowed "^(engine/(package|xml|model|text|image)/|engine/engine_error\\.h$|platform/)")
+set(faults)
+set(checked 0)
+foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE sources ${ENGINE_SOURCE}/${layer}/*.h ${ENGINE_SOURCE}/${layer}/*.cpp)
+    foreach(source IN LISTS sources)
+        math(EXPR checked "${checked} + 1")
+        file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+            if(NOT header MATCHES "${allowed}")
+                file(RELATIVE_PATH shown ${ENGINE_SOURCE} ${source})
+                list(APPEND faults "${shown} includes \"${header}\"")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(checked EQUAL 0)
+    message(FATAL_ERROR "no sources found under ${ENGINE_SOURCE}")
+endif()
+if(faults)
+    list(JOIN faults "\n  " listed)
+    message(FATAL_ERROR "the engine's layers include what lies above them:\n  ${listed}")
+endif()
