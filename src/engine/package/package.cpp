@@ -189,7 +189,11 @@ std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
         growth += patch.Bytes.size();
     }
     Patched patched;
-    // A large deflated part keeps its stored stream but around the changes.
+    // The tree goes first (the patches hold what it changed); its buffer's memory is used for
+    // what follows.
+    std::string bytes = part.ReleaseBuffer();
+    // A large deflated part keeps its stored stream but around the changes, when the new
+    // stream inflates to the size and CRC-32 it declares; else it is deflated whole.
     const ZipEntryLayout& entry = archive_->Entry(*index);
     if (entry.Method == kMethodDeflate && entry.Size >= kSpliceFloor) {
         std::string packed;
@@ -198,17 +202,12 @@ std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
                 *index, [&](const char* data, std::size_t size) { packed.append(data, size); })) {
             patched.Spliced = SpliceDeflateStream(packed, entry.Size, entry.Crc, *patches);
         }
-        if (patched.Spliced) {
-            packed = std::string();
-            // The tree goes, and its buffer takes the new bytes, inflated to check them.
-            std::string buffer = part.ReleaseBuffer();
-            if (!InflatesAsDeclared(*patched.Spliced, buffer))
-                FailPatchCheck(part.Name());
+        packed = std::string();
+        if (patched.Spliced && InflatesAsDeclared(*patched.Spliced, bytes))
             return patched;
-        }
+        patched.Spliced.reset();
     }
-    // The tree goes first: its buffer takes the original bytes again, and the patches.
-    std::string bytes = part.ReleaseBuffer();
+    // The original bytes again, and the patches in them.
     archive_->ReadAgain(*index, bytes, growth);
     const auto located = LocatePatches(bytes, 0, *patches);
     if (!located)

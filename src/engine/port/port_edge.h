@@ -32,15 +32,14 @@ decltype(auto) AtPortEdge(Body&& body) {
 }
 
 // The same for opening and saving a document, where also what the standard library throws
-// leaves as word::AutomationError, described for the user.
+// leaves as word::AutomationError, described for the user. (The layers below cannot throw the
+// port's error: they do not include it, which engine.layer_includes checks.)
 template <typename Body>
 decltype(auto) AtDocumentEdge(Body&& body) {
     try {
         return std::forward<Body>(body)();
     } catch (const EngineError& error) {
         ThrowAutomation(error.what());
-    } catch (const word::AutomationError&) {
-        throw;  // already the port's
     } catch (const std::exception& failure) {
         ThrowAutomationFor(failure);
     }
