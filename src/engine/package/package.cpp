@@ -18,6 +18,7 @@ Package::~Package() = default;
 std::unique_ptr<Package> Package::Open(const std::string& path) {
     std::unique_ptr<Package> package(new Package(OpenOriginal(path)));
     ParseBudgetScope budget(package->parseBudget_);
+    KnownDeclarationsScope known(package->knownDeclarations_);
     const auto types = package->archive_->Find(kContentTypesPart);
     if (!types) {
         throw EngineError(
@@ -55,6 +56,7 @@ XmlPart& Package::Xml(const std::string& partName) {
         bytes = StoredBytes(partName);
     }
     ParseBudgetScope budget(parseBudget_);
+    KnownDeclarationsScope known(knownDeclarations_);
     auto part = std::make_unique<XmlPart>(StoredName(partName), std::move(bytes));
     PartName name(part->Name());
     return *xml_.emplace(std::move(name), std::move(part)).first->second;
@@ -95,6 +97,7 @@ Relationships& Package::RelationshipsOf(const std::string& sourcePart) {
         bytes = archive_->Read(*archive_->Find(relsName));
     }
     ParseBudgetScope budget(parseBudget_);
+    KnownDeclarationsScope known(knownDeclarations_);
     auto relationships = std::make_unique<Relationships>(sourcePart, std::move(bytes));
     return *rels_.emplace(PartName(sourcePart), std::move(relationships)).first->second;
 }
@@ -271,6 +274,7 @@ void Package::SaveAndClose() {
     }
     // Nothing is written that could not be read back: every part serialized anew is checked
     // (see CheckWrittenXml) before the original is replaced.
+    KnownDeclarationsScope known(knownDeclarations_);
     for (const auto& [name, bytes] : serialized) {
         if (patched.contains(name))
             continue;  // checked as it was patched
