@@ -12,7 +12,12 @@
 #include "app/qt_translations.h"
 #include "window_fixture.h"
 
-namespace inkveil::app::testing {
+namespace inkveil::testing {
+
+using inkveil::app::FileChoice;
+using inkveil::app::LoadQtTranslations;
+using inkveil::app::QtDialogProvider;
+
 namespace {
 
 class ChoosersTest : public WindowTest {
@@ -158,4 +163,4 @@ TEST(QtDialogs, QtsOwnTextsFollowTheLocale) {
 }
 
 }  // namespace
-}  // namespace inkveil::app::testing
+}  // namespace inkveil::testing

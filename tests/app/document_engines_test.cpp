@@ -12,7 +12,17 @@
 #include "fakes/recording_word.h"
 #include "window_fixture.h"
 
-namespace inkveil::app::testing {
+namespace inkveil::testing {
+
+using inkveil::app::IsLegacyDocument;
+using inkveil::app::kLegacyNeedsWordProcessor;
+using inkveil::app::kLegacyNoticeText;
+using inkveil::app::MakeDocumentEngines;
+using inkveil::app::NoticeLegacyDocumentsOnce;
+using inkveil::app::ProbeWordProcessor;
+using inkveil::app::WordProbeResult;
+using inkveil::app::WordProcessorMaker;
+
 namespace {
 
 bool EndsWithDoc(const std::string& path) {
@@ -30,14 +40,13 @@ class DocumentEnginesTest : public ::testing::Test {
     std::unique_ptr<word::ApplicationFactory> Engines(bool wordProcessorInstalled) {
         WordProcessorMaker maker;
         if (wordProcessorInstalled) {
-            maker = [this] { return std::make_unique<fake::FakeFactory>(wordProcessor_); };
+            maker = [this] { return std::make_unique<FakeFactory>(wordProcessor_); };
         }
-        return MakeDocumentEngines(std::make_unique<fake::FakeFactory>(builtin_), maker,
-                                   EndsWithDoc);
+        return MakeDocumentEngines(std::make_unique<FakeFactory>(builtin_), maker, EndsWithDoc);
     }
 
-    fake::Recorder builtin_;
-    fake::Recorder wordProcessor_;
+    Recorder builtin_;
+    Recorder wordProcessor_;
 };
 
 TEST_F(DocumentEnginesTest, EachDocumentGoesToItsEngineAndTheWordProcessorGetsTheRunsSettings) {
@@ -146,4 +155,4 @@ TEST(LegacyDocuments, AreToldByTheirContentNotTheirName) {
 }
 
 }  // namespace
-}  // namespace inkveil::app::testing
+}  // namespace inkveil::testing

@@ -17,7 +17,7 @@
 #include "watermark/document_pass.h"
 #include "window_fixture.h"
 
-namespace inkveil::app::testing {
+namespace inkveil::testing {
 namespace {
 
 class EngineRunTest : public WindowTest {
@@ -224,4 +224,4 @@ TEST_F(EngineRunTest, ThePreviewsSizesAreTheDocumentsSizes) {
 }
 
 }  // namespace
-}  // namespace inkveil::app::testing
+}  // namespace inkveil::testing

@@ -7,7 +7,7 @@
 
 #include "window_fixture.h"
 
-namespace inkveil::app::testing {
+namespace inkveil::testing {
 namespace {
 
 const char* const kDependentControls[] = {"CmdDo",
@@ -149,4 +149,4 @@ TEST_F(FuncGroupTest, DeleteOperationPutsTheFocusIntoTheFirstEmptySizeField) {
 }
 
 }  // namespace
-}  // namespace inkveil::app::testing
+}  // namespace inkveil::testing

@@ -9,7 +9,7 @@
 #include "watermark/number_text.h"
 #include "window_fixture.h"
 
-namespace inkveil::app::testing {
+namespace inkveil::testing {
 namespace {
 
 struct RuleCase {
@@ -120,4 +120,4 @@ TEST_F(NumberFieldsTest, PercentFieldKeepsEveryDecimal) {
 }
 
 }  // namespace
-}  // namespace inkveil::app::testing
+}  // namespace inkveil::testing

@@ -8,7 +8,10 @@
 #include "app/watermark_preview.h"
 #include "window_fixture.h"
 
-namespace inkveil::app::testing {
+namespace inkveil::testing {
+
+using inkveil::app::WatermarkPreview;
+
 namespace {
 
 // Where the preview shows ink of one colour, and how much.
@@ -152,4 +155,4 @@ TEST(WatermarkPreview, SizesTheWatermarkAsTheDocumentsAreSized) {
 }
 
 }  // namespace
-}  // namespace inkveil::app::testing
+}  // namespace inkveil::testing

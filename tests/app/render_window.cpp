@@ -108,8 +108,8 @@ int main(int argc, char* argv[]) {
         QSettings store(options.SettingsFile, QSettings::IniFormat);
         store.setValue(QStringLiteral("Controls/CMD"), QStringLiteral("2"));
     }
-    inkveil::fake::Recorder recorder;
-    inkveil::fake::FakeFactory factory(recorder);
+    inkveil::testing::Recorder recorder;
+    inkveil::testing::FakeFactory factory(recorder);
     NoDialogs dialogs;
     inkveil::app::MainWindow window(factory, dialogs, options);
     if (!window.StartUp()) {

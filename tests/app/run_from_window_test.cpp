@@ -17,7 +17,7 @@
 
 #include "window_fixture.h"
 
-namespace inkveil::app::testing {
+namespace inkveil::testing {
 namespace {
 
 class RunFromWindowTest : public WindowTest {
@@ -28,7 +28,7 @@ class RunFromWindowTest : public WindowTest {
         const QString path = folder_.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        recorder_.Documents[QDir::toNativeSeparators(path).toStdString()] = fake::FakeDocument{};
+        recorder_.Documents[QDir::toNativeSeparators(path).toStdString()] = FakeDocument{};
         DropFiles({path});
         return QDir::toNativeSeparators(path).toStdString();
     }
@@ -202,8 +202,8 @@ TEST_F(RunFromWindowTest, TextWatermarkRunProcessesEveryDocumentWithTheWindowsSe
 // "将 .doc 另存为 .docx" has the run drive the factory that writes .docx beside the .doc, and
 // is remembered.
 TEST_F(RunFromWindowTest, SavingDocAsDocxRunsThroughItsOwnFactoryAndIsRemembered) {
-    fake::Recorder docxRecorder;
-    fake::FakeFactory docxFactory(docxRecorder);
+    Recorder docxRecorder;
+    FakeFactory docxFactory(docxRecorder);
     options_.DocxFromDocFactory = &docxFactory;
     ShowWindow();
     const std::string document = AddDocument(QStringLiteral("旧.doc"));
@@ -314,4 +314,4 @@ TEST_F(RunFromWindowTest, ScaleAndSizesReachTheRunAsTheirTexts) {
 }
 
 }  // namespace
-}  // namespace inkveil::app::testing
+}  // namespace inkveil::testing

@@ -11,7 +11,10 @@
 
 #include "window_fixture.h"
 
-namespace inkveil::app::testing {
+namespace inkveil::testing {
+
+using inkveil::app::MainWindow;
+
 namespace {
 
 using SavedSettingsTest = WindowTest;
@@ -268,4 +271,4 @@ TEST_F(SavedSettingsTest, ReplacingAndClearingEveryHeaderShapeAreRemembered) {
 }
 
 }  // namespace
-}  // namespace inkveil::app::testing
+}  // namespace inkveil::testing

@@ -20,7 +20,15 @@
 #include "app/word_probe.h"
 #include "window_fixture.h"
 
-namespace inkveil::app::testing {
+namespace inkveil::testing {
+
+using inkveil::app::InfoPanel;
+using inkveil::app::MainWindow;
+using inkveil::app::MajorVersion;
+using inkveil::app::ProbeWordProcessor;
+using inkveil::app::SingleInstance;
+using inkveil::app::WordProbeResult;
+
 namespace {
 
 struct ProbeCase {
@@ -53,11 +61,11 @@ TEST(WordProbe, ReadsGenerationDocxSupportAndSuiteFromTheApplication) {
     };
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(std::string(c.Version) + " " + c.StartupPath + " " + c.InstallPath);
-        fake::Recorder recorder;
+        Recorder recorder;
         recorder.Version = c.Version;
         recorder.StartupPath = c.StartupPath;
         recorder.Path = c.InstallPath;
-        fake::FakeFactory factory(recorder);
+        FakeFactory factory(recorder);
         const auto application = factory.Create(word::kWordProgId);
         std::string probedKey;
         const WordProbeResult result =
@@ -74,10 +82,10 @@ TEST(WordProbe, ReadsGenerationDocxSupportAndSuiteFromTheApplication) {
 }
 
 TEST(WordProbe, FailingCallsCountAsGivingNothing) {
-    fake::Recorder recorder;
+    Recorder recorder;
     recorder.StartupPath = "C:\\Kingsoft\\startup";
     recorder.FailAt("Application.Version", "no version");
-    fake::FakeFactory factory(recorder);
+    FakeFactory factory(recorder);
     const auto application = factory.Create(word::kWordProgId);
     const WordProbeResult result = ProbeWordProcessor(
         *application, [](const std::string&) -> bool { throw std::runtime_error("registry"); });
@@ -315,4 +323,4 @@ TEST(SingleInstance, SecondCopyOfTheProgramHandsOverItsFilesAndEndsAndAKilledCop
 #endif
 
 }  // namespace
-}  // namespace inkveil::app::testing
+}  // namespace inkveil::testing

@@ -25,7 +25,14 @@
 #include "app/twips.h"
 #include "window_fixture.h"
 
-namespace inkveil::app::testing {
+namespace inkveil::testing {
+
+using inkveil::app::DefaultLogPath;
+using inkveil::app::MainWindow;
+using inkveil::app::PixelsToTwips;
+using inkveil::app::TwipsRect;
+using inkveil::app::TwipsToPixels;
+
 namespace {
 
 enum class Check { None, Checked, Unchecked };
@@ -453,4 +460,4 @@ TEST_F(WindowDesignTest, ASmallWindowScrollsToEveryControl) {
 }
 
 }  // namespace
-}  // namespace inkveil::app::testing
+}  // namespace inkveil::testing

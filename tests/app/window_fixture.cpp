@@ -9,7 +9,10 @@
 #include <QTest>
 #include <QUrl>
 
-namespace inkveil::app::testing {
+namespace inkveil::testing {
+
+using inkveil::app::FileChoice;
+using inkveil::app::MainWindow;
 
 void ScriptedDialogs::Inform(QWidget*, const QString& text) {
     Informed << text;
@@ -111,4 +114,4 @@ void TypeText(QWidget& widget, const QString& text) {
     }
 }
 
-}  // namespace inkveil::app::testing
+}  // namespace inkveil::testing

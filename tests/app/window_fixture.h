@@ -23,7 +23,12 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace inkveil::app::testing {
+namespace inkveil::testing {
+
+using inkveil::app::DialogProvider;
+using inkveil::app::FileChoice;
+using inkveil::app::MainWindow;
+using inkveil::app::WindowOptions;
 
 // Answers every dialog from a script and writes down what was asked.
 class ScriptedDialogs : public DialogProvider {
@@ -78,8 +83,8 @@ class WindowTest : public ::testing::Test {
     }
 
     QTemporaryDir folder_;
-    fake::Recorder recorder_;
-    fake::FakeFactory factory_{recorder_};
+    Recorder recorder_;
+    FakeFactory factory_{recorder_};
     word::ApplicationFactory* windowFactory_ = &factory_;  // what the window drives
     ScriptedDialogs dialogs_;
     WindowOptions options_;
@@ -90,4 +95,4 @@ class WindowTest : public ::testing::Test {
 // method would; unlike QTest::keyClicks this takes any character.
 void TypeText(QWidget& widget, const QString& text);
 
-}  // namespace inkveil::app::testing
+}  // namespace inkveil::testing

@@ -111,8 +111,8 @@ TEST(CheckJob, RefusesIncompleteSettingsWithTheirMessageAndFollowUp) {
         c.adjust(request);
         const std::vector<std::string> entries(c.entries, "/docs/a.docx");
         RecordingView view;
-        fake::Recorder recorder;
-        fake::FakeFactory factory(recorder);
+        Recorder recorder;
+        FakeFactory factory(recorder);
         RunBatch(request, entries, view, factory, {}, ProcessingLog());
         EXPECT_EQ(view.Shown, c.shown) << c.name;
         EXPECT_TRUE(recorder.Calls.empty()) << c.name << ": no instance is made";

@@ -49,8 +49,8 @@ class EntriesTest : public ::testing::Test, public InstanceSource {
     word::Application& ForNextDocument() override { return *application; }
 
     ScratchFolder folder;
-    fake::Recorder recorder;
-    fake::FakeFactory factory{recorder};
+    Recorder recorder;
+    FakeFactory factory{recorder};
     std::unique_ptr<word::Application> application;
     JobSettings settings = [] {
         JobSettings s;

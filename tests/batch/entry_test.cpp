@@ -46,8 +46,8 @@ class EntryTest : public ::testing::Test, public InstanceSource {
     std::function<void()> failInstance;  // throws, when set, as the instance is taken
     ScratchFolder folder;
     std::map<std::string, bool> writableWhenTaken;  // by path: when an instance was taken
-    fake::Recorder recorder;
-    fake::FakeFactory factory{recorder};
+    Recorder recorder;
+    FakeFactory factory{recorder};
     std::unique_ptr<word::Application> application = factory.Create(word::kWordProgId);
     JobSettings settings = [] {
         JobSettings s;

@@ -10,7 +10,7 @@
 #include "batch/parallel_run.h"
 #include "fakes/recording_word.h"
 
-namespace inkveil {
+namespace inkveil::testing {
 namespace {
 
 const std::atomic<bool> kNoStop{false};
@@ -28,8 +28,8 @@ class RecordingObserver : public RunObserver {
 };
 
 TEST(ParallelRun, ResultsComeInListOrderWhateverFinishesFirst) {
-    fake::Recorder recorder;
-    fake::FakeFactory factory(recorder);
+    Recorder recorder;
+    FakeFactory factory(recorder);
     RecordingObserver observer;
     constexpr std::size_t kCount = 16;
     // Early entries take longest, so later ones finish first.
@@ -55,10 +55,10 @@ TEST(ParallelRun, ResultsComeInListOrderWhateverFinishesFirst) {
 }
 
 TEST(ParallelRun, UnitsGoToTheirLanesAndALaneOfOneInstanceHasOne) {
-    fake::Recorder many;
-    fake::Recorder one;
-    fake::FakeFactory manyFactory(many);
-    fake::FakeFactory oneFactory(one);
+    Recorder many;
+    Recorder one;
+    FakeFactory manyFactory(many);
+    FakeFactory oneFactory(one);
     // Groups of the first lane, single entries of the one-instance lane in between.
     std::vector<WorkUnit> units;
     std::vector<std::size_t> lane(12);
@@ -99,7 +99,7 @@ TEST(ParallelRun, UnitsGoToTheirLanesAndALaneOfOneInstanceHasOne) {
 // Refuses to make the first instance, as a word processor that fails to start once.
 class FirstCreateRefused : public word::ApplicationFactory {
   public:
-    explicit FirstCreateRefused(fake::Recorder& recorder) : fake_(recorder) {}
+    explicit FirstCreateRefused(Recorder& recorder) : fake_(recorder) {}
     std::unique_ptr<word::Application> Create(const std::string& progId) override {
         if (refused_++ == 0) {
             throw word::AutomationError("无法启动文字处理程序");
@@ -108,12 +108,12 @@ class FirstCreateRefused : public word::ApplicationFactory {
     }
 
   private:
-    fake::FakeFactory fake_;
+    FakeFactory fake_;
     int refused_ = 0;
 };
 
 TEST(ParallelRun, AnInstanceThatCannotBeMadeFailsOnlyTheEntryThatAskedForIt) {
-    fake::Recorder recorder;
+    Recorder recorder;
     FirstCreateRefused factory(recorder);
     RecordingObserver observer;
     RunEntries(
@@ -130,8 +130,8 @@ TEST(ParallelRun, AnInstanceThatCannotBeMadeFailsOnlyTheEntryThatAskedForIt) {
 }
 
 TEST(ParallelRun, AStopLeavesTheEntriesNotYetTakenAndFinishesThoseUnderWay) {
-    fake::Recorder recorder;
-    fake::FakeFactory factory(recorder);
+    Recorder recorder;
+    FakeFactory factory(recorder);
     RecordingObserver observer;
     std::atomic<bool> stop{false};
     const std::size_t taken = RunEntries(
@@ -172,4 +172,4 @@ TEST(ParallelRun, WorkersAreAsManyAsTheMachinesMemoryHolds) {
 }
 
 }  // namespace
-}  // namespace inkveil
+}  // namespace inkveil::testing

@@ -34,8 +34,8 @@ class RunTest : public ::testing::Test {
     }
 
     ScratchFolder folder;
-    fake::Recorder recorder;
-    fake::FakeFactory factory{recorder};
+    Recorder recorder;
+    FakeFactory factory{recorder};
     RecordingView view;
     JobRequest request = [this] {
         JobRequest r;

@@ -14,7 +14,7 @@
 
 #include "cli_harness.h"
 
-namespace inkveil::cli::testing {
+namespace inkveil::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -611,4 +611,4 @@ TEST(CliEndToEnd, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
 }
 
 }  // namespace
-}  // namespace inkveil::cli::testing
+}  // namespace inkveil::testing

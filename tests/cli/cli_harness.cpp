@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace inkveil::cli::testing {
+namespace inkveil::testing {
 
 namespace fs = std::filesystem;
 
@@ -193,4 +193,4 @@ std::vector<std::string> LinesAfterTab(const std::string& text) {
     return lines;
 }
 
-}  // namespace inkveil::cli::testing
+}  // namespace inkveil::testing

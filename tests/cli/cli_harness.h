@@ -10,7 +10,7 @@
 
 #include "scratch_folder.h"
 
-namespace inkveil::cli::testing {
+namespace inkveil::testing {
 
 struct CliRun {
     int Status = -1;
@@ -27,10 +27,6 @@ CliRun RunInkveil(const std::vector<std::string>& args, const std::filesystem::p
 // The same with stderr on a terminal (a pseudo-terminal whose output is Err).
 CliRun RunInkveilOnTerminal(const std::vector<std::string>& args,
                             const std::filesystem::path& folder);
-
-using inkveil::testing::ReadFile;
-using inkveil::testing::ScratchFolder;
-using inkveil::testing::WriteFile;
 
 // The bundled sample documents and pictures.
 std::filesystem::path SamplesFolder();
@@ -50,4 +46,4 @@ int Occurrences(const std::string& haystack, const std::string& needle);
 // The log lines without their date and time, for comparing runs.
 std::vector<std::string> LinesAfterTab(const std::string& text);
 
-}  // namespace inkveil::cli::testing
+}  // namespace inkveil::testing

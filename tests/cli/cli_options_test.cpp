@@ -7,7 +7,17 @@
 #include "cli/cli_options.h"
 #include "cli/job_request_mapping.h"
 
-namespace inkveil::cli {
+namespace inkveil::testing {
+
+using inkveil::cli::CliOptions;
+using inkveil::cli::EngineChoice;
+using inkveil::cli::MakeJobRequest;
+using inkveil::cli::ParseCommandLine;
+using inkveil::cli::ParseResult;
+using inkveil::cli::ShowHelp;
+using inkveil::cli::ShowVersion;
+using inkveil::cli::UsageError;
+
 namespace {
 
 CliOptions Parsed(const std::vector<std::string>& args) {
@@ -173,4 +183,4 @@ TEST(CliOptions, BadUsageIsRefusedWithItsOwnReason) {
 }
 
 }  // namespace
-}  // namespace inkveil::cli
+}  // namespace inkveil::testing

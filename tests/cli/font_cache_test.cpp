@@ -16,7 +16,7 @@
 
 #include "cli_harness.h"
 
-namespace inkveil::cli::testing {
+namespace inkveil::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -224,4 +224,4 @@ TEST(FontCache, ACacheFolderThatCannotBeWrittenIsTolerated) {
 }
 
 }  // namespace
-}  // namespace inkveil::cli::testing
+}  // namespace inkveil::testing

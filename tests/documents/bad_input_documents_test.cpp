@@ -14,7 +14,7 @@
 #include "watermark/document_pass.h"
 #include "watermark/word.h"
 
-namespace inkveil::doctest {
+namespace inkveil::testing {
 namespace {
 
 std::vector<std::string> FolderListing(const std::filesystem::path& folder) {
@@ -108,4 +108,4 @@ TEST(UnsavedDocuments, ClosingWithoutSavingWritesNothing) {
 }
 
 }  // namespace
-}  // namespace inkveil::doctest
+}  // namespace inkveil::testing

@@ -10,7 +10,7 @@
 #include "watermark/document_pass.h"
 #include "watermark/word.h"
 
-namespace inkveil::doctest {
+namespace inkveil::testing {
 namespace {
 
 std::string ShellQuoted(const std::string& text) {
@@ -60,4 +60,4 @@ CheckResult CheckSavedDocument(const std::filesystem::path& saved,
     return result;
 }
 
-}  // namespace inkveil::doctest
+}  // namespace inkveil::testing

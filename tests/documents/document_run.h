@@ -8,13 +8,10 @@
 #include "scratch_folder.h"
 #include "watermark/job_settings.h"
 
-namespace inkveil::doctest {
+namespace inkveil::testing {
 
 // The folder the fixture set-up writes the test documents into.
 std::filesystem::path FixturesDir();
-
-using inkveil::testing::ReadFile;
-using inkveil::testing::ScratchFolder;
 
 // Opens the document with the engine, runs the job's operation on it, clears the open
 // password and closes it with saving, as a batch run does. Throws word::AutomationError.
@@ -30,4 +27,4 @@ struct CheckResult {
 CheckResult CheckSavedDocument(const std::filesystem::path& saved,
                                const std::filesystem::path& original);
 
-}  // namespace inkveil::doctest
+}  // namespace inkveil::testing

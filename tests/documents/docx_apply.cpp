@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     try {
         std::filesystem::copy_file(argv[2], argv[3],
                                    std::filesystem::copy_options::overwrite_existing);
-        inkveil::doctest::ApplyAndSave(argv[3], job);
+        inkveil::testing::ApplyAndSave(argv[3], job);
     } catch (const inkveil::word::AutomationError& error) {
         std::cerr << "docx_apply: " << argv[2] << ": " << error.what() << "\n";
         return 1;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <stdexcept>
 
-namespace inkveil::doctest {
+namespace inkveil::testing {
 namespace {
 
 constexpr std::string_view kRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -412,4 +412,4 @@ std::vector<SectionStories> DocxPackage::Sections() const {
     return sections;
 }
 
-}  // namespace inkveil::doctest
+}  // namespace inkveil::testing

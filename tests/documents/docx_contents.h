@@ -11,7 +11,7 @@
 
 #include <pugixml.hpp>
 
-namespace inkveil::doctest {
+namespace inkveil::testing {
 
 inline constexpr std::string_view kWordNs =
     "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -79,4 +79,4 @@ std::vector<Drawing> Drawings(const pugi::xml_document& part);
 // The text of the paragraphs of a part, one entry per w:p of the top level of the story.
 std::vector<std::string> ParagraphTexts(const pugi::xml_document& part);
 
-}  // namespace inkveil::doctest
+}  // namespace inkveil::testing

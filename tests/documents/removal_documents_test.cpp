@@ -9,7 +9,7 @@
 
 #include "saved_document.h"
 
-namespace inkveil::doctest {
+namespace inkveil::testing {
 namespace {
 
 bool Any(const Drawing&) {
@@ -237,4 +237,4 @@ INSTANTIATE_TEST_SUITE_P(Watermarks, RoundTripDocuments,
                          });
 
 }  // namespace
-}  // namespace inkveil::doctest
+}  // namespace inkveil::testing

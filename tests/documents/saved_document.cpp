@@ -4,7 +4,7 @@
 
 #include "watermark/word.h"
 
-namespace inkveil::doctest {
+namespace inkveil::testing {
 
 JobSettings TextWatermarkJob(Layout layout) {
     JobSettings job;
@@ -115,4 +115,4 @@ void SavedDocumentTest::ExpectUnchanged(const std::string& part) const {
     EXPECT_TRUE(Before().Bytes(part) == After().Bytes(part)) << part << " changed";
 }
 
-}  // namespace inkveil::doctest
+}  // namespace inkveil::testing

@@ -14,7 +14,7 @@
 #include "docx_contents.h"
 #include "watermark/job_settings.h"
 
-namespace inkveil::doctest {
+namespace inkveil::testing {
 
 JobSettings TextWatermarkJob(Layout layout);
 JobSettings PictureWatermarkJob(const std::filesystem::path& picture);
@@ -59,4 +59,4 @@ class SavedDocumentTest : public ::testing::Test {
     std::unique_ptr<DocxPackage> after_;
 };
 
-}  // namespace inkveil::doctest
+}  // namespace inkveil::testing

@@ -11,7 +11,7 @@
 #include "saved_document.h"
 #include "watermark/word.h"
 
-namespace inkveil::doctest {
+namespace inkveil::testing {
 namespace {
 
 const std::string kFixture = "shape_kinds";
@@ -162,4 +162,4 @@ INSTANTIATE_TEST_SUITE_P(ShapeKinds, ShapeKindJobs, ::testing::ValuesIn(kKindCas
                          [](const auto& tested) { return tested.param.label; });
 
 }  // namespace
-}  // namespace inkveil::doctest
+}  // namespace inkveil::testing

@@ -7,7 +7,7 @@
 
 #include "saved_document.h"
 
-namespace inkveil::doctest {
+namespace inkveil::testing {
 namespace {
 
 class StrictDocuments : public SavedDocumentTest,
@@ -39,4 +39,4 @@ TEST_P(StrictDocuments, WatermarkIsWrittenInStrict) {
 INSTANTIATE_TEST_SUITE_P(Jobs, StrictDocuments, ::testing::Values("text", "picture"));
 
 }  // namespace
-}  // namespace inkveil::doctest
+}  // namespace inkveil::testing

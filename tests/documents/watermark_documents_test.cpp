@@ -10,7 +10,7 @@
 
 #include "saved_document.h"
 
-namespace inkveil::doctest {
+namespace inkveil::testing {
 namespace {
 
 struct HeaderGain {
@@ -318,4 +318,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace inkveil::doctest
+}  // namespace inkveil::testing

@@ -11,7 +11,15 @@
 #include "engine/package/deflate_splice.h"
 #include "engine/xml/xml_patch.h"
 
-namespace inkveil::engine::testing {
+namespace inkveil::testing {
+
+using inkveil::engine::AppendEmptyBlocksThen;
+using inkveil::engine::ApplyPatches;
+using inkveil::engine::InflatesAsDeclared;
+using inkveil::engine::LocatePatches;
+using inkveil::engine::SpliceDeflateStream;
+using inkveil::engine::XmlPatch;
+
 namespace {
 
 // About size bytes of paragraphs of pseudo-random words, with a section's properties at each
@@ -204,4 +212,4 @@ TEST(DeflateSpliceTest, WhatCannotBeSplicedGivesNothing) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine::testing
+}  // namespace inkveil::testing

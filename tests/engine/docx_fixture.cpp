@@ -9,7 +9,9 @@
 
 #include "engine/builtin_engine.h"
 
-namespace inkveil::engine::testing {
+namespace inkveil::testing {
+
+using inkveil::engine::MakeBuiltinEngineFactory;
 
 const char* const kWordNamespaces =
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
@@ -213,4 +215,4 @@ std::unique_ptr<word::Application> NewApplication() {
     return MakeBuiltinEngineFactory()->Create(word::kWordProgId);
 }
 
-}  // namespace inkveil::engine::testing
+}  // namespace inkveil::testing

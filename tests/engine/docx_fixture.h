@@ -11,11 +11,7 @@
 #include "scratch_folder.h"
 #include "watermark/word.h"
 
-namespace inkveil::engine::testing {
-
-using inkveil::testing::ReadFile;
-using inkveil::testing::ScratchFolder;
-using inkveil::testing::WriteFile;
+namespace inkveil::testing {
 
 // Namespace declarations of a WordprocessingML root element, as Word writes them.
 extern const char* const kWordNamespaces;
@@ -70,4 +66,4 @@ std::string StoredEntry(const std::string& path, const std::string& name);
 // An engine application, and a document of it opened from path.
 std::unique_ptr<word::Application> NewApplication();
 
-}  // namespace inkveil::engine::testing
+}  // namespace inkveil::testing

@@ -13,7 +13,12 @@
 #include "engine/text/face_catalog.h"
 #include "engine/xml/xml_text.h"
 
-namespace inkveil::engine {
+namespace inkveil::testing {
+
+using inkveil::engine::FaceCatalog;
+using inkveil::engine::OpenFaceFile;
+using inkveil::platform::DecodeUtf8;
+
 namespace {
 
 std::string FontFile(const std::string& name) {
@@ -66,7 +71,7 @@ TEST_F(FaceCatalogTest, ChoosesByCharactersThenFamilyThenStandInThenStyle) {
 }
 
 TEST_F(FaceCatalogTest, SkipsFilesThatAreNoFontsAndMatchesNothingWhenEmpty) {
-    testing::ScratchFolder folder;
+    ScratchFolder folder;
     const std::string notAFont = folder.Path("broken.ttf");
     std::ofstream(notAFont) << "not a font";
     const FaceCatalog catalog(library_,
@@ -80,7 +85,7 @@ TEST_F(FaceCatalogTest, SkipsFilesThatAreNoFontsAndMatchesNothingWhenEmpty) {
 }
 
 TEST_F(FaceCatalogTest, OpensAFileWhosePathIsNotInTheAnsiCodePage) {
-    testing::ScratchFolder folder;
+    ScratchFolder folder;
     const std::filesystem::path copy = folder / "字体 ✓.ttf";
     std::filesystem::copy_file(std::filesystem::u8path(FontFile("latin.ttf")), copy);
     const std::u8string name = copy.u8string();
@@ -94,4 +99,4 @@ TEST_F(FaceCatalogTest, OpensAFileWhosePathIsNotInTheAnsiCodePage) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine
+}  // namespace inkveil::testing

@@ -10,7 +10,7 @@
 #include "engine/docx_fixture.h"
 #include "watermark/document_pass.h"
 
-namespace inkveil::engine::testing {
+namespace inkveil::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -358,4 +358,4 @@ TEST(HostilePackage, MarkupJustWithinTheDepthBoundIsWorkedOnToTheBottom) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine::testing
+}  // namespace inkveil::testing

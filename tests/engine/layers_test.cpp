@@ -10,7 +10,24 @@
 #include "engine/package/part_name.h"
 #include "engine/xml/xml_text.h"
 
-namespace inkveil::engine {
+namespace inkveil::testing {
+
+using inkveil::engine::ComparePartNames;
+using inkveil::engine::FormatNumber;
+using inkveil::engine::ParseCssLength;
+using inkveil::engine::ParseTwipsMeasure;
+using inkveil::engine::PartHashMap;
+using inkveil::engine::PartMap;
+using inkveil::engine::PartName;
+using inkveil::engine::PartNameHasher;
+using inkveil::engine::ReadImageInfo;
+using inkveil::engine::RelationshipsPartOf;
+using inkveil::engine::RelativeTarget;
+using inkveil::engine::ResolveTarget;
+using inkveil::engine::StyleProperty;
+using inkveil::engine::XmlSafeText;
+using inkveil::platform::DecodeUtf8;
+
 namespace {
 
 TEST(PartNameTest, TargetsResolveAgainstTheSourcePartsFolder) {
@@ -200,4 +217,4 @@ TEST(XmlTextTest, WhatMarkupCannotHoldIsLeftOutOrReplaced) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine
+}  // namespace inkveil::testing

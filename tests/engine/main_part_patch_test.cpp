@@ -14,7 +14,15 @@
 #include "engine/xml/xml_patch.h"
 #include "watermark/word.h"
 
-namespace inkveil::engine::testing {
+namespace inkveil::testing {
+
+using inkveil::engine::ApplyPatches;
+using inkveil::engine::ElementEnd;
+using inkveil::engine::LocatedPatch;
+using inkveil::engine::LocatePatches;
+using inkveil::engine::StartTagClose;
+using inkveil::engine::XmlPatch;
+
 namespace {
 
 constexpr const char* kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -252,4 +260,4 @@ TEST(MainPartPatchTest, OtherChangesWriteThePartWhole) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine::testing
+}  // namespace inkveil::testing

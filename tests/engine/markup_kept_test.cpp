@@ -13,7 +13,13 @@
 #include "engine/package/package.h"
 #include "watermark/word.h"
 
-namespace inkveil::engine::testing {
+namespace inkveil::testing {
+
+using inkveil::engine::CheckWrittenXml;
+using inkveil::engine::EngineError;
+using inkveil::engine::Package;
+using inkveil::engine::XmlPart;
+
 namespace {
 
 void AddWordArt(word::Document& document) {
@@ -371,4 +377,4 @@ TEST(MarkupKeptTest, AChoiceRequiresThePartsOwnPrefixes) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine::testing
+}  // namespace inkveil::testing

@@ -15,11 +15,13 @@
 #include "engine/package/safe_replace.h"
 #include "fakes/compound_file_bytes.h"
 
-namespace inkveil::engine::testing {
+namespace inkveil::testing {
+
+using inkveil::engine::MakeBuiltinEngineFactory;
+
 namespace {
 
 namespace fs = std::filesystem;
-using inkveil::testing::CompoundFile;
 
 void Put32(std::string& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -641,4 +643,4 @@ TEST(ApplicationTest, ReportsItselfAndRefusesOtherIdentifiers) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine::testing
+}  // namespace inkveil::testing

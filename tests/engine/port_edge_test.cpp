@@ -12,7 +12,12 @@
 #include "engine/port/port_edge.h"
 #include "platform/system_error_text.h"
 
-namespace inkveil::engine {
+namespace inkveil::testing {
+
+using inkveil::engine::AtDocumentEdge;
+using inkveil::engine::AtPortEdge;
+using inkveil::engine::EngineError;
+
 namespace {
 
 // Opening and saving: the engine's error keeps its text; the standard library's get ours.
@@ -56,4 +61,4 @@ TEST(PortEdgeTest, OtherMembersMapOnlyTheEnginesError) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine
+}  // namespace inkveil::testing

@@ -8,7 +8,11 @@
 
 #include "engine/package/quick_deflate.h"
 
-namespace inkveil::engine::testing {
+namespace inkveil::testing {
+
+using inkveil::engine::kQuickDeflateMaxBytes;
+using inkveil::engine::QuickDeflate;
+
 namespace {
 
 std::string Inflated(const std::string& packed, std::size_t size) {
@@ -68,4 +72,4 @@ TEST(QuickDeflate, InflatesToTheBytesGiven) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine::testing
+}  // namespace inkveil::testing

@@ -5,7 +5,7 @@
 
 #include "engine/docx_fixture.h"
 
-namespace inkveil::engine::testing {
+namespace inkveil::testing {
 namespace {
 
 std::string Paragraph(const std::string& sectPr) {
@@ -180,4 +180,4 @@ TEST(SectionsTest, ABrokenHeaderReferenceGetsTheNewHeader) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine::testing
+}  // namespace inkveil::testing

@@ -9,7 +9,7 @@
 
 #include "engine/docx_fixture.h"
 
-namespace inkveil::engine::testing {
+namespace inkveil::testing {
 namespace {
 
 const std::string kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -312,4 +312,4 @@ TEST(ShapeKindsTest, AVmlPictureWithAnExternalRelationshipIsLinked) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine::testing
+}  // namespace inkveil::testing

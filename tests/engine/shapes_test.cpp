@@ -5,7 +5,7 @@
 
 #include "engine/docx_fixture.h"
 
-namespace inkveil::engine::testing {
+namespace inkveil::testing {
 namespace {
 
 std::string Extent(long cx, long cy) {
@@ -219,4 +219,4 @@ TEST(ShapesTest, ClearingTheBackgroundRemovesItAndTheSettingThatShowsIt) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine::testing
+}  // namespace inkveil::testing

@@ -10,7 +10,7 @@
 #include "engine/docx_fixture.h"
 #include "watermark/word.h"
 
-namespace inkveil::engine::testing {
+namespace inkveil::testing {
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> kToStrict = {
@@ -134,4 +134,4 @@ TEST(StrictTest, IsReadAndWhatTheEngineAddsIsStrict) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine::testing
+}  // namespace inkveil::testing

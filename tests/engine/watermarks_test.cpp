@@ -9,7 +9,12 @@
 #include "engine/text/text_measure.h"
 #include "watermark/document_pass.h"
 
-namespace inkveil::engine::testing {
+namespace inkveil::testing {
+
+using inkveil::engine::FaceFileFor;
+using inkveil::engine::MeasureText;
+using inkveil::engine::TextExtent;
+
 namespace {
 
 void Apply(const std::string& path, const JobSettings& settings) {
@@ -395,4 +400,4 @@ TEST(ApplicationThreadsTest, SeparateApplicationsWorkAtOnce) {
 }
 
 }  // namespace
-}  // namespace inkveil::engine::testing
+}  // namespace inkveil::testing

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-namespace inkveil::fake {
+namespace inkveil::testing {
 
 std::string FormatNumber(double value) {
     std::ostringstream out;
@@ -712,4 +712,4 @@ std::unique_ptr<word::Application> FakeFactory::Create(const std::string& progId
     return std::make_unique<FakeApplication>(recorder_);
 }
 
-}  // namespace inkveil::fake
+}  // namespace inkveil::testing

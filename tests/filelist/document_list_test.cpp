@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace inkveil {
+namespace inkveil::testing {
 namespace {
 
 TEST(DocumentList, AddKeepsOrderAndSkipsExactDuplicatesOnly) {
@@ -95,4 +95,4 @@ TEST(DocumentNames, SuffixRuleAndOwnerFiles) {
 }
 
 }  // namespace
-}  // namespace inkveil
+}  // namespace inkveil::testing

@@ -19,10 +19,9 @@
 #include "platform/utf8.h"
 #include "scratch_folder.h"
 
-namespace inkveil {
+namespace inkveil::testing {
 namespace {
 
-using inkveil::testing::ScratchFolder;
 using Paths = std::vector<std::string>;
 using namespace std::string_literals;
 
@@ -331,4 +330,4 @@ TEST_F(FileListCommandsTest, DropsWithoutFilesOrWithoutCopyAreRefused) {
 }
 
 }  // namespace
-}  // namespace inkveil
+}  // namespace inkveil::testing

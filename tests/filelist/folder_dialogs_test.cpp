@@ -21,12 +21,9 @@
 #include "modal.h"
 #include "scratch_folder.h"
 
-namespace inkveil {
+namespace inkveil::testing {
 namespace {
 
-using inkveil::testing::ScratchFolder;
-using testing_support::ChildNamed;
-using testing_support::OnModal;
 using namespace std::string_literals;
 
 // Types folder into the dialog's field, ticks the box as given, then leaves by how.
@@ -261,4 +258,4 @@ TEST(QtNameFilter, PatternsMatchInAnyCase) {
 }
 
 }  // namespace
-}  // namespace inkveil
+}  // namespace inkveil::testing

@@ -14,11 +14,10 @@
 #include "filelist/natural_order.h"
 #include "scratch_folder.h"
 
-namespace inkveil {
+namespace inkveil::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using inkveil::testing::ScratchFolder;
 using Paths = std::vector<std::string>;
 
 // The names in a folder in the order the file system lists them.
@@ -212,4 +211,4 @@ TEST(FolderScan, FolderThatCannotBeListedAddsNothing) {
 }
 
 }  // namespace
-}  // namespace inkveil
+}  // namespace inkveil::testing

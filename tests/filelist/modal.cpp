@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace inkveil::testing_support {
+namespace inkveil::testing {
 
 namespace {
 
@@ -34,4 +34,4 @@ void OnModal(std::function<void(QWidget&)> act) {
     TryOnModal(std::move(act), 100);
 }
 
-}  // namespace inkveil::testing_support
+}  // namespace inkveil::testing

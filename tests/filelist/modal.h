@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace inkveil::testing_support {
+namespace inkveil::testing {
 
 void OnModal(std::function<void(QWidget&)> act);
 
@@ -21,4 +21,4 @@ Child& ChildNamed(QWidget& widget, const char* name) {
     return *child;
 }
 
-}  // namespace inkveil::testing_support
+}  // namespace inkveil::testing

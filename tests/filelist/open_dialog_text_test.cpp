@@ -7,7 +7,7 @@
 
 #include "platform/paths.h"
 
-namespace inkveil {
+namespace inkveil::testing {
 namespace {
 
 using namespace std::string_literals;
@@ -37,4 +37,4 @@ TEST(ChosenPaths, SplitsTheDialogsFileNameText) {
 }
 
 }  // namespace
-}  // namespace inkveil
+}  // namespace inkveil::testing

@@ -8,7 +8,10 @@
 #include "libreoffice/doc_route.h"
 #include "scratch_folder.h"
 
-namespace inkveil::libreoffice {
+namespace inkveil::testing {
+
+using inkveil::libreoffice::IsWord97File;
+
 namespace {
 
 struct DocKind {
@@ -20,11 +23,9 @@ struct DocKind {
 class DocKindTest : public ::testing::TestWithParam<DocKind> {};
 
 TEST_P(DocKindTest, AWord97FileIsToldByItsStreams) {
-    const inkveil::testing::ScratchFolder folder("doc-kind");
+    const ScratchFolder folder("doc-kind");
     EXPECT_EQ(IsWord97File(folder.Write("document.docx", GetParam().Bytes)), GetParam().IsWord97);
 }
-
-using inkveil::testing::CompoundFile;
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, DocKindTest,
@@ -37,4 +38,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& kind) { return std::string(kind.param.Name); });
 
 }  // namespace
-}  // namespace inkveil::libreoffice
+}  // namespace inkveil::testing

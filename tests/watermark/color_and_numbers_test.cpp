@@ -7,7 +7,7 @@
 #include "watermark/number_text.h"
 #include "watermark/word.h"
 
-namespace inkveil {
+namespace inkveil::testing {
 namespace {
 
 struct ColorCase {
@@ -78,4 +78,4 @@ TEST(ToSingle, ReadsDecimalTexts) {
 }
 
 }  // namespace
-}  // namespace inkveil
+}  // namespace inkveil::testing

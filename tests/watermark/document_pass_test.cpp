@@ -6,8 +6,6 @@
 namespace inkveil::testing {
 namespace {
 
-using fake::FakeSection;
-
 struct MetricsCase {
     const char* name;
     FakeSection section;

@@ -17,7 +17,7 @@ class PassTest : public ::testing::Test {
   protected:
     static constexpr const char* kPath = "/docs/a.docx";
 
-    fake::FakeDocument& Doc() { return recorder.Documents[kPath]; }
+    FakeDocument& Doc() { return recorder.Documents[kPath]; }
 
     // Opens the document and runs the document pass over it; the record starts afresh.
     void RunPass() {
@@ -100,9 +100,9 @@ class PassTest : public ::testing::Test {
         return indexes;
     }
 
-    static std::shared_ptr<fake::FakeShape> ShapeOf(int type, float width, float height,
-                                                    const std::string& label) {
-        auto shape = std::make_shared<fake::FakeShape>();
+    static std::shared_ptr<FakeShape> ShapeOf(int type, float width, float height,
+                                              const std::string& label) {
+        auto shape = std::make_shared<FakeShape>();
         shape->Type = type;
         shape->Width = shape->OriginalWidth = width;
         shape->Height = shape->OriginalHeight = height;
@@ -110,7 +110,7 @@ class PassTest : public ::testing::Test {
         return shape;
     }
 
-    static std::vector<std::string> Labels(const fake::ShapeList& shapes) {
+    static std::vector<std::string> Labels(const ShapeList& shapes) {
         std::vector<std::string> labels;
         for (const auto& shape : shapes) {
             labels.push_back(shape->Label);
@@ -118,8 +118,8 @@ class PassTest : public ::testing::Test {
         return labels;
     }
 
-    fake::Recorder recorder;
-    fake::FakeFactory factory{recorder};
+    Recorder recorder;
+    FakeFactory factory{recorder};
     std::unique_ptr<word::Application> app;
     JobSettings settings;
 };

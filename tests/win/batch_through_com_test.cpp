@@ -15,15 +15,8 @@
 #include "scratch_folder.h"
 #include "winword/word_com.h"
 
-namespace inkveil {
+namespace inkveil::testing {
 namespace {
-
-using inkveil::testing::ReadFile;
-using inkveil::testing::ReadFileIfAny;
-using inkveil::testing::ScratchFolder;
-using inkveil::testing::WithAttributes;
-
-using test::FakeWordRegistration;
 
 std::string OpenCall(int instance, const std::string& path) {
     return std::to_string(instance) + " Documents.Open call(BSTR:\"" + path +
@@ -47,12 +40,12 @@ class BatchThroughComTest : public ::testing::Test {
     void Run(const std::vector<std::string>& entries, bool instancePerDocument = false) {
         const auto factory = winword::MakeWordComFactory();
         RunBatch(request_, entries, view_, *factory, BatchOptions{instancePerDocument},
-                 ProcessingLog([] { return testing::LocalTime(2026, 12, 22, 9, 5, 7); }));
+                 ProcessingLog([] { return LocalTime(2026, 12, 22, 9, 5, 7); }));
     }
 
     FakeWordRegistration registration_;
     ScratchFolder folder_;
-    testing::RecordingView view_;
+    RecordingView view_;
     JobRequest request_ = [this] {
         JobRequest request;
         request.settings.Operation = Operation::RemoveWatermarks;
@@ -101,7 +94,7 @@ TEST_F(BatchThroughComTest, OneInstanceIsConfiguredEveryDocumentOpenedAndSavedTh
 // The log's line in code page 936.
 class BatchThroughComOnChineseSystemTest : public BatchThroughComTest {
   protected:
-    void SetUp() override { test::RequireChineseSystem(); }
+    void SetUp() override { RequireChineseSystem(); }
 };
 
 TEST_F(BatchThroughComOnChineseSystemTest,
@@ -252,4 +245,4 @@ TEST_F(BatchThroughComTest, PictureWatermarkCallsCarryTheirVariantTypes) {
 }
 
 }  // namespace
-}  // namespace inkveil
+}  // namespace inkveil::testing

@@ -4,7 +4,7 @@
 
 #include "platform/win32/windows_api.h"
 
-namespace inkveil::test {
+namespace inkveil::testing {
 
 void RequireChineseSystem() {
 #ifdef INKVEIL_TESTS_ON_CHINESE_WINE
@@ -16,4 +16,4 @@ void RequireChineseSystem() {
 #endif
 }
 
-}  // namespace inkveil::test
+}  // namespace inkveil::testing

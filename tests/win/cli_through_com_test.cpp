@@ -10,11 +10,8 @@
 #include "platform/win32/windows_api.h"
 #include "scratch_folder.h"
 
-namespace inkveil {
+namespace inkveil::testing {
 namespace {
-
-using inkveil::testing::ReadFile;
-using inkveil::testing::ReadFileIfAny;
 
 // The Windows path of the command line executable. Under Wine CMake gives a Unix path, which is
 // on drive Z:.
@@ -53,10 +50,10 @@ long RunCommandLine(const std::wstring& arguments) {
 }
 
 TEST(CommandLineThroughCom, WordEngineWatermarksEveryDocumentThroughTheWordProcessor) {
-    inkveil::testing::ScratchFolder folder;
+    ScratchFolder folder;
     const std::string first = folder.Write("一.doc");
     const std::string second = folder.Write("报告.docx");
-    test::FakeWordLocalServer server;
+    FakeWordLocalServer server;
 
     EXPECT_EQ(RunCommandLine(L"text 公司绝密 --engine word --log \"" +
                              platform::ToWide(folder.Path("处理日志.log")) + L"\" \"" +
@@ -84,9 +81,9 @@ TEST(CommandLineThroughCom, WordEngineWatermarksEveryDocumentThroughTheWordProce
 }
 
 TEST(CommandLineThroughCom, NoWordProcessorIsABadStartThatTouchesNothing) {
-    inkveil::testing::ScratchFolder folder;
+    ScratchFolder folder;
     const std::string document = folder.Write("一.docx", "original");
-    test::FakeWordRegistration::Unregister();
+    FakeWordRegistration::Unregister();
 
     EXPECT_EQ(RunCommandLine(L"text 公司绝密 --engine word --log \"" +
                              platform::ToWide(folder.Path("处理日志.log")) + L"\" \"" +
@@ -98,4 +95,4 @@ TEST(CommandLineThroughCom, NoWordProcessorIsABadStartThatTouchesNothing) {
 }
 
 }  // namespace
-}  // namespace inkveil
+}  // namespace inkveil::testing

@@ -11,14 +11,18 @@
 #include "platform/paths.h"
 #include "scratch_folder.h"
 
-namespace inkveil::platform {
-namespace {
+namespace inkveil::testing {
 
-using inkveil::testing::ScratchFolder;
+using inkveil::platform::FindFileName;
+using inkveil::platform::FolderEntry;
+using inkveil::platform::ListFolder;
+using inkveil::platform::ToSystemCodePage;
+
+namespace {
 
 class Win32CodePage936 : public ::testing::Test {
   protected:
-    void SetUp() override { test::RequireChineseSystem(); }
+    void SetUp() override { RequireChineseSystem(); }
 };
 
 TEST_F(Win32CodePage936, TextIsWrittenInGbkWithQuestionMarksForWhatItLacks) {
@@ -60,4 +64,4 @@ TEST_F(Win32CodePage936, ChineseFileNamesAreListedAndResolvedWhole) {
 }
 
 }  // namespace
-}  // namespace inkveil::platform
+}  // namespace inkveil::testing

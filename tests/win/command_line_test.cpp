@@ -7,7 +7,10 @@
 // After <windows.h>, on which it builds.
 #include <shellapi.h>
 
-namespace inkveil::platform {
+namespace inkveil::testing {
+
+using inkveil::platform::QuoteCommandLineArgument;
+
 namespace {
 
 TEST(Win32CommandLine, EveryPathComesBackAsOneArgument) {
@@ -32,4 +35,4 @@ TEST(Win32CommandLine, EveryPathComesBackAsOneArgument) {
 }
 
 }  // namespace
-}  // namespace inkveil::platform
+}  // namespace inkveil::testing

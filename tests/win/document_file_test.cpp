@@ -13,12 +13,21 @@
 #include "platform/win32/windows_api.h"
 #include "scratch_folder.h"
 
-namespace inkveil::platform {
-namespace {
+namespace inkveil::testing {
 
-using inkveil::testing::ReadFile;
-using inkveil::testing::ScratchFolder;
-using inkveil::testing::WithAttributes;
+using inkveil::platform::DocumentFile;
+using inkveil::platform::FileError;
+using inkveil::platform::ForgetCleanedFolders;
+using inkveil::platform::FromWide;
+using inkveil::platform::kAttrHidden;
+using inkveil::platform::kDocumentBusy;
+using inkveil::platform::kDocumentChanged;
+using inkveil::platform::kTemporaryPrefix;
+using inkveil::platform::kTemporarySuffix;
+using inkveil::platform::ReplacementFile;
+using inkveil::platform::ToWide;
+
+namespace {
 
 std::vector<std::string> Names(const ScratchFolder& folder) {
     std::vector<std::string> names;
@@ -210,4 +219,4 @@ TEST(Win32DocumentFile, OpenFailuresSayWhy) {
 }
 
 }  // namespace
-}  // namespace inkveil::platform
+}  // namespace inkveil::testing

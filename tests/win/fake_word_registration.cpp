@@ -7,7 +7,7 @@
 #include "platform/paths.h"
 #include "platform/win32/windows_api.h"
 
-namespace inkveil::test {
+namespace inkveil::testing {
 
 namespace {
 
@@ -78,4 +78,4 @@ FakeWordLocalServer::~FakeWordLocalServer() {
     }
 }
 
-}  // namespace inkveil::test
+}  // namespace inkveil::testing

@@ -8,7 +8,7 @@
 #include "fake_word.h"
 #include "winword/dispatch.h"
 
-namespace inkveil::test {
+namespace inkveil::testing {
 
 class FakeWordRegistration {
   public:
@@ -46,4 +46,4 @@ class FakeWordLocalServer {
     std::optional<winword::Dispatch> controls_;
 };
 
-}  // namespace inkveil::test
+}  // namespace inkveil::testing

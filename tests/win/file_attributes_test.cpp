@@ -8,11 +8,17 @@
 #include "platform/win32/windows_api.h"
 #include "scratch_folder.h"
 
-namespace inkveil::platform {
-namespace {
+namespace inkveil::testing {
 
-using inkveil::testing::ScratchFolder;
-using inkveil::testing::WithAttributes;
+using inkveil::platform::GetFileAttributes;
+using inkveil::platform::kAttrArchive;
+using inkveil::platform::kAttrDirectory;
+using inkveil::platform::kAttrReadOnly;
+using inkveil::platform::kInvalidAttributes;
+using inkveil::platform::SetFileAttributes;
+using inkveil::platform::ToWide;
+
+namespace {
 
 bool CanOpenForWriting(const std::string& path) {
     const HANDLE file = ::CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr,
@@ -50,4 +56,4 @@ TEST(Win32FileAttributes, FolderCarriesTheDirectoryBit) {
 }
 
 }  // namespace
-}  // namespace inkveil::platform
+}  // namespace inkveil::testing

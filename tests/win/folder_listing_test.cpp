@@ -10,11 +10,17 @@
 #include "platform/file_attributes.h"
 #include "scratch_folder.h"
 
-namespace inkveil::platform {
-namespace {
+namespace inkveil::testing {
 
-using inkveil::testing::ScratchFolder;
-using inkveil::testing::WithAttributes;
+using inkveil::platform::FolderEntry;
+using inkveil::platform::FolderIdentity;
+using inkveil::platform::kAttrDirectory;
+using inkveil::platform::kAttrHidden;
+using inkveil::platform::kAttrReadOnly;
+using inkveil::platform::kAttrSystem;
+using inkveil::platform::ListFolder;
+
+namespace {
 
 constexpr std::uint32_t kTestedBits = kAttrHidden | kAttrSystem | kAttrDirectory;
 
@@ -100,4 +106,4 @@ TEST(Win32FolderIdentity, SameFolderByAnyPathDifferentFoldersDiffer) {
 }
 
 }  // namespace
-}  // namespace inkveil::platform
+}  // namespace inkveil::testing

@@ -12,11 +12,8 @@
 #include "platform/file_attributes.h"
 #include "scratch_folder.h"
 
-namespace inkveil {
+namespace inkveil::testing {
 namespace {
-
-using inkveil::testing::ScratchFolder;
-using inkveil::testing::WithAttributes;
 
 using platform::kAttrHidden;
 using platform::kAttrReadOnly;
@@ -87,4 +84,4 @@ TEST_F(Win32FolderScanTest, WalkTakesHiddenEntriesAndLeavesSystemOnesOut) {
 }
 
 }  // namespace
-}  // namespace inkveil
+}  // namespace inkveil::testing

@@ -11,7 +11,11 @@
 #include "platform/win32/windows_api.h"
 #include "scratch_folder.h"
 
-namespace inkveil::platform {
+namespace inkveil::testing {
+
+using inkveil::platform::InstalledFontFiles;
+using inkveil::platform::ToWide;
+
 namespace {
 
 constexpr const wchar_t* kFontList = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
@@ -27,7 +31,7 @@ bool Lists(const std::vector<std::string>& files, const std::string& path) {
 }
 
 TEST(Win32FontFiles, ListsTheUsersFolderAndTheRegistryEntriesThatExist) {
-    inkveil::testing::ScratchFolder scratch;
+    ScratchFolder scratch;
     scratch.MakeFolder("local");
     scratch.MakeFolder("local\\Microsoft");
     scratch.MakeFolder("local\\Microsoft\\Windows");
@@ -82,4 +86,4 @@ TEST(Win32FontFiles, LeavesOutRegistryEntriesWhoseFileIsMissing) {
 }
 
 }  // namespace
-}  // namespace inkveil::platform
+}  // namespace inkveil::testing

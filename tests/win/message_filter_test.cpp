@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
-namespace inkveil::winword {
+namespace inkveil::testing {
+
+using inkveil::winword::kRetryRejectedCallsForMs;
+using inkveil::winword::NewRetryingMessageFilter;
+using inkveil::winword::ScopedMessageFilter;
+
 namespace {
 
 TEST(WordComMessageFilter, RetriesABusyServerForABoundedTime) {
@@ -47,4 +52,4 @@ TEST(WordComMessageFilter, IsInstalledForItsLifetimeAndThePreviousOneComesBack) 
 }
 
 }  // namespace
-}  // namespace inkveil::winword
+}  // namespace inkveil::testing

@@ -7,10 +7,17 @@
 #include "platform/win32/windows_api.h"
 #include "scratch_folder.h"
 
-namespace inkveil::platform {
-namespace {
+namespace inkveil::testing {
 
-using inkveil::testing::ScratchFolder;
+using inkveil::platform::ApplicationFolder;
+using inkveil::platform::FileExists;
+using inkveil::platform::FindFileName;
+using inkveil::platform::FromWide;
+using inkveil::platform::GetFileFolder;
+using inkveil::platform::IsPathSeparator;
+using inkveil::platform::ToWide;
+
+namespace {
 
 TEST(Win32FindFileName, QuestionMarkStandsForTheCharacterTheListCouldNotHold) {
     ScratchFolder folder;
@@ -61,4 +68,4 @@ TEST(Win32ApplicationFolder, HoldsTheRunningExecutable) {
 }
 
 }  // namespace
-}  // namespace inkveil::platform
+}  // namespace inkveil::testing

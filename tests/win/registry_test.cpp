@@ -5,7 +5,11 @@
 
 #include "platform/win32/windows_api.h"
 
-namespace inkveil::platform {
+namespace inkveil::testing {
+
+using inkveil::platform::AutomationClassRegistered;
+using inkveil::platform::LocalMachineKeyExists;
+
 namespace {
 
 TEST(Win32Registry, OnlyAKeyThatExistsOpens) {
@@ -40,4 +44,4 @@ TEST(Win32Registry, AnAutomationClassCountsForTheMachineOrTheUser) {
 }
 
 }  // namespace
-}  // namespace inkveil::platform
+}  // namespace inkveil::testing

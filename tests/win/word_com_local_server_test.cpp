@@ -12,11 +12,15 @@
 #include "winword/dispatch.h"
 #include "winword/word_com.h"
 
-namespace inkveil::winword {
+namespace inkveil::testing {
+
+using inkveil::winword::MakeWordComFactory;
+using inkveil::winword::Variant;
+
 namespace {
 
 TEST(WordComLocalServer, DrivesAWordProcessorInAnotherProcess) {
-    test::FakeWordLocalServer server;
+    FakeWordLocalServer server;
     const auto factory = MakeWordComFactory();
     auto application = factory->Create(word::kWordProgId);
 
@@ -58,7 +62,7 @@ TEST(WordComLocalServer, DrivesAWordProcessorInAnotherProcess) {
 // The window runs a batch on a worker thread of its own, which no one made a COM apartment:
 // the factory made there makes it one, with the retrying filter, for the factory's lifetime.
 TEST(WordComLocalServer, AWorkerThreadIsAnApartmentWithTheFilterWhileItsFactoryLives) {
-    test::FakeWordLocalServer server;
+    FakeWordLocalServer server;
     std::thread worker([] {
         APTTYPE type{};
         APTTYPEQUALIFIER qualifier{};
@@ -87,4 +91,4 @@ TEST(WordComLocalServer, AWorkerThreadIsAnApartmentWithTheFilterWhileItsFactoryL
 }
 
 }  // namespace
-}  // namespace inkveil::winword
+}  // namespace inkveil::testing

@@ -14,10 +14,12 @@
 #include "platform/win32/windows_api.h"
 #include "winword/com_error.h"
 
-namespace inkveil::winword {
-namespace {
+namespace inkveil::testing {
 
-using test::FakeWordRegistration;
+using inkveil::winword::MakeWordComFactory;
+using inkveil::winword::SystemErrorText;
+
+namespace {
 
 // The objects a test drives, all from one instance.
 struct Objects {
@@ -256,4 +258,4 @@ TEST(WordComFactory, WithoutARegisteredWordProcessorSaysSo) {
 }
 
 }  // namespace
-}  // namespace inkveil::winword
+}  // namespace inkveil::testing

@@ -11,10 +11,13 @@
 #include "platform/win32/windows_api.h"
 #include "winword/word_com.h"
 
-namespace inkveil::app {
-namespace {
+namespace inkveil::testing {
 
-using test::FakeWordRegistration;
+using inkveil::app::kCompatibilityPackKey;
+using inkveil::app::ProbeWordProcessor;
+using inkveil::app::WordProbeResult;
+
+namespace {
 
 // The compatibility pack installed for as long as it lives.
 class CompatibilityPack {
@@ -107,4 +110,4 @@ TEST(WordProbeThroughCom, AFailingStepCountsAsGivingNothing) {
 }
 
 }  // namespace
-}  // namespace inkveil::app
+}  // namespace inkveil::testing

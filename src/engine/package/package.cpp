@@ -18,6 +18,7 @@ Package::~Package() = default;
 std::unique_ptr<Package> Package::Open(const std::string& path) {
     std::unique_ptr<Package> package(new Package(OpenOriginal(path)));
     ParseBudgetScope budget(package->parseBudget_);
+    KnownDeclarationsScope known(package->knownDeclarations_);
     const auto types = package->archive_->Find(kContentTypesPart);
     if (!types) {
         throw EngineError(
@@ -55,6 +56,7 @@ XmlPart& Package::Xml(const std::string& partName) {
         bytes = StoredBytes(partName);
     }
     ParseBudgetScope budget(parseBudget_);
+    KnownDeclarationsScope known(knownDeclarations_);
     auto part = std::make_unique<XmlPart>(StoredName(partName), std::move(bytes));
     PartName name(part->Name());
     return *xml_.emplace(std::move(name), std::move(part)).first->second;
@@ -95,6 +97,7 @@ Relationships& Package::RelationshipsOf(const std::string& sourcePart) {
         bytes = archive_->Read(*archive_->Find(relsName));
     }
     ParseBudgetScope budget(parseBudget_);
+    KnownDeclarationsScope known(knownDeclarations_);
     auto relationships = std::make_unique<Relationships>(sourcePart, std::move(bytes));
     return *rels_.emplace(PartName(sourcePart), std::move(relationships)).first->second;
 }
@@ -186,7 +189,11 @@ std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
         growth += patch.Bytes.size();
     }
     Patched patched;
-    // A large deflated part keeps its stored stream but around the changes.
+    // The tree goes first (the patches hold what it changed); its buffer's memory is used for
+    // what follows.
+    std::string bytes = part.ReleaseBuffer();
+    // A large deflated part keeps its stored stream but around the changes, when the new
+    // stream inflates to the size and CRC-32 it declares; else it is deflated whole.
     const ZipEntryLayout& entry = archive_->Entry(*index);
     if (entry.Method == kMethodDeflate && entry.Size >= kSpliceFloor) {
         std::string packed;
@@ -195,17 +202,12 @@ std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
                 *index, [&](const char* data, std::size_t size) { packed.append(data, size); })) {
             patched.Spliced = SpliceDeflateStream(packed, entry.Size, entry.Crc, *patches);
         }
-        if (patched.Spliced) {
-            packed = std::string();
-            // The tree goes, and its buffer takes the new bytes, inflated to check them.
-            std::string buffer = part.ReleaseBuffer();
-            if (!InflatesAsDeclared(*patched.Spliced, buffer))
-                FailPatchCheck(part.Name());
+        packed = std::string();
+        if (patched.Spliced && InflatesAsDeclared(*patched.Spliced, bytes))
             return patched;
-        }
+        patched.Spliced.reset();
     }
-    // The tree goes first: its buffer takes the original bytes again, and the patches.
-    std::string bytes = part.ReleaseBuffer();
+    // The original bytes again, and the patches in them.
     archive_->ReadAgain(*index, bytes, growth);
     const auto located = LocatePatches(bytes, 0, *patches);
     if (!located)
@@ -272,6 +274,7 @@ void Package::SaveAndClose() {
     }
     // Nothing is written that could not be read back: every part serialized anew is checked
     // (see CheckWrittenXml) before the original is replaced.
+    KnownDeclarationsScope known(knownDeclarations_);
     for (const auto& [name, bytes] : serialized) {
         if (patched.contains(name))
             continue;  // checked as it was patched

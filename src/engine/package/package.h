@@ -70,6 +70,7 @@ class Package {
 
     std::unique_ptr<platform::DocumentFile> file_;  // open and locked while the package is
     ParseBudget parseBudget_{kMaxParseMemoryBytes};
+    KnownDeclarations knownDeclarations_;  // of the parts read and written
     std::unique_ptr<ZipArchive> archive_;  // reads file_
     std::unique_ptr<ContentTypes> contentTypes_;
     PartMap<std::unique_ptr<XmlPart>> xml_;

@@ -134,8 +134,12 @@ std::uint32_t Load32(const unsigned char* at) {
 // Little-endian, as the lowest differing bit then names the first differing byte.
 std::uint64_t Load64(const unsigned char* at) {
     std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i)
-        value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, at, 8);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+    }
     return value;
 }
 

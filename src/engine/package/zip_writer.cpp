@@ -42,35 +42,34 @@ constexpr std::size_t kBufferBytes = 1 << 20;
     throw EngineError("保存文档失败（" + what + "），原文件未改动。");
 }
 
+// One compressor for the archive, made when a part first needs it: most documents' new parts
+// are small enough for QuickDeflate, and need none.
 class Compressor {
   public:
+    Compressor() = default;
+    ~Compressor() {
+        if (compressor_ != nullptr)
+            libdeflate_free_compressor(compressor_);
+    }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
     // The raw deflate stream of bytes, in a buffer of the worst case's size of which only
     // what the stream fills is ever touched; its size in packedSize.
     std::unique_ptr<char[]> Deflate(const std::string& bytes, std::size_t& packedSize) {
-        libdeflate_compressor* compressor = Get();
-        const std::size_t bound = libdeflate_deflate_compress_bound(compressor, bytes.size());
+        if (compressor_ == nullptr)
+            compressor_ = libdeflate_alloc_compressor(kCompressionLevel);
+        if (compressor_ == nullptr)
+            FailSaving("内存不足");
+        const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, bytes.size());
         auto packed = std::make_unique_for_overwrite<char[]>(bound);
-        packedSize = libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(),
+        packedSize = libdeflate_deflate_compress(compressor_, bytes.data(), bytes.size(),
                                                  packed.get(), bound);
         return packed;
     }
 
   private:
-    struct Free {
-        void operator()(libdeflate_compressor* compressor) const {
-            libdeflate_free_compressor(compressor);
-        }
-    };
-    // One per thread for the whole run, made when first needed, rather than a few hundred
-    // kilobytes allocated and freed again for every document.
-    static libdeflate_compressor* Get() {
-        thread_local std::unique_ptr<libdeflate_compressor, Free> compressor;
-        if (!compressor)
-            compressor.reset(libdeflate_alloc_compressor(kCompressionLevel));
-        if (!compressor)
-            FailSaving("内存不足");
-        return compressor.get();
-    }
+    libdeflate_compressor* compressor_ = nullptr;
 };
 
 // The archive's bytes, gathered in a buffer of bounded size and written in large pieces.

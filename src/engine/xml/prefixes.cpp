@@ -206,30 +206,15 @@ Renaming PlanRenaming(const std::map<std::string, std::string>& bound, const Ref
 
 namespace {
 
-// The declarations of the last few parts on this thread found to need no renaming: the
-// headers and footers of one document, and the documents of one producer, mostly declare the
-// same namespaces the same way (a header, its relationships part, the main part and the others
-// are read in turn, each declaring its own), and comparing them costs less than working out
-// the renaming again.
-constexpr std::size_t kRememberedOwn = 8;
-struct RememberedOwn {
-    std::array<std::vector<std::pair<std::string, std::string>>, kRememberedOwn> Sets;
-    std::size_t Next = 0;  // the one replaced next
-};
-thread_local RememberedOwn remembered;
+thread_local KnownDeclarations* knownDeclarations = nullptr;
 
 bool KnownAsOwn(const Declarations& declared) {
-    return std::any_of(remembered.Sets.begin(), remembered.Sets.end(), [&](const auto& own) {
-        return std::equal(declared.begin(), declared.end(), own.begin(), own.end(),
-                          [](const auto& found, const auto& known) {
-                              return found.first == known.first && found.second == known.second;
-                          });
-    });
+    return knownDeclarations != nullptr && knownDeclarations->Contains(declared);
 }
 
 void RememberOwn(const Declarations& declared) {
-    remembered.Sets[remembered.Next].assign(declared.begin(), declared.end());
-    remembered.Next = (remembered.Next + 1) % kRememberedOwn;
+    if (knownDeclarations != nullptr)
+        knownDeclarations->Add(declared);
 }
 
 // The declarations as one binding per prefix; refuses a prefix bound to several namespaces.
@@ -245,6 +230,29 @@ std::map<std::string, std::string> Bindings(const Declarations& declared,
 }
 
 }  // namespace
+
+bool KnownDeclarations::Contains(const Declarations& declared) const {
+    return std::any_of(sets_.begin(), sets_.end(), [&](const auto& own) {
+        return std::equal(declared.begin(), declared.end(), own.begin(), own.end(),
+                          [](const auto& found, const auto& known) {
+                              return found.first == known.first && found.second == known.second;
+                          });
+    });
+}
+
+void KnownDeclarations::Add(const Declarations& declared) {
+    sets_[next_].assign(declared.begin(), declared.end());
+    next_ = (next_ + 1) % sets_.size();
+}
+
+KnownDeclarationsScope::KnownDeclarationsScope(KnownDeclarations& known)
+    : previous_(knownDeclarations) {
+    knownDeclarations = &known;
+}
+
+KnownDeclarationsScope::~KnownDeclarationsScope() {
+    knownDeclarations = previous_;
+}
 
 void CheckPrefixBindings(const Declarations& declared, const std::string& partName) {
     if (KnownAsOwn(declared))

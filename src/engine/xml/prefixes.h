@@ -6,6 +6,7 @@
 // markup comes back as it was and what the engine added uses the part's prefixes.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,6 +26,33 @@ std::optional<std::string> EnginePrefixOf(const std::string& uri);
 // A part's namespace declarations in document order: the prefix ("" for the default
 // namespace) and the namespace, as the part holds them.
 using Declarations = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// The declarations of the parts of one document found to need no renaming, the last few sets
+// of them: its headers and footers mostly declare the same namespaces the same way (a header,
+// its relationships part, the main part and the others are read in turn, each declaring its
+// own), and comparing them costs less than working out the renaming again. While a
+// KnownDeclarationsScope lives, Normalize and CheckPrefixBindings on its thread consult it and
+// add to it; without one they work every part out anew.
+class KnownDeclarations {
+  public:
+    bool Contains(const Declarations& declared) const;
+    void Add(const Declarations& declared);
+
+  private:
+    std::array<std::vector<std::pair<std::string, std::string>>, 8> sets_;
+    std::size_t next_ = 0;  // the set replaced next
+};
+
+class KnownDeclarationsScope {
+  public:
+    explicit KnownDeclarationsScope(KnownDeclarations& known);
+    ~KnownDeclarationsScope();
+    KnownDeclarationsScope(const KnownDeclarationsScope&) = delete;
+    KnownDeclarationsScope& operator=(const KnownDeclarationsScope&) = delete;
+
+  private:
+    KnownDeclarations* previous_;
+};
 
 // Throws EngineError naming partName, as Normalize does, when a part with these
 // declarations could not be written back as it is.

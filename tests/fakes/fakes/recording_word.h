@@ -15,7 +15,7 @@
 
 #include "watermark/word.h"
 
-namespace inkveil::fake {
+namespace inkveil::testing {
 
 struct FakeShape {
     int Type = word::msoPicture;
@@ -98,4 +98,4 @@ class FakeFactory : public word::ApplicationFactory {
 // Formats a measure as the record writes it: "400", "0.85", "-999995".
 std::string FormatNumber(double value);
 
-}  // namespace inkveil::fake
+}  // namespace inkveil::testing
