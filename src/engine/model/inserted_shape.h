@@ -2,9 +2,11 @@
 // which its markup is written again, after changes, before the document is saved.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 namespace inkveil::engine {
 
@@ -51,11 +53,32 @@ struct InsertedShape {
     std::string PictureTitle;  // a VML picture's o:title: the file's name without its extension
     double Brightness = 0.5, Contrast = 0.5;
     bool Strict = false;  // written in Strict Open XML
+
+    bool operator==(const InsertedShape&) const = default;
+};
+
+// The VML markup last written for shapes that differ only in their id and name (every header
+// of a document given the same watermark): copied into the next such shape instead of being
+// built again, its id, o:spid and stacking order set for that shape.
+class ShapeMarkupCache {
+  public:
+    ShapeMarkupCache();
+    ~ShapeMarkupCache();
+    ShapeMarkupCache(const ShapeMarkupCache&) = delete;
+    ShapeMarkupCache& operator=(const ShapeMarkupCache&) = delete;
+
+    struct Entry;
+
+  private:
+    friend void RenderInsertedShape(pugi::xml_node, const InsertedShape&, ShapeMarkupCache*);
+    std::vector<std::unique_ptr<Entry>> entries_;  // the most recent last
 };
 
 // Writes the shape's markup into its node: the v:shape of a text effect or of a header's
 // picture (its w:pict holds the shape type before it), the wp:anchor of a body picture.
-void RenderInsertedShape(pugi::xml_node node, const InsertedShape& shape);
+// With a cache, a VML shape whose markup it holds is copied from there (the same markup).
+void RenderInsertedShape(pugi::xml_node node, const InsertedShape& shape,
+                         ShapeMarkupCache* cache = nullptr);
 
 // The w:pict of a new text effect, with the WordArt shape type (136) and an empty v:shape to
 // render into; gives that v:shape. Each w:pict carries its shape type, as Word writes it, so

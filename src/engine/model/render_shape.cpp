@@ -61,8 +61,18 @@ const char* VmlWrapType(int wrapType) {
     }
 }
 
-// The style of a floating VML shape: its place, size, rotation and stacking.
-std::string VmlStyle(const InsertedShape& s) {
+// The style of a floating VML shape: its place, size, rotation and stacking. The stacking
+// order follows the shape's id; Before and After are what stands either side of it.
+struct VmlStyleParts {
+    std::string Before, After;
+};
+
+long ZIndex(const InsertedShape& s) {
+    return DrawnBehind(s) ? -251658240 + static_cast<long>(s.Id)
+                          : 251658240 + static_cast<long>(s.Id);
+}
+
+VmlStyleParts VmlStyle(const InsertedShape& s) {
     std::string style = "position:absolute";
     const auto horizontal = HorizontalAlignment(s.Left);
     const auto vertical = VerticalAlignment(s.Top);
@@ -71,17 +81,21 @@ std::string VmlStyle(const InsertedShape& s) {
     style += ";width:" + FormatNumber(s.Width) + "pt;height:" + FormatNumber(s.Height) + "pt";
     if (s.Rotation != 0)
         style += ";rotation:" + FormatNumber(s.Rotation);
-    style += ";z-index:" + std::to_string(DrawnBehind(s) ? -251658240 + static_cast<long>(s.Id)
-                                                         : 251658240 + static_cast<long>(s.Id));
+    style += ";z-index:";
+    std::string after;
     if (horizontal)
-        style += std::string(";mso-position-horizontal:") + horizontal;
-    style += std::string(";mso-position-horizontal-relative:") +
+        after += std::string(";mso-position-horizontal:") + horizontal;
+    after += std::string(";mso-position-horizontal-relative:") +
              VmlHorizontalRelative(s.RelativeHorizontal);
     if (vertical)
-        style += std::string(";mso-position-vertical:") + vertical;
-    style +=
+        after += std::string(";mso-position-vertical:") + vertical;
+    after +=
         std::string(";mso-position-vertical-relative:") + VmlVerticalRelative(s.RelativeVertical);
-    return style;
+    return {std::move(style), std::move(after)};
+}
+
+std::string JoinStyle(const VmlStyleParts& parts, const InsertedShape& s) {
+    return parts.Before + std::to_string(ZIndex(s)) + parts.After;
 }
 
 // Word's VML shape ids: the shape's name (Word's watermarks carry theirs there), the
@@ -107,7 +121,7 @@ void SetImageAdjustments(pugi::xml_node imagedata, const InsertedShape& s) {
 
 void RenderVmlPicture(pugi::xml_node shape, const InsertedShape& s) {
     SetVmlIds(shape, s, "#_x0000_t75");
-    Set(shape, "style", VmlStyle(s));
+    Set(shape, "style", JoinStyle(VmlStyle(s), s));
     Set(shape, "o:allowincell", "f");
     if (!s.AllowOverlap)
         Set(shape, "o:allowoverlap", "f");
@@ -132,7 +146,7 @@ void RenderVmlPicture(pugi::xml_node shape, const InsertedShape& s) {
 
 void RenderTextEffect(pugi::xml_node shape, const InsertedShape& s) {
     SetVmlIds(shape, s, "#_x0000_t136");
-    Set(shape, "style", VmlStyle(s));
+    Set(shape, "style", JoinStyle(VmlStyle(s), s));
     Set(shape, "o:allowincell", "f");
     if (!s.AllowOverlap)
         Set(shape, "o:allowoverlap", "f");
@@ -273,21 +287,77 @@ void RenderPicture(pugi::xml_node anchor, const InsertedShape& s) {
     geometry.append_child("a:avLst");
 }
 
+// Fills a VML shape from markup written for one like it: the same attributes in the same
+// order, those that follow the id set for this one.
+void CopyVmlMarkup(pugi::xml_node node, pugi::xml_node from, const VmlStyleParts& style,
+                   const InsertedShape& s) {
+    const std::string spid = "_x0000_s" + std::to_string(s.Id);
+    for (pugi::xml_attribute attribute : from.attributes()) {
+        const std::string_view name = attribute.name();
+        if (name == "id") {
+            Set(node, "id", s.Name.empty() ? spid : s.Name);
+        } else if (name == "o:spid") {
+            Set(node, "o:spid", spid);
+        } else if (name == "style") {
+            Set(node, "style", JoinStyle(style, s));
+        } else {
+            node.append_copy(attribute);
+        }
+    }
+    for (pugi::xml_node child : from.children())
+        node.append_copy(child);
+}
+
 }  // namespace
 
-void RenderInsertedShape(pugi::xml_node node, const InsertedShape& shape) {
+struct ShapeMarkupCache::Entry {
+    InsertedShape Key;
+    VmlStyleParts Style;
+    pugi::xml_document Markup;  // a copy of the v:shape
+};
+
+ShapeMarkupCache::ShapeMarkupCache() = default;
+ShapeMarkupCache::~ShapeMarkupCache() = default;
+
+void RenderInsertedShape(pugi::xml_node node, const InsertedShape& shape, ShapeMarkupCache* cache) {
     Clear(node);
+    if (shape.Kind != InsertedKind::TextEffect && std::string_view(node.name()) != "v:shape") {
+        RenderPicture(node, shape);
+        return;
+    }
+    if (cache) {
+        for (auto entry = cache->entries_.rbegin(); entry != cache->entries_.rend(); ++entry) {
+            InsertedShape& key = (*entry)->Key;
+            key.Id = shape.Id;  // the id and the name are the shape's own
+            key.Name = shape.Name;
+            if (key == shape) {
+                CopyVmlMarkup(node, (*entry)->Markup.first_child(), (*entry)->Style, shape);
+                return;
+            }
+        }
+    }
     if (shape.Kind == InsertedKind::TextEffect) {
         RenderTextEffect(node, shape);
-    } else if (std::string_view(node.name()) == "v:shape") {
-        RenderVmlPicture(node, shape);
     } else {
-        RenderPicture(node, shape);
+        RenderVmlPicture(node, shape);
+    }
+    if (cache) {
+        // An inserted shape is written at its natural size, then again with its formats: two
+        // kinds of markup alternate, more only when the shapes of the document differ.
+        constexpr std::size_t kKept = 4;
+        auto entry = std::make_unique<ShapeMarkupCache::Entry>();
+        entry->Key = shape;
+        entry->Style = VmlStyle(shape);
+        entry->Markup.append_copy(node);
+        if (cache->entries_.size() == kKept)
+            cache->entries_.erase(cache->entries_.begin());
+        cache->entries_.push_back(std::move(entry));
     }
 }
 
-pugi::xml_node AppendPicturePicture(pugi::xml_node run) {
-    pugi::xml_node picture = run.append_child("w:pict");
+namespace {
+
+void BuildPictureType(pugi::xml_node picture) {
     {
         pugi::xml_node type = picture.append_child("v:shapetype");
         Set(type, "id", "_x0000_t75");
@@ -314,11 +384,9 @@ pugi::xml_node AppendPicturePicture(pugi::xml_node run) {
         Set(lock, "v:ext", "edit");
         Set(lock, "aspectratio", "t");
     }
-    return picture.append_child("v:shape");
 }
 
-pugi::xml_node AppendTextEffectPicture(pugi::xml_node run) {
-    pugi::xml_node picture = run.append_child("w:pict");
+void BuildTextEffectType(pugi::xml_node picture) {
     pugi::xml_node type = picture.append_child("v:shapetype");
     Set(type, "id", "_x0000_t136");
     Set(type, "coordsize", "21600,21600");
@@ -347,7 +415,37 @@ pugi::xml_node AppendTextEffectPicture(pugi::xml_node run) {
     Set(lock, "v:ext", "edit");
     Set(lock, "text", "t");
     Set(lock, "shapetype", "t");
+}
+
+// The shape types never change: written once, copied into every new w:pict.
+struct ShapeTypes {
+    ShapeTypes() {
+        BuildPictureType(Picture.append_child("w:pict"));
+        BuildTextEffectType(TextEffect.append_child("w:pict"));
+    }
+    pugi::xml_document Picture, TextEffect;
+};
+
+const ShapeTypes& Types() {
+    static const ShapeTypes types;
+    return types;
+}
+
+pugi::xml_node AppendWithType(pugi::xml_node run, const pugi::xml_document& type) {
+    pugi::xml_node picture = run.append_child("w:pict");
+    for (pugi::xml_node child : type.first_child().children())
+        picture.append_copy(child);
     return picture.append_child("v:shape");
+}
+
+}  // namespace
+
+pugi::xml_node AppendPicturePicture(pugi::xml_node run) {
+    return AppendWithType(run, Types().Picture);
+}
+
+pugi::xml_node AppendTextEffectPicture(pugi::xml_node run) {
+    return AppendWithType(run, Types().TextEffect);
 }
 
 }  // namespace inkveil::engine

@@ -278,7 +278,7 @@ ShapeHandle Story::Register(pugi::xml_node node, bool floating,
 void Story::RenderChangedShapes() {
     for (auto& [node, shape] : known_) {
         if (shape->Inserted && shape->MarkupStale) {
-            RenderInsertedShape(shape->Node, *shape->Inserted);
+            RenderInsertedShape(shape->Node, *shape->Inserted, &document_.ShapeMarkup());
             shape->MarkupStale = false;
             if (IsHeaderOrFooter() && IsWordWatermarkName(shape->Inserted->Name))
                 EnsureWatermarkBlock(shape->Node, shape->Inserted->Id);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/inserted_shape.h"
 #include "engine/model/ooxml.h"
 #include "engine/package/package.h"
 
@@ -84,6 +85,8 @@ class WordDocument {
     // Ids for new shapes, unique across every story of the document.
     unsigned NewDrawingId();
     unsigned NewVmlShapeId();
+    // The markup of the document's last new VML shapes, copied into the next ones like them.
+    ShapeMarkupCache& ShapeMarkup() { return shapeMarkup_; }
 
     // Relationship ids of sourcePart that deleted markup referred to: dropped at save when
     // nothing refers to them any more, with the parts only they reached.
@@ -120,6 +123,7 @@ class WordDocument {
     std::optional<unsigned> maxDrawingId_;
     std::optional<unsigned> maxVmlShapeId_;
     PartMap<std::set<std::string>> releasedIds_;  // by source part
+    ShapeMarkupCache shapeMarkup_;
 };
 
 }  // namespace inkveil::engine
