@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "engine/docx_fixture.h"
+#include "fakes/compound_file_bytes.h"
+#include "stored_zip.h"
 #include "watermark/document_pass.h"
 
 namespace inkveil::testing {
@@ -29,69 +31,6 @@ constexpr const char* kPackageRelationships =
 std::string MainPart(const std::string& body) {
     return std::string("<w:document ") + kWordNamespaces + "><w:body>" + body +
            "</w:body></w:document>";
-}
-
-std::uint32_t Crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void Put(std::string& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-// A zip archive of stored entries exactly as listed: the same name twice if asked, names no
-// zip library would add.
-std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::string out, directory;
-    for (const auto& entry : entries) {
-        const std::string& name = entry.first;
-        const std::string& bytes = entry.second;
-        const auto offset = static_cast<std::uint32_t>(out.size());
-        const std::uint32_t crc = Crc32(bytes);
-        const auto size = static_cast<std::uint32_t>(bytes.size());
-        const auto header = [&](std::string& to, bool central) {
-            Put(to, central ? 0x02014b50u : 0x04034b50u, 4);
-            if (central)
-                Put(to, 20, 2);
-            Put(to, 20, 2);
-            Put(to, 0, 2);  // flags
-            Put(to, 0, 2);  // stored
-            Put(to, 0, 4);  // time and date
-            Put(to, crc, 4);
-            Put(to, size, 4);
-            Put(to, size, 4);
-            Put(to, static_cast<std::uint32_t>(name.size()), 2);
-            Put(to, 0, 2);
-            if (central) {
-                Put(to, 0, 2);
-                Put(to, 0, 2);
-                Put(to, 0, 2);
-                Put(to, 0, 4);
-                Put(to, offset, 4);
-            }
-            to += name;
-        };
-        header(out, false);
-        out += bytes;
-        header(directory, true);
-    }
-    const auto directoryAt = static_cast<std::uint32_t>(out.size());
-    out += directory;
-    Put(out, 0x06054b50u, 4);
-    Put(out, 0, 4);
-    Put(out, static_cast<std::uint32_t>(entries.size()), 2);
-    Put(out, static_cast<std::uint32_t>(entries.size()), 2);
-    Put(out, static_cast<std::uint32_t>(directory.size()), 4);
-    Put(out, directoryAt, 4);
-    Put(out, 0, 2);
-    return out;
 }
 
 // The package of a document with the body given and the entries given added.
@@ -129,32 +68,11 @@ void WriteWithHeaderTarget(const std::string& path, const std::string& target) {
         "<w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>");
 }
 
-void Put32(std::string& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<char>(v >> (8 * i));
-}
-
 // A compound file whose directory chain comes back to its own sector, holding a "WordDocument"
 // stream name: followed without end, it named that stream over and over.
 std::string CyclicCompoundFile() {
-    std::string file(512 * 3, '\0');
-    const unsigned char signature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    std::copy(std::begin(signature), std::end(signature), file.begin());
-    file[0x1A] = 3;
-    file[0x1C] = static_cast<char>(0xFE);
-    file[0x1D] = static_cast<char>(0xFF);
-    file[0x1E] = 9;
-    Put32(file, 0x2C, 1);
-    Put32(file, 0x30, 1);
-    Put32(file, 0x44, 0xFFFFFFFE);
-    for (std::size_t i = 0; i < 109; ++i)
-        Put32(file, 0x4C + i * 4, i == 0 ? 0 : 0xFFFFFFFF);
-    Put32(file, 512, 0xFFFFFFFD);
-    Put32(file, 516, 1);  // the directory's next sector is itself
-    const std::string name = "WordDocument";
-    for (std::size_t i = 0; i < name.size(); ++i)
-        file[1024 + i * 2] = name[i];
-    file[1024 + 0x40] = static_cast<char>((name.size() + 1) * 2);
+    std::string file = CompoundFile("WordDocument");
+    PutLittleEndian32(file, 516, 1);  // the directory's next sector is itself
     return file;
 }
 
