@@ -40,6 +40,8 @@ decltype(auto) AtDocumentEdge(Body&& body) {
         return std::forward<Body>(body)();
     } catch (const EngineError& error) {
         ThrowAutomation(error.what());
+    } catch (const word::AutomationError&) {
+        throw;  // already the port's, with its own description
     } catch (const std::exception& failure) {
         ThrowAutomationFor(failure);
     }
