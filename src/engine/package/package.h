@@ -33,8 +33,9 @@ class Package {
     ~Package();
 
     bool Has(const std::string& partName) const;
-    // The part parsed (once, on first use). Throws when it is missing or not XML.
-    XmlPart& Xml(const std::string& partName);
+    // The part parsed (once, on first use). Throws when it is missing or not XML. keepOriginal:
+    // see XmlPart's constructor.
+    XmlPart& Xml(const std::string& partName, bool keepOriginal = false);
     // The part's inflated bytes as stored in the file; throws when it is missing. A small
     // part's bytes are kept until it is parsed, so that it is inflated only once.
     std::string StoredBytes(const std::string& partName) const;
