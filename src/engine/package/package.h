@@ -74,12 +74,12 @@ class Package {
     KnownDeclarations knownDeclarations_;  // of the parts read and written
     std::unique_ptr<ZipArchive> archive_;  // reads file_
     std::unique_ptr<ContentTypes> contentTypes_;
-    PartMap<std::unique_ptr<XmlPart>> xml_;
+    PartHashMap<std::unique_ptr<XmlPart>> xml_;
     PartMap<std::unique_ptr<Relationships>> rels_;        // by source part
     PartMap<std::shared_ptr<const std::string>> binary_;  // added
     std::vector<std::string> added_;                      // names, in order
     PartSet dropped_;
-    mutable PartMap<std::string> inflated_;  // read, not yet parsed
+    mutable PartHashMap<std::string> inflated_;  // read, not yet parsed
     mutable std::size_t inflatedBytes_ = 0;
 };
 
