@@ -1,6 +1,5 @@
 // The quick deflater of small parts: whatever the bytes, its stream inflates to exactly them,
-// and never grows far beyond them; so do the streams of parts deflated one after the other,
-// sharing starts of every length.
+// and never grows far beyond them.
 #include <libdeflate.h>
 
 #include <cstdint>
@@ -11,9 +10,12 @@
 
 #include "engine/package/quick_deflate.h"
 
-namespace {
-
-void Check(std::string_view bytes, const std::string& packed) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data),
+                                 size < inkveil::engine::kQuickDeflateMaxBytes
+                                     ? size
+                                     : inkveil::engine::kQuickDeflateMaxBytes);
+    const std::string packed = inkveil::engine::QuickDeflate(bytes);
     // A fixed-code literal takes at most 9 bits; the block's header and end at most 3 bytes.
     if (packed.size() > bytes.size() * 9 / 8 + 4) {
         std::fprintf(stderr, "deflate_fuzzer: %zu bytes became %zu\n", bytes.size(), packed.size());
@@ -28,27 +30,6 @@ void Check(std::string_view bytes, const std::string& packed) {
         std::fprintf(stderr, "deflate_fuzzer: the stream of %zu bytes does not inflate to them\n",
                      bytes.size());
         std::abort();
-    }
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data),
-                                 size < inkveil::engine::kQuickDeflateMaxBytes
-                                     ? size
-                                     : inkveil::engine::kQuickDeflateMaxBytes);
-    Check(bytes, inkveil::engine::QuickDeflate(bytes));
-    // Parts of one package: the bytes with one byte changed at a place the bytes choose, some
-    // cut short, the later ones sharing starts with the earlier.
-    inkveil::engine::QuickDeflater deflater;
-    for (std::size_t part = 0; part < 6 && !bytes.empty(); ++part) {
-        std::string changed(bytes);
-        const std::size_t at = (static_cast<std::size_t>(data[part % size]) * 131 + part) % size;
-        changed[at] = static_cast<char>(changed[at] ^ 0x5A);
-        if (part % 3 == 2)
-            changed.resize(at + 1);
-        Check(changed, deflater.Deflate(changed));
     }
     return 0;
 }

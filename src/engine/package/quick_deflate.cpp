@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-#include <utility>
 
 namespace inkveil::engine {
 namespace {
 
-constexpr int kHashBits = QuickDeflater::kHashBits;
-using HashTable = QuickDeflater::HashTable;
-
+constexpr int kHashBits = 13;
 constexpr std::size_t kMinMatch = 4;  // what the hash covers
 constexpr std::size_t kMaxMatch = 258;
 constexpr std::size_t kWindow = 32768;
@@ -101,7 +98,7 @@ const SymbolTables kSymbols;
 // Bits from the lowest up, as deflate packs them, into a buffer of the worst case's size.
 class BitWriter {
   public:
-    explicit BitWriter(char* out) : begin_(out), out_(out) {}
+    explicit BitWriter(char* out) : out_(out) {}
     void Put(std::uint32_t bits, int count) {
         pending_ |= static_cast<std::uint64_t>(bits) << count_;
         count_ += count;
@@ -121,22 +118,13 @@ class BitWriter {
         }
         return out_;
     }
-    std::size_t Written() const { return static_cast<std::size_t>(out_ - begin_); }
-    std::uint64_t Pending() const { return pending_; }
-    int PendingCount() const { return count_; }
-    // Carries on after bytes already written to the buffer and bits not yet whole bytes.
-    void Resume(std::size_t written, std::uint64_t pending, int count) {
-        out_ = begin_ + written;
-        pending_ = pending;
-        count_ = count;
-    }
 
   private:
-    char* begin_;
     char* out_;
     std::uint64_t pending_ = 0;
     int count_ = 0;
 };
+
 std::uint32_t Load32(const unsigned char* at) {
     std::uint32_t value;
     std::memcpy(&value, at, 4);
@@ -159,14 +147,26 @@ std::uint32_t Hash(std::uint32_t four) {
     return (four * 2654435761u) >> (32 - kHashBits);
 }
 
-// Deflates data[at, until) greedily onto writer. Matches end and hashed positions lie before
-// until, so what the writer and the table hold afterwards depends on data[0, until) alone.
-void Deflate(const unsigned char* data, std::size_t at, std::size_t until, HashTable& table,
-             BitWriter& writer) {
+}  // namespace
+
+std::string QuickDeflate(std::string_view bytes) {
+    if (bytes.size() > kQuickDeflateMaxBytes)
+        throw std::length_error("QuickDeflate: more than kQuickDeflateMaxBytes");
+    // At most nine bits a byte (a literal's longest code; a match takes fewer), the block's
+    // three bits and its end, and what a flush of 32 bits may leave over.
+    std::string out(bytes.size() + bytes.size() / 8 + 16, '\0');
+    BitWriter writer(out.data());
+    writer.Put(1, 1);  // the final block
+    writer.Put(1, 2);  // with the fixed codes
     const auto literal = [&](unsigned char c) {
         writer.Put(kCodes.Literal[c].Bits, kCodes.Literal[c].Length);
     };
-    while (at + kMinMatch <= until) {
+    const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::array<std::uint16_t, 1 << kHashBits> table;
+    table.fill(kEmpty);
+    std::size_t at = 0;
+    while (at + kMinMatch <= size) {
         const std::uint32_t four = Load32(data + at);
         std::uint16_t& slot = table[Hash(four)];
         const std::size_t candidate = slot;
@@ -176,7 +176,7 @@ void Deflate(const unsigned char* data, std::size_t at, std::size_t until, HashT
             continue;
         }
         std::size_t length = kMinMatch;
-        const std::size_t most = std::min(kMaxMatch, until - at);
+        const std::size_t most = std::min(kMaxMatch, size - at);
         while (length + 8 <= most) {
             const std::uint64_t differ =
                 Load64(data + candidate + length) ^ Load64(data + at + length);
@@ -203,7 +203,7 @@ void Deflate(const unsigned char* data, std::size_t at, std::size_t until, HashT
         // The positions inside the match, for later ones to find: all of a short match; the
         // first and last few of a long one, which is most likely repeated as a whole.
         const std::size_t end = at + length;
-        const std::size_t last = std::min(end, until - kMinMatch + 1);
+        const std::size_t last = std::min(end, size - kMinMatch + 1);
         for (std::size_t inside = at + 1; inside < last; ++inside) {
             if (length > kLongMatch && inside == at + kMatchEdge + 1 && end - kMatchEdge > inside)
                 inside = end - kMatchEdge;
@@ -211,106 +211,11 @@ void Deflate(const unsigned char* data, std::size_t at, std::size_t until, HashT
         }
         at = end;
     }
-    while (at < until)
+    while (at < size)
         literal(data[at++]);
-}
-
-std::size_t SharedPrefix(std::string_view a, std::string_view b) {
-    const std::size_t most = std::min(a.size(), b.size());
-    std::size_t n = 0;
-    while (n + 8 <= most) {
-        const std::uint64_t differ = Load64(reinterpret_cast<const unsigned char*>(a.data()) + n) ^
-                                     Load64(reinterpret_cast<const unsigned char*>(b.data()) + n);
-        if (differ != 0)
-            return n + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
-        n += 8;
-    }
-    while (n < most && a[n] == b[n])
-        ++n;
-    return n;
-}
-
-}  // namespace
-
-struct QuickDeflater::Start {
-    std::string Bytes;          // the shared start itself
-    std::string Stream;         // its whole bytes of stream, block header included
-    std::uint64_t Pending = 0;  // and the bits after them
-    int PendingCount = 0;
-    HashTable Table;  // the positions hashed in it
-    std::uint64_t LastUse = 0;
-};
-
-QuickDeflater::QuickDeflater() = default;
-QuickDeflater::~QuickDeflater() = default;
-
-std::string QuickDeflater::Deflate(std::string_view bytes) {
-    if (bytes.size() > kQuickDeflateMaxBytes)
-        throw std::length_error("QuickDeflate: more than kQuickDeflateMaxBytes");
-    ++uses_;
-    // At most nine bits a byte (a literal's longest code; a match takes fewer), the block's
-    // three bits and its end, and what a flush of 32 bits may leave over.
-    std::string out(bytes.size() + bytes.size() / 8 + 16, '\0');
-    BitWriter writer(out.data());
-    const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
-    HashTable& table = *table_;
-    std::size_t at = 0;
-
-    // The longest start deflated before that this part begins with.
-    Start* resumed = nullptr;
-    for (const std::unique_ptr<Start>& start : starts_) {
-        if (start->Bytes.size() <= bytes.size() &&
-            (resumed == nullptr || start->Bytes.size() > resumed->Bytes.size()) &&
-            bytes.substr(0, start->Bytes.size()) == start->Bytes)
-            resumed = start.get();
-    }
-    if (resumed != nullptr) {
-        std::memcpy(out.data(), resumed->Stream.data(), resumed->Stream.size());
-        writer.Resume(resumed->Stream.size(), resumed->Pending, resumed->PendingCount);
-        table = resumed->Table;
-        at = resumed->Bytes.size();
-        resumed->LastUse = uses_;
-    } else {
-        table.fill(kEmpty);
-        writer.Put(1, 1);  // the final block
-        writer.Put(1, 2);  // with the fixed codes
-        // A start shared with a recent part is deflated on its own and kept for the next.
-        std::size_t shared = 0;
-        for (const std::string& earlier : recent_)
-            shared = std::max(shared, SharedPrefix(bytes, earlier));
-        if (shared >= kQuickSharedStartBytes) {
-            engine::Deflate(data, 0, shared, table, writer);
-            if (starts_.size() < kQuickKeptStarts) {
-                starts_.push_back(std::make_unique<Start>());
-            } else {
-                std::sort(starts_.begin(), starts_.end(),
-                          [](const auto& a, const auto& b) { return a->LastUse > b->LastUse; });
-            }
-            Start& kept = *starts_.back();
-            kept.Bytes.assign(bytes.substr(0, shared));
-            kept.Stream.assign(out.data(), writer.Written());
-            kept.Pending = writer.Pending();
-            kept.PendingCount = writer.PendingCount();
-            kept.Table = table;
-            kept.LastUse = uses_;
-            at = shared;
-        }
-    }
-    engine::Deflate(data, at, bytes.size(), table, writer);
     writer.Put(kCodes.Literal[256].Bits, kCodes.Literal[256].Length);
     out.resize(static_cast<std::size_t>(writer.Finish() - out.data()));
-
-    if (recent_.size() < kQuickKeptStarts) {
-        recent_.emplace_back(bytes);
-    } else {
-        recent_[nextRecent_].assign(bytes);
-        nextRecent_ = (nextRecent_ + 1) % kQuickKeptStarts;
-    }
     return out;
-}
-
-std::string QuickDeflate(std::string_view bytes) {
-    return QuickDeflater().Deflate(bytes);
 }
 
 }  // namespace inkveil::engine

@@ -20,12 +20,11 @@ namespace inkveil::engine {
 namespace {
 
 // New parts are deflated here in one go. Those of up to kQuickBelowBytes (headers, footers,
-// relationships, a short main part) by one QuickDeflater for the archive: a compressor's fixed
-// cost per call (about 6 µs, its hash table cleared and its Huffman codes built) is half the
-// time of a 3 KB header, which QuickDeflater deflates in about 60% of the time, a fifth larger,
-// and the start a header shares with the one before (its root element's namespaces) only once.
-// Larger parts by libdeflate at its fastest level: a document's parts are mostly small, and a
-// higher one makes them only about 2% smaller for a fifth more time.
+// relationships, a short main part) by QuickDeflate: a compressor's fixed cost per call (about
+// 6 µs, its hash table cleared and its Huffman codes built) is half the time of a 3 KB header,
+// which QuickDeflate deflates in about 60% of the time, a fifth larger. Larger parts by
+// libdeflate at its fastest level: a document's parts are mostly small, and a higher one makes
+// them only about 2% smaller for a fifth more time.
 constexpr std::size_t kQuickBelowBytes = 16 << 10;
 constexpr int kCompressionLevel = 1;
 static_assert(kQuickBelowBytes <= kQuickDeflateMaxBytes);
@@ -277,7 +276,6 @@ void DosNow(std::uint16_t& time, std::uint16_t& date) {
 void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
                      const std::vector<OutputEntry>& entries) {
     Compressor compressor;
-    QuickDeflater quickDeflater;
     Output out(file);
     std::uint16_t nowTime = 0, nowDate = 0;
     bool haveNow = false;
@@ -331,7 +329,7 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
             std::unique_ptr<char[]> packed;
             std::string quick;
             if (bytes.size() <= kQuickBelowBytes) {
-                quick = quickDeflater.Deflate(bytes);
+                quick = QuickDeflate(bytes);
                 packedSize = quick.size();
             } else {
                 packed = compressor.Deflate(bytes, packedSize);
