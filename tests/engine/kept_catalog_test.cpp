@@ -41,7 +41,7 @@ class KeptCatalogTest : public ::testing::Test {
         ASSERT_EQ(FT_Init_FreeType(&library_), 0);
         for (const char* name : {"cjk-song.otf", "latin.ttf", "latin-bold.ttf"})
             files_.push_back(Copy(name, name));
-        kept_ = scratch_.Path("cache/inkveil/font-catalog");
+        kept_ = scratch_.MakeFolder("local") + "/inkveil/font-catalog";  // as in %LOCALAPPDATA%
     }
     void TearDown() override { FT_Done_FreeType(library_); }
 
