@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "batch/batch_run.h"
 #include "batch/instances.h"
 #include "batch/parallel_run.h"
 #include "batch/processing_log.h"
-#include "platform/utf8.h"
+#include "platform/paths.h"
 
 namespace inkveil::app {
 
@@ -22,12 +21,8 @@ namespace {
 constexpr std::size_t kMostInGroup = 24;
 
 bool IsLegacyDocument(const std::string& path) {
-    static constexpr unsigned char kCompoundFile[8] = {0xD0, 0xCF, 0x11, 0xE0,
-                                                       0xA1, 0xB1, 0x1A, 0xE1};
-    std::ifstream in(platform::PathFromUtf8(path), std::ios::binary);
-    unsigned char head[8] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    return in.gcount() == sizeof head && std::equal(head, head + 8, kCompoundFile);
+    static constexpr std::string_view kCompoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    return platform::FileStartsWith(path, kCompoundFile);
 }
 
 // Every other document is a unit of its own; the units keep the list's order (a group stands

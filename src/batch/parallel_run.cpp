@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -168,6 +169,43 @@ std::size_t RunUnits(const std::vector<WorkUnit>& units, std::size_t entryCount,
     }
     reporter.Flush();
     return entriesTaken;
+}
+
+void ForEachIndex(std::size_t count, unsigned threads, std::size_t leastPerThread,
+                  const std::function<void(std::size_t)>& work) {
+    const std::size_t least = std::max<std::size_t>(leastPerThread, 1);
+    const std::size_t slices =
+        std::clamp<std::size_t>(count / least, 1, std::max<std::size_t>(threads, 1));
+    const std::size_t perSlice = (count + slices - 1) / slices;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto slice = [&](std::size_t first) {
+        try {
+            for (std::size_t i = first; i < std::min(first + perSlice, count); ++i) {
+                work(i);
+            }
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        others.reserve(slices - 1);
+        for (std::size_t s = 1; s < slices; ++s) {
+            try {
+                others.emplace_back(slice, s * perSlice);
+            } catch (const std::system_error&) {
+                slice(s * perSlice);  // no thread to be had: done here instead
+            }
+        }
+        slice(0);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 }  // namespace inkveil

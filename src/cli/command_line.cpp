@@ -64,6 +64,15 @@ unsigned WorkerCount(const CliOptions& options, std::ostream& errors) {
     return fitting;
 }
 
+// The threads that look at the documents before the run (their kind, their engine): as many as
+// the run has workers at most.
+unsigned LookupThreads(const CliOptions& options) {
+    return options.Jobs > 0 ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
+}
+
+// A thread looks at no fewer documents than this: fewer take less time than its start.
+constexpr std::size_t kLeastLookedUpPerThread = 128;
+
 void ListDryRun(const std::vector<std::string>& entries,
                 const std::optional<std::vector<OutputTarget>>& targets,
                 const std::vector<DocumentEngine>& engineOf, const Engines& engines,
@@ -192,7 +201,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     Engines& engines = std::get<Engines>(made);
 
-    auto collected = CollectDocuments(options.Paths, options.Recursive, options.OutputDir);
+    const unsigned lookupThreads = LookupThreads(options);
+    auto collected =
+        CollectDocuments(options.Paths, options.Recursive, options.OutputDir, lookupThreads);
     if (const auto* missing = std::get_if<MissingPath>(&collected)) {
         return Refuse(errors, "找不到文件或文件夹：" + missing->Path);
     }
@@ -224,10 +235,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (options.OutputDir) {
         targets = MirrorTargets(entries, documents.Roots, *options.OutputDir);
     }
-    std::vector<DocumentEngine> engineOf;
-    for (const std::string& entry : entries) {
-        engineOf.push_back(EngineForDocument(entry, engines));
-    }
+    // Each document's first bytes tell its engine: in a long list these reads alone would hold
+    // up the start of the run.
+    std::vector<DocumentEngine> engineOf(entries.size(), DocumentEngine::Builtin);
+    ForEachIndex(entries.size(), lookupThreads, kLeastLookedUpPerThread,
+                 [&](std::size_t i) { engineOf[i] = EngineForDocument(entries[i], engines); });
     if (options.DryRun) {
         ListDryRun(entries, targets, engineOf, engines, out);
         return kExitSuccess;

@@ -24,9 +24,10 @@ struct MissingPath {
 // A file is taken as given; a folder adds its documents by the flat listing, or by the walk
 // when recursive. Paths are made absolute. Every road goes through the add step, so a document
 // reached twice is listed once, for the argument that reached it first. A folder's documents
-// that lie in outputFolder (when given: the results of an earlier run there) are left out.
+// that lie in outputFolder (when given: the results of an earlier run there) are left out. A
+// long list of paths is looked up on up to threads threads.
 std::variant<CollectedDocuments, MissingPath> CollectDocuments(
     const std::vector<std::string>& paths, bool recursive,
-    const std::optional<std::string>& outputFolder);
+    const std::optional<std::string>& outputFolder, unsigned threads = 1);
 
 }  // namespace inkveil::cli

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 
 #include "batch/instances.h"
 #include "cli/utf8_path.h"
 #include "platform/office_install.h"
+#include "platform/paths.h"
 #include "platform/program_run.h"
 #include "platform/registry.h"
 
@@ -126,12 +127,8 @@ std::variant<Engines, EngineUnavailable> MakeEngines(const CliOptions& options) 
 }
 
 bool IsLegacyDocument(const std::string& path) {
-    static constexpr unsigned char kCompoundFile[8] = {0xD0, 0xCF, 0x11, 0xE0,
-                                                       0xA1, 0xB1, 0x1A, 0xE1};
-    std::ifstream in(PathFromUtf8(path), std::ios::binary);
-    unsigned char head[8] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    return in.gcount() == sizeof head && std::equal(head, head + 8, kCompoundFile);
+    static constexpr std::string_view kCompoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    return platform::FileStartsWith(path, kCompoundFile);
 }
 
 DocumentEngine EngineForDocument(const std::string& path, const Engines& engines) {

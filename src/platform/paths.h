@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace inkveil::platform {
 
@@ -29,6 +30,10 @@ std::string FindFileName(const std::string& pattern);
 std::string BytesToString(std::span<const std::uint8_t> field);
 
 bool FileExists(const std::string& path);
+
+// Whether the file's first bytes are these: false when it is shorter or cannot be opened or
+// read. Reads only those bytes and never waits (a pipe or device without data gives false).
+bool FileStartsWith(const std::string& path, std::string_view bytes);
 
 // The path with every link and "." or ".." resolved (POSIX), or the full path (Windows); the
 // path as given when it cannot be resolved.

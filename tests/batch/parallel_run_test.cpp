@@ -4,6 +4,8 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -169,6 +171,54 @@ TEST(ParallelRun, WorkersAreAsManyAsTheMachinesMemoryHolds) {
         EXPECT_EQ(WorkersWithinMemory(c.Wanted, kGiB, c.Physical), c.Expected)
             << c.Wanted << " workers, " << c.Physical / kGiB << " GiB";
     }
+}
+
+// Every index once, whatever the count, the threads and the least run each takes; never more
+// threads than asked or than the count holds runs of the least.
+TEST(ForEachIndex, CallsEachIndexOnceOnAtMostTheThreadsAsked) {
+    const struct {
+        std::size_t Count;
+        unsigned Threads;
+        std::size_t Least;
+        std::size_t MostThreads;
+    } cases[] = {
+        {0, 8, 16, 1},    {1, 8, 16, 1},   {15, 8, 16, 1},  {32, 8, 16, 2},
+        {1000, 3, 16, 3}, {1000, 8, 1, 8}, {1001, 0, 0, 1}, {7, 8, 1, 7},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::atomic<int>> calls(c.Count);
+        std::mutex mutex;
+        std::map<std::thread::id, int> byThread;
+        ForEachIndex(c.Count, c.Threads, c.Least, [&](std::size_t i) {
+            ++calls[i];
+            std::lock_guard lock(mutex);
+            ++byThread[std::this_thread::get_id()];
+        });
+        const std::string label = std::to_string(c.Count) + " indexes, " +
+                                  std::to_string(c.Threads) + " threads, least " +
+                                  std::to_string(c.Least);
+        for (std::size_t i = 0; i < c.Count; ++i) {
+            EXPECT_EQ(calls[i].load(), 1) << label << ": index " << i;
+        }
+        // (An ended thread's id may come again, which can only make fewer.)
+        EXPECT_LE(byThread.size(), c.MostThreads) << label;
+    }
+}
+
+// A call that throws does not end the process: the others finish, and the exception reaches
+// the caller.
+TEST(ForEachIndex, PassesTheFirstExceptionOnAfterTheOthersFinish) {
+    std::atomic<int> done{0};
+    EXPECT_THROW(ForEachIndex(400, 4, 10,
+                              [&](std::size_t i) {
+                                  if (i == 150) {
+                                      throw std::runtime_error("broken");
+                                  }
+                                  ++done;
+                              }),
+                 std::runtime_error);
+    // The run of the one that threw stops there; the other three runs of 100 are complete.
+    EXPECT_EQ(done.load(), 350);
 }
 
 }  // namespace

@@ -370,6 +370,36 @@ TEST(CliEndToEnd, DryRunListsAndTouchesNothing) {
     EXPECT_FALSE(fs::exists(scratch / "run.log"));
 }
 
+// A long list is looked at on several threads before the run (each path's kind, each document's
+// first bytes): what each entry gets, and the first missing path named, are those of its place.
+TEST(CliEndToEnd, LongListKeepsEachEntrysEngineAndTheFirstMissingPath) {
+    ScratchFolder scratch;
+    const std::string compound =
+        std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
+    const std::string letter = ReadFile(SamplesFolder() / kLetter);
+    std::vector<std::string> args{"remove", "--dry-run", "-j", "4", "--soffice", "/bin/sh"};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 600; ++i) {
+        // Every seventh is a legacy document, whatever its name says.
+        const bool legacy = i % 7 == 3;
+        const std::string name = "docs/" + std::to_string(i) + (i % 2 == 0 ? ".docx" : ".doc");
+        WriteFile(scratch / name, legacy ? compound : letter);
+        args.push_back(name);
+        expected.push_back((scratch / name).string() + (legacy ? "\tLibreOffice" : "\t内置引擎"));
+    }
+    CliRun run = RunInkveil(args, scratch.Path());
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(OutputLines(run.Out), expected);
+
+    args[args.size() - 100] = "docs/missing-a.docx";
+    args[args.size() - 10] = "docs/missing-b.docx";
+    run = RunInkveil(args, scratch.Path());
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("找不到文件或文件夹：docs/missing-a.docx"), std::string::npos)
+        << run.Err;
+    EXPECT_EQ(run.Err.find("missing-b"), std::string::npos) << run.Err;
+}
+
 TEST(CliEndToEnd, ReadOnlyDocumentIsProcessed) {
     ScratchFolder scratch;
     const fs::path doc = scratch / "locked.docx";

@@ -1,11 +1,13 @@
 // The command line's arguments as the window's controls would hold them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/job_request_mapping.h"
+#include "cli/utf8_path.h"
 
 namespace inkveil::testing {
 
@@ -181,6 +183,44 @@ TEST(CliOptions, BadUsageIsRefusedWithItsOwnReason) {
         EXPECT_EQ(error->Message, c.Message) << ::testing::PrintToString(c.Args);
     }
 }
+
+#ifndef _WIN32
+// A path taken as it is must be exactly what the library's way makes of it; anything with ".",
+// "..", a doubled separator or no leading one goes the library's way.
+TEST(AbsolutePathText, TakesANormalAbsolutePathAsItIs) {
+    const auto libraryWay = [](const std::string& path) {
+        return cli::Utf8FromPath(
+            std::filesystem::absolute(cli::PathFromUtf8(path)).lexically_normal());
+    };
+    const struct {
+        const char* Path;
+        bool AsItIs;
+    } cases[] = {
+        {"/", true},
+        {"/docs/报告.docx", true},
+        {"/docs/sub/", true},
+        {"/docs/.hidden/a..b.docx", true},
+        {"/docs/./a.docx", false},
+        {"/docs/sub/../a.docx", false},
+        {"/docs//a.docx", false},
+        {"//docs/a.docx", false},
+        {"/docs/.", false},
+        {"/docs/..", false},
+        {"/docs/sub//", false},
+        {"docs/a.docx", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cli::IsAbsoluteAndNormal(c.Path), c.AsItIs) << c.Path;
+        if (c.AsItIs) {
+            EXPECT_EQ(libraryWay(c.Path), c.Path);
+        }
+        if (*c.Path != '\0') {
+            EXPECT_EQ(cli::AbsolutePathText(c.Path), libraryWay(c.Path)) << c.Path;
+        }
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace inkveil::testing

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/paths.h"
 #include "scratch_folder.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace inkveil::testing {
 namespace {
@@ -52,6 +58,31 @@ TEST(FindFileName, MatchesOneCharacterPerQuestionMark) {
     EXPECT_EQ(platform::FindFileName(folder.Path("?")), "");
     EXPECT_EQ(platform::FindFileName(folder.Path("??")), "");
 }
+
+TEST(FileStartsWith, ComparesOnlyTheFirstBytes) {
+    ScratchFolder folder;
+    const std::string_view compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    EXPECT_TRUE(platform::FileStartsWith(
+        folder.Write("旧文档.doc", std::string(compound) + std::string(600, '\0')), compound));
+    EXPECT_TRUE(platform::FileStartsWith(folder.Write("exact.doc", compound), compound));
+    EXPECT_FALSE(
+        platform::FileStartsWith(folder.Write("new.docx", "PK\x03\x04 and more"), compound));
+    EXPECT_FALSE(
+        platform::FileStartsWith(folder.Write("short.doc", compound.substr(0, 7)), compound));
+    EXPECT_FALSE(platform::FileStartsWith(folder.Write("empty.doc", ""), compound));
+    EXPECT_FALSE(platform::FileStartsWith(folder.Path("missing.doc"), compound));
+    EXPECT_FALSE(platform::FileStartsWith(folder.MakeFolder("folder.doc"), compound));
+}
+
+#ifndef _WIN32
+// A pipe named like a document gives nothing to read: the look at it must not wait for a writer.
+TEST(FileStartsWith, DoesNotWaitOnAPipe) {
+    ScratchFolder folder;
+    const std::string pipe = folder.Path("pipe.doc");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(platform::FileStartsWith(pipe, "PK"));
+}
+#endif
 
 }  // namespace
 }  // namespace inkveil::testing

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
@@ -24,6 +25,28 @@ std::string FindFileName(const std::string& pattern) {
 
 bool FileExists(const std::string& path) {
     return ::GetFileAttributesW(ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool FileStartsWith(const std::string& path, std::string_view bytes) {
+    const HANDLE file = ::CreateFileW(ToWide(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::string head(bytes.size(), '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+        DWORD read = 0;
+        if (!::ReadFile(file, head.data() + got, static_cast<DWORD>(head.size() - got), &read,
+                        nullptr) ||
+            read == 0) {
+            break;
+        }
+        got += read;
+    }
+    ::CloseHandle(file);
+    return got == bytes.size() && head == bytes;
 }
 
 std::string RealPath(const std::string& path) {
