@@ -120,12 +120,12 @@ class WordDocument {
     std::unique_ptr<Package> package_;
     bool strict_ = false;
     std::string mainPart_;
-    XmlPart* main_ = nullptr;        // the tree, once read
-    ScannedXmlPart* scan_ = nullptr;  // until then, when the part was scanned
-    pugi::xml_node scanRoot_;          // the root's start tag, a fragment of the scan
+    XmlPart* main_ = nullptr;                 // the tree, once read
+    ScannedXmlPart* scan_ = nullptr;          // until then, when the part was scanned
+    pugi::xml_node scanRoot_;                 // the root's start tag, a fragment of the scan
     std::vector<pugi::xml_node> scanIdTags_;  // the start tags ScanIds reads, fragments too
     bool scanBackground_ = false;             // the root has a w:background
-    std::vector<pugi::xml_node> sections_;  // the sectPr of each; empty for a body without one
+    std::vector<pugi::xml_node> sections_;    // the sectPr of each; empty for a body without one
     // For each kind of header, the reference in force for each section; empty until needed.
     std::array<std::vector<pugi::xml_node>, 3> nearestReferences_;
     std::optional<XmlPart*> settings_;

@@ -326,7 +326,8 @@ void Package::SaveAndClose() {
         if (part->Changed()) {
             const std::vector<XmlPatch> patches = part->Patches();
             CheckPatches(part->Name(), patches);
-            written(name, part->Name(), WritePatches(part->Name(), patches, part->TakeBytes(), true));
+            written(name, part->Name(),
+                    WritePatches(part->Name(), patches, part->TakeBytes(), true));
         }
         part.reset();
     }

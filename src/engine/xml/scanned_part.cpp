@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <stdexcept>
 
 #include "engine/xml/prefixes.h"
 #include "engine/xml/xml_part.h"
@@ -266,12 +268,29 @@ class StringWriter : public pugi::xml_writer {
     std::string& out_;
 };
 
+std::atomic<bool> scanning{true};
+std::atomic<std::uint64_t> scanned{0};
+
 }  // namespace
+
+void EnablePartScanning(bool enabled) {
+    scanning = enabled;
+}
+
+bool PartScanningEnabled() {
+    return scanning;
+}
+
+std::uint64_t PartsScanned() {
+    return scanned;
+}
 
 ScannedXmlPart::~ScannedXmlPart() = default;
 
 std::unique_ptr<ScannedXmlPart> ScannedXmlPart::Scan(const std::string& partName,
                                                      std::string& bytes, XmlScanVisitor& visitor) {
+    if (!PartScanningEnabled())
+        return nullptr;
     Tokenizer tokenizer(bytes, visitor);
     if (!tokenizer.Run() || !visitor.Usable() || !PrefixesAreOwn(tokenizer.Declared()))
         return nullptr;
@@ -316,6 +335,7 @@ std::unique_ptr<ScannedXmlPart> ScannedXmlPart::Scan(const std::string& partName
     }
     part->name_ = partName;
     part->bytes_ = std::move(bytes);
+    ++scanned;
     return part;
 }
 
@@ -339,7 +359,8 @@ void ScannedXmlPart::MarkFragmentChanged(pugi::xml_node fragment) {
 
 bool ScannedXmlPart::FragmentChanged(pugi::xml_node fragment) const {
     const std::size_t index = IndexOf(fragment);
-    return index != SIZE_MAX && std::find(changed_.begin(), changed_.end(), index) != changed_.end();
+    return index != SIZE_MAX &&
+           std::find(changed_.begin(), changed_.end(), index) != changed_.end();
 }
 
 void ScannedXmlPart::DeclareNamespace(pugi::xml_node root, const char* prefix, const char* uri) {

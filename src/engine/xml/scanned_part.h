@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
@@ -48,6 +49,12 @@ class XmlScanVisitor {
     // The pieces of the original bytes to parse each on its own, once the scan is done.
     virtual std::vector<ScanFragment> Wanted() const = 0;
 };
+
+// Whether parts may be scanned at all (on unless turned off: tests compare the scan with the
+// tree), and how many parts the scan has taken in this process.
+void EnablePartScanning(bool enabled);
+bool PartScanningEnabled();
+std::uint64_t PartsScanned();
 
 class ScannedXmlPart {
   public:
@@ -95,7 +102,7 @@ class ScannedXmlPart {
     std::string fragmentBuffer_;  // parsed in place
     pugi::xml_document fragmentDocument_;
     std::vector<pugi::xml_node> fragments_;
-    std::vector<ScanFragment> where_;  // of each fragment
+    std::vector<ScanFragment> where_;   // of each fragment
     std::vector<std::size_t> changed_;  // fragment indexes, each once, in order
     std::size_t rootFragment_ = SIZE_MAX;
     std::vector<std::pair<std::string, std::string>> added_;
