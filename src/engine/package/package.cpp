@@ -257,7 +257,10 @@ Package::Patched Package::WritePatches(const std::string& partName,
         packed.reserve(static_cast<std::size_t>(entry.PackedSize));
         if (archive_->CopyStored(
                 *index, [&](const char* data, std::size_t size) { packed.append(data, size); })) {
-            patched.Spliced = SpliceDeflateStream(packed, entry.Size, entry.Crc, patches);
+            // The original bytes at hand need no inflating again, only the stream's block ends.
+            patched.Spliced = original && bytes.size() == entry.Size
+                                  ? SpliceDeflateStream(packed, bytes, entry.Crc, patches)
+                                  : SpliceDeflateStream(packed, entry.Size, entry.Crc, patches);
         }
         packed = std::string();
         if (patched.Spliced) {
