@@ -81,7 +81,7 @@ std::unique_ptr<ScannedXmlPart> Package::ParseScanned(const std::string& partNam
     return scanned;
 }
 
-XmlPart& Package::Xml(const std::string& partName) {
+XmlPart& Package::Xml(const std::string& partName, bool keepOriginal) {
     if (const auto scanned = scanned_.find(partName); scanned != scanned_.end()) {
         // What changed in a scan is carried over by its owner (ParseScanned).
         if (scanned->second->Changed())
@@ -104,7 +104,7 @@ XmlPart& Package::Xml(const std::string& partName) {
     }
     ParseBudgetScope budget(parseBudget_);
     KnownDeclarationsScope known(knownDeclarations_);
-    auto part = std::make_unique<XmlPart>(StoredName(partName), std::move(bytes));
+    auto part = std::make_unique<XmlPart>(StoredName(partName), std::move(bytes), keepOriginal);
     PartName name(part->Name());
     return *xml_.emplace(std::move(name), std::move(part)).first->second;
 }
@@ -236,15 +236,50 @@ std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
     auto patches = part.Patches();
     if (!index || !patches)
         return std::nullopt;  // written whole
-    CheckPatches(part.Name(), *patches);
+    // Nothing is written that could not be read back: each patch's markup is well-formed, and
+    // the rest is the original's, which was.
+    std::size_t growth = 0;
+    bool content = false;
+    for (const XmlPatch& patch : *patches) {
+        if (patch.What == XmlPatch::Kind::ReplaceContent) {
+            content = true;
+            try {
+                if (!CheckWrittenContent(part.Name(), patch.Bytes))
+                    return std::nullopt;  // declares a namespace: written whole
+            } catch (const EngineError& error) {
+                throw EngineError("保存前的检查发现修改后的文档部件无法重新读取（" +
+                                  std::string(error.what()) + "），文档未保存，原文件未改动。");
+            }
+        } else if (!PatchParses(patch)) {
+            throw EngineError("保存前的检查发现修改后的文档部件 /" + part.Name() +
+                              " 无法重新读取，文档未保存，原文件未改动。");
+        }
+        growth += patch.Bytes.size();
+    }
+    std::optional<std::string> original = part.TakeOriginal();
+    if (content) {
+        // A header's or footer's content: the original bytes are taken beside the tree, which
+        // writes the part whole when they are not where the tree says.
+        std::string bytes;
+        if (original)
+            bytes = std::move(*original);
+        else
+            archive_->ReadAgain(*index, bytes, growth);
+        const auto located = LocatePatches(bytes, 0, *patches);
+        if (!located)
+            return std::nullopt;
+        ApplyPatches(bytes, *located);
+        part.ReleaseBuffer();
+        return Patched{std::move(bytes), std::nullopt};
+    }
     // The tree goes first (the patches hold what it changed); its buffer's memory is used for
     // what follows.
-    return WritePatches(part.Name(), *patches, part.ReleaseBuffer(), false);
+    return WritePatches(part.Name(), *patches, part.ReleaseBuffer(), std::move(original));
 }
 
 Package::Patched Package::WritePatches(const std::string& partName,
-                                       const std::vector<XmlPatch>& patches, std::string bytes,
-                                       bool original) {
+                                       const std::vector<XmlPatch>& patches, std::string buffer,
+                                       std::optional<std::string> original) {
     const auto index = archive_->Find(partName);
     if (!index)
         throw std::logic_error("a patched part that the package does not hold");
@@ -255,26 +290,33 @@ Package::Patched Package::WritePatches(const std::string& partName,
     if (entry.Method == kMethodDeflate && entry.Size >= kSpliceFloor) {
         std::string packed;
         packed.reserve(static_cast<std::size_t>(entry.PackedSize));
+        const bool atHand = original && original->size() == entry.Size;
         if (archive_->CopyStored(
                 *index, [&](const char* data, std::size_t size) { packed.append(data, size); })) {
             // The original bytes at hand need no inflating again, only the stream's block ends.
-            patched.Spliced = original && bytes.size() == entry.Size
-                                  ? SpliceDeflateStream(packed, bytes, entry.Crc, patches)
-                                  : SpliceDeflateStream(packed, entry.Size, entry.Crc, patches);
+            patched.Spliced = atHand ? SpliceDeflateStream(packed, *original, entry.Crc, patches)
+                                     : SpliceDeflateStream(packed, entry.Size, entry.Crc, patches);
         }
         packed = std::string();
         if (patched.Spliced) {
-            if (InflatesAsDeclared(*patched.Spliced, bytes))
+            // Checked in the tree's buffer, or else in the original bytes' memory.
+            const bool inOriginal = atHand && buffer.capacity() < entry.Size;
+            if (InflatesAsDeclared(*patched.Spliced, inOriginal ? *original : buffer))
                 return patched;
             patched.Spliced.reset();
-            original = false;  // the check used its memory
+            if (inOriginal)
+                original.reset();
         }
     }
     // The original bytes (again), and the patches in them.
-    if (!original) {
+    std::string bytes;
+    if (original) {
+        bytes = std::move(*original);
+    } else {
         std::size_t growth = 0;
         for (const XmlPatch& patch : patches)
             growth += patch.Bytes.size();
+        bytes = std::move(buffer);
         archive_->ReadAgain(*index, bytes, growth);
     }
     const auto located = LocatePatches(bytes, 0, patches);
@@ -301,27 +343,27 @@ void Package::SaveAndClose() {
                 "rels", "application/vnd.openxmlformats-package.relationships+xml");
         }
     }
-    PartMap<std::shared_ptr<const std::string>> rewritten;
+    PartHashMap<std::shared_ptr<const std::string>> rewritten;
+    // The parts serialized anew, to be checked; a patched part was checked as it was patched.
     std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> serialized;
-    const auto rewrite = [&](const std::string& name, std::string bytes) {
+    const auto rewrite = [&](const std::string& name, std::string bytes, bool checked = false) {
         auto shared = std::make_shared<const std::string>(std::move(bytes));
         rewritten.insert_or_assign(PartName(name), shared);
-        serialized.emplace_back(name, std::move(shared));
+        if (!checked)
+            serialized.emplace_back(name, std::move(shared));
     };
     if (contentTypes_->Changed())
         rewrite(kContentTypesPart, contentTypes_->Serialize());
     // The package is closing: each parsed part goes as soon as it is written out, so that the
     // tree and buffer of a large part are not held beside its new bytes. A part changed only
     // in a few elements is its original bytes with those patched.
-    PartSet patched;
     PartMap<std::shared_ptr<const SplicedStream>> spliced;
     const auto written = [&](const PartName& name, const std::string& stored, Patched patches) {
-        patched.insert(name);
         if (patches.Spliced) {
             spliced.insert_or_assign(
                 name, std::make_shared<const SplicedStream>(std::move(*patches.Spliced)));
         } else {
-            rewrite(stored, std::move(patches.Bytes));
+            rewrite(stored, std::move(patches.Bytes), true);
         }
     };
     // A scanned part holds its original bytes: only its changes are written.
@@ -330,7 +372,7 @@ void Package::SaveAndClose() {
             const std::vector<XmlPatch> patches = part->Patches();
             CheckPatches(part->Name(), patches);
             written(name, part->Name(),
-                    WritePatches(part->Name(), patches, part->TakeBytes(), true));
+                    WritePatches(part->Name(), patches, std::string(), part->TakeBytes()));
         }
         part.reset();
     }
@@ -358,8 +400,6 @@ void Package::SaveAndClose() {
     // (see CheckWrittenXml) before the original is replaced.
     KnownDeclarationsScope known(knownDeclarations_);
     for (const auto& [name, bytes] : serialized) {
-        if (patched.contains(name))
-            continue;  // checked as it was patched
         try {
             CheckWrittenXml(name, *bytes);
         } catch (const EngineError& error) {
