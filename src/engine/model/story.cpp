@@ -156,6 +156,13 @@ bool Story::IsHeaderOrFooter() const {
     return Named(part_.Root(), "w:hdr") || Named(part_.Root(), "w:ftr");
 }
 
+void Story::Changing(pugi::xml_node node) {
+    if (IsHeaderOrFooter())
+        part_.MarkContentChanged(node);
+    else
+        part_.MarkChanged();
+}
+
 const std::vector<ShapeHandle>& Story::Floating() {
     Scan();
     return floating_;
@@ -213,6 +220,7 @@ void Story::Delete(ShapeRecord& shape) {
     document_.NoteReleasedIds(
         part_.Name(), RelationshipIdsIn(shape.Node, document_.Parts().RelationshipsOf(part_.Name()),
                                         IdAttributes::References));
+    Changing(shape.Node);
     pugi::xml_node parent = shape.Node.parent();
     const pugi::xml_node block = WatermarkBlockOf(shape.Node);
     known_.erase(shape.Node.internal_object());
@@ -242,14 +250,16 @@ void Story::Delete(ShapeRecord& shape) {
     shape.Alive = false;
     shape.Node = pugi::xml_node();
     shape.Body = pugi::xml_node();
-    part_.MarkChanged();
 }
 
 pugi::xml_node Story::NewRunAtStart() {
     pugi::xml_node root = part_.Root();
     pugi::xml_node paragraph = root.find_node([](pugi::xml_node n) { return Named(n, "w:p"); });
-    if (!paragraph) {
+    if (paragraph) {
+        Changing(paragraph);
+    } else {
         pugi::xml_node body = Named(root, "w:document") ? root.child("w:body") : root;
+        Changing(body);
         pugi::xml_node sectPr = body.child("w:sectPr");
         paragraph = sectPr ? body.insert_child_before("w:p", sectPr) : body.append_child("w:p");
     }
@@ -257,7 +267,6 @@ pugi::xml_node Story::NewRunAtStart() {
     pugi::xml_node run = properties ? paragraph.insert_child_after("w:r", properties)
                                     : paragraph.prepend_child("w:r");
     run.append_child("w:rPr").append_child("w:noProof");
-    part_.MarkChanged();
     return run;
 }
 
@@ -278,6 +287,7 @@ ShapeHandle Story::Register(pugi::xml_node node, bool floating,
 void Story::RenderChangedShapes() {
     for (auto& [node, shape] : known_) {
         if (shape->Inserted && shape->MarkupStale) {
+            Changing(shape->Node);
             RenderInsertedShape(shape->Node, *shape->Inserted, &document_.ShapeMarkup());
             shape->MarkupStale = false;
             if (IsHeaderOrFooter() && IsWordWatermarkName(shape->Inserted->Name))

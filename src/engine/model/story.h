@@ -43,6 +43,9 @@ class Story {
     WordDocument& Document() { return document_; }
     XmlPart& Part() { return part_; }
     bool IsHeaderOrFooter() const;
+    // Notes that the markup inside node is about to change: a header or footer is written as
+    // its original bytes but where it changed (see XmlPart::MarkContentChanged), the body whole.
+    void Changing(pugi::xml_node node);
 
     const std::vector<ShapeHandle>& Floating();
     const std::vector<ShapeHandle>& Inline();

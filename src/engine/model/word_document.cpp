@@ -137,8 +137,12 @@ Story& WordDocument::StoryOf(const std::string& partName) {
     auto found = stories_.find(partName);
     if (found == stories_.end())
         found = stories_.emplace(PartName(partName), nullptr).first;
-    if (!found->second)
-        found->second = std::make_unique<Story>(*this, package_->Xml(partName));
+    // A header or footer is patched where it changes (see Story::Changing), from its original
+    // bytes.
+    if (!found->second) {
+        found->second =
+            std::make_unique<Story>(*this, package_->Xml(partName, !SamePart(partName, mainPart_)));
+    }
     return *found->second;
 }
 

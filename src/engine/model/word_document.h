@@ -119,7 +119,7 @@ class WordDocument {
     std::optional<XmlPart*> settings_;
     std::optional<std::vector<std::string>> headerFooterParts_;  // until a header is made
     std::optional<std::vector<ShapeHandle>> headerFooterShapes_;
-    PartMap<std::unique_ptr<Story>> stories_;
+    PartHashMap<std::unique_ptr<Story>> stories_;
     std::optional<unsigned> maxDrawingId_;
     std::optional<unsigned> maxVmlShapeId_;
     PartMap<std::set<std::string>> releasedIds_;  // by source part

@@ -40,7 +40,7 @@ std::string Package::StoredName(const std::string& partName) const {
     return index ? archive_->EntryName(*index) : partName;
 }
 
-XmlPart& Package::Xml(const std::string& partName) {
+XmlPart& Package::Xml(const std::string& partName, bool keepOriginal) {
     auto found = xml_.find(partName);
     if (found != xml_.end() && !dropped_.contains(partName))
         return *found->second;
@@ -57,7 +57,7 @@ XmlPart& Package::Xml(const std::string& partName) {
     }
     ParseBudgetScope budget(parseBudget_);
     KnownDeclarationsScope known(knownDeclarations_);
-    auto part = std::make_unique<XmlPart>(StoredName(partName), std::move(bytes));
+    auto part = std::make_unique<XmlPart>(StoredName(partName), std::move(bytes), keepOriginal);
     PartName name(part->Name());
     return *xml_.emplace(std::move(name), std::move(part)).first->second;
 }
@@ -181,12 +181,38 @@ std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
     // Nothing is written that could not be read back: each patch's markup is well-formed, and
     // the rest is the original's, which was.
     std::size_t growth = 0;
+    bool content = false;
     for (const XmlPatch& patch : *patches) {
-        if (!PatchParses(patch)) {
+        if (patch.What == XmlPatch::Kind::ReplaceContent) {
+            content = true;
+            try {
+                if (!CheckWrittenContent(part.Name(), patch.Bytes))
+                    return std::nullopt;  // declares a namespace: written whole
+            } catch (const EngineError& error) {
+                throw EngineError("保存前的检查发现修改后的文档部件无法重新读取（" +
+                                  std::string(error.what()) + "），文档未保存，原文件未改动。");
+            }
+        } else if (!PatchParses(patch)) {
             throw EngineError("保存前的检查发现修改后的文档部件 /" + part.Name() +
                               " 无法重新读取，文档未保存，原文件未改动。");
         }
         growth += patch.Bytes.size();
+    }
+    std::optional<std::string> original = part.TakeOriginal();
+    if (content) {
+        // A header's or footer's content: the original bytes are taken beside the tree, which
+        // writes the part whole when they are not where the tree says.
+        std::string bytes;
+        if (original)
+            bytes = std::move(*original);
+        else
+            archive_->ReadAgain(*index, bytes, growth);
+        const auto located = LocatePatches(bytes, 0, *patches);
+        if (!located)
+            return std::nullopt;
+        ApplyPatches(bytes, *located);
+        part.ReleaseBuffer();
+        return Patched{std::move(bytes), std::nullopt};
     }
     Patched patched;
     // The tree goes first (the patches hold what it changed); its buffer's memory is used for
@@ -208,7 +234,10 @@ std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
         patched.Spliced.reset();
     }
     // The original bytes again, and the patches in them.
-    archive_->ReadAgain(*index, bytes, growth);
+    if (original)
+        bytes = std::move(*original);
+    else
+        archive_->ReadAgain(*index, bytes, growth);
     const auto located = LocatePatches(bytes, 0, *patches);
     if (!located)
         FailPatchCheck(part.Name());
@@ -233,29 +262,29 @@ void Package::SaveAndClose() {
                 "rels", "application/vnd.openxmlformats-package.relationships+xml");
         }
     }
-    PartMap<std::shared_ptr<const std::string>> rewritten;
+    PartHashMap<std::shared_ptr<const std::string>> rewritten;
+    // The parts serialized anew, to be checked; a patched part was checked as it was patched.
     std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> serialized;
-    const auto rewrite = [&](const std::string& name, std::string bytes) {
+    const auto rewrite = [&](const std::string& name, std::string bytes, bool checked = false) {
         auto shared = std::make_shared<const std::string>(std::move(bytes));
         rewritten.insert_or_assign(PartName(name), shared);
-        serialized.emplace_back(name, std::move(shared));
+        if (!checked)
+            serialized.emplace_back(name, std::move(shared));
     };
     if (contentTypes_->Changed())
         rewrite(kContentTypesPart, contentTypes_->Serialize());
     // The package is closing: each parsed part goes as soon as it is written out, so that the
     // tree and buffer of a large part are not held beside its new bytes. A part changed only
     // in a few elements is its original bytes with those patched.
-    PartSet patched;
     PartMap<std::shared_ptr<const SplicedStream>> spliced;
     for (auto& [name, part] : xml_) {
         if (part->Patchable()) {
             if (auto written = WritePatched(*part)) {
-                patched.insert(name);
                 if (written->Spliced) {
                     spliced.insert_or_assign(
                         name, std::make_shared<const SplicedStream>(std::move(*written->Spliced)));
                 } else {
-                    rewrite(part->Name(), std::move(written->Bytes));
+                    rewrite(part->Name(), std::move(written->Bytes), true);
                 }
                 part.reset();
                 continue;
@@ -276,8 +305,6 @@ void Package::SaveAndClose() {
     // (see CheckWrittenXml) before the original is replaced.
     KnownDeclarationsScope known(knownDeclarations_);
     for (const auto& [name, bytes] : serialized) {
-        if (patched.contains(name))
-            continue;  // checked as it was patched
         try {
             CheckWrittenXml(name, *bytes);
         } catch (const EngineError& error) {

@@ -33,8 +33,9 @@ class Package {
     ~Package();
 
     bool Has(const std::string& partName) const;
-    // The part parsed (once, on first use). Throws when it is missing or not XML.
-    XmlPart& Xml(const std::string& partName);
+    // The part parsed (once, on first use). Throws when it is missing or not XML. keepOriginal:
+    // see XmlPart's constructor.
+    XmlPart& Xml(const std::string& partName, bool keepOriginal = false);
     // The part's inflated bytes as stored in the file; throws when it is missing. A small
     // part's bytes are kept until it is parsed, so that it is inflated only once.
     std::string StoredBytes(const std::string& partName) const;
@@ -73,12 +74,12 @@ class Package {
     KnownDeclarations knownDeclarations_;  // of the parts read and written
     std::unique_ptr<ZipArchive> archive_;  // reads file_
     std::unique_ptr<ContentTypes> contentTypes_;
-    PartMap<std::unique_ptr<XmlPart>> xml_;
+    PartHashMap<std::unique_ptr<XmlPart>> xml_;
     PartMap<std::unique_ptr<Relationships>> rels_;        // by source part
     PartMap<std::shared_ptr<const std::string>> binary_;  // added
     std::vector<std::string> added_;                      // names, in order
     PartSet dropped_;
-    mutable PartMap<std::string> inflated_;  // read, not yet parsed
+    mutable PartHashMap<std::string> inflated_;  // read, not yet parsed
     mutable std::size_t inflatedBytes_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/package/relationships.h"
 
 #include <cstring>
+#include <functional>
 
 #include "engine/engine_error.h"
 #include "engine/package/part_name.h"
@@ -41,6 +42,7 @@ Relationships::Relationships(std::string sourcePart, std::optional<std::string> 
             {node.attribute("Id").value(), node.attribute("Type").value(),
              node.attribute("Target").value(),
              std::strcmp(node.attribute("TargetMode").value(), "External") == 0});
+        targetParts_.push_back(ResolveTarget(sourcePart_, relationships_.back().Target));
     }
     Reindex();
     CheckTargets();
@@ -85,6 +87,11 @@ const Relationship* Relationships::FirstOfType(const std::string& type) const {
 }
 
 std::string Relationships::TargetPart(const Relationship& relationship) const {
+    // One of these (as callers have it from All, ById or FirstOfType) has its target resolved.
+    const Relationship* first = relationships_.data();
+    const std::less<const Relationship*> before;
+    if (!before(&relationship, first) && before(&relationship, first + relationships_.size()))
+        return targetParts_[static_cast<std::size_t>(&relationship - first)];
     return ResolveTarget(sourcePart_, relationship.Target);
 }
 
@@ -107,6 +114,7 @@ std::string Relationships::Add(const std::string& type, const std::string& targe
     node.append_attribute("Type") = type.c_str();
     node.append_attribute("Target") = target.c_str();
     relationships_.push_back({id, type, target, false});
+    targetParts_.push_back(ResolveTarget(sourcePart_, target));
     byId_.emplace(id, relationships_.size() - 1);
     xml_->MarkChanged();
     return id;
@@ -127,7 +135,18 @@ void Relationships::Remove(const std::set<std::string>& ids) {
             xml_->Root().remove_child(node);
         node = next;
     }
-    std::erase_if(relationships_, [&](const Relationship& r) { return ids.contains(r.Id); });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < relationships_.size(); ++i) {
+        if (ids.contains(relationships_[i].Id))
+            continue;
+        if (kept != i) {
+            relationships_[kept] = std::move(relationships_[i]);
+            targetParts_[kept] = std::move(targetParts_[i]);
+        }
+        ++kept;
+    }
+    relationships_.resize(kept);
+    targetParts_.resize(kept);
     Reindex();
     xml_->MarkChanged();
 }

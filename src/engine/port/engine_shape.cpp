@@ -48,8 +48,10 @@ class ShapeAccess {
 
     void Changed() {
         ShapeRecord& shape = Live();
+        // Its markup is written once its settings are all made; the story needs to know once.
+        if (!shape.MarkupStale)
+            shape.Owner->Changing(shape.Node);
         shape.MarkupStale = true;
-        shape.Owner->Part().MarkChanged();
     }
 
   private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -169,6 +170,32 @@ bool UsesDeclaredEntities(const std::string& bytes, std::size_t from) {
     return false;
 }
 
+// Where the root element's end tag starts, when nothing but white space follows it (as in
+// every part a word processor writes): the bytes end in "</name>", which only the end tag
+// of the root can be in a well-formed part (comments and processing instructions end
+// otherwise, an empty root in "/>").
+std::size_t RootEndTag(std::string_view bytes) {
+    std::size_t at = bytes.size();
+    const auto space = [&](std::size_t i) {
+        return bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n';
+    };
+    while (at > 0 && space(at - 1))
+        --at;
+    if (at == 0 || bytes[at - 1] != '>')
+        return std::string_view::npos;
+    --at;
+    while (at > 0 && space(at - 1))
+        --at;
+    const std::size_t nameEnd = at;
+    while (at > 0 && bytes[at - 1] != '/' && bytes[at - 1] != '<' && bytes[at - 1] != '>' &&
+           !space(at - 1)) {
+        --at;
+    }
+    if (at < 2 || at == nameEnd || bytes[at - 1] != '/' || bytes[at - 2] != '<')
+        return std::string_view::npos;
+    return at - 2;
+}
+
 std::size_t Occurrences(const std::string& bytes, std::string_view what, std::size_t from) {
     std::size_t count = 0;
     for (auto at = bytes.find(what, from); at != std::string::npos;
@@ -261,7 +288,7 @@ class StringWriter : public pugi::xml_writer {
 
 }  // namespace
 
-XmlPart::XmlPart(std::string partName, std::string bytes)
+XmlPart::XmlPart(std::string partName, std::string bytes, bool keepOriginal)
     : name_(std::move(partName)), buffer_(std::move(bytes)) {
     prolog_ = buffer_.substr(0, PrologLength(buffer_));
     if (!IsUtf8(buffer_, prolog_)) {
@@ -271,7 +298,10 @@ XmlPart::XmlPart(std::string partName, std::string bytes)
         throw EngineError("文档部件 /" + name_ +
                           " 引用了文档类型定义（DOCTYPE）中的实体，内置引擎无法安全处理。");
     }
+    rootEndTag_ = RootEndTag(buffer_);
     const std::size_t declarations = Occurrences(buffer_, "xmlns", prolog_.size());
+    if (keepOriginal && buffer_.size() <= kKeptOriginalBytes)
+        original_ = buffer_;
     const auto result = document_.load_buffer_inplace(buffer_.data(), buffer_.size(), kParseOptions,
                                                       pugi::encoding_utf8);
     if (result.status == pugi::status_out_of_memory && ParseAccounting::Exceeded()) {
@@ -342,6 +372,107 @@ void XmlPart::MarkElementChanged(pugi::xml_node element) {
     }
 }
 
+void XmlPart::MarkContentChanged(pugi::xml_node node) {
+    const pugi::xml_node root = Root();
+    if (changed_ || prefixes_.Renamed() || root.offset_debug() <= 0) {
+        changed_ = true;
+        return;
+    }
+    pugi::xml_node child = node;
+    while (child && child != root && child.parent() != root)
+        child = child.parent();
+    if (!child) {
+        changed_ = true;  // not in the part
+        return;
+    }
+    if (!contentChanged_) {
+        // The root's children as they were read, before the first change among them.
+        contentChanged_ = true;
+        for (pugi::xml_node original : root.children()) {
+            const std::ptrdiff_t offset = original.offset_debug();
+            if (original.type() != pugi::node_element)
+                continue;
+            if (offset <= 0 || (!children_.empty() && offset <= children_.back())) {
+                changed_ = true;  // changed already
+                return;
+            }
+            children_.push_back(offset);
+        }
+        childChanged_.assign(children_.size(), false);
+    }
+    if (child == root)
+        return;
+    // The child the node is in, or one taken out of it since: what it was read in changes. A
+    // child added since is written anew in any case.
+    const std::ptrdiff_t offset = child.offset_debug();
+    if (offset <= 0)
+        return;
+    const auto after = std::upper_bound(children_.begin(), children_.end(), offset);
+    if (after != children_.begin())
+        childChanged_[static_cast<std::size_t>(after - children_.begin() - 1)] = true;
+}
+
+// The root's content is its original bytes where its children did not change. Between two
+// of those (or the root's tags), when anything there changed, was added or went, the content
+// is written anew from the tree: the nodes that stand there now, in place of the original
+// bytes.
+std::optional<std::vector<XmlPatch>> XmlPart::ContentPatches() const {
+    std::vector<XmlPatch> patches;
+    const pugi::xml_node root = Root();
+    pugi::xml_node before;  // the unchanged child the content follows; none: the start tag
+    std::size_t beforeIndex = SIZE_MAX;  // its index among the children as read
+    std::ptrdiff_t from = root.offset_debug();
+    std::vector<pugi::xml_node> between;
+    const auto close = [&](pugi::xml_node after, std::size_t afterIndex) {
+        const std::ptrdiff_t to = after ? after.offset_debug() : PTRDIFF_MAX;
+        // A child read there is gone or changed, or a node stands there that did not.
+        const std::size_t firstBetween = beforeIndex == SIZE_MAX ? 0 : beforeIndex + 1;
+        bool rewrite = afterIndex > firstBetween;
+        rewrite = rewrite || std::any_of(between.begin(), between.end(), [&](pugi::xml_node node) {
+                      const std::ptrdiff_t offset = node.offset_debug();
+                      return offset <= from || offset >= to;
+                  });
+        if (rewrite) {
+            XmlPatch patch;
+            patch.What = XmlPatch::Kind::ReplaceContent;
+            const pugi::xml_node start = before ? before : root;
+            patch.Offset = static_cast<std::size_t>(start.offset_debug()) - 1;
+            patch.Name = start.name();
+            patch.AfterStartTag = !before;
+            patch.EndOffset =
+                after ? static_cast<std::size_t>(after.offset_debug()) - 1 : rootEndTag_;
+            patch.EndName = after ? after.name() : root.name();
+            patch.BeforeEndTag = !after;
+            StringWriter writer(patch.Bytes);
+            for (pugi::xml_node node : between)
+                node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+            patches.push_back(std::move(patch));
+        }
+        between.clear();
+        before = after;
+        beforeIndex = afterIndex;
+        from = to;
+    };
+    if (rootEndTag_ == std::string::npos)
+        return std::nullopt;
+    for (pugi::xml_node child : root.children()) {
+        // An unchanged child the root held as it was read, in the order it was read in.
+        const std::ptrdiff_t offset = child.offset_debug();
+        const auto found = std::lower_bound(children_.begin(), children_.end(), offset);
+        const auto index = static_cast<std::size_t>(found - children_.begin());
+        if (child.type() != pugi::node_element || found == children_.end() || *found != offset ||
+            childChanged_[index]) {
+            between.push_back(child);
+            continue;
+        }
+        if (beforeIndex != SIZE_MAX && index <= beforeIndex)
+            return std::nullopt;
+        close(child, index);
+    }
+    close(pugi::xml_node(), children_.size());
+    return patches;
+}
+
 std::optional<std::vector<XmlPatch>> XmlPart::Patches() const {
     std::vector<XmlPatch> patches;
     // Parsing in place ends names with a zero byte and leaves the "<" before them.
@@ -359,6 +490,26 @@ std::optional<std::vector<XmlPatch>> XmlPart::Patches() const {
         }
         return false;
     };
+    if (contentChanged_) {
+        // Both kinds of marks are not combined: the part is written whole.
+        if (!changedElements_.empty())
+            return std::nullopt;
+        auto content = ContentPatches();
+        if (!content)
+            return std::nullopt;
+        // Their places are checked in the original bytes (see LocatePatches); here only that
+        // the names are where the tree says (parsing may have overwritten a "<" after text).
+        const auto named = [&](std::size_t offset, const std::string& name) {
+            return buffer_.compare(offset, name.size(), name) == 0;
+        };
+        for (XmlPatch& patch : *content) {
+            if (!named(patch.Offset + 1, patch.Name) ||
+                !named(patch.EndOffset + (patch.BeforeEndTag ? 2 : 1), patch.EndName)) {
+                return std::nullopt;
+            }
+        }
+        patches = std::move(*content);
+    }
     for (pugi::xml_node element : changedElements_) {
         if (inChanged(element))
             continue;
@@ -387,6 +538,7 @@ std::optional<std::vector<XmlPatch>> XmlPart::Patches() const {
 
 std::string XmlPart::ReleaseBuffer() {
     document_.reset();
+    original_.reset();
     changedElements_.clear();
     return std::move(buffer_);
 }
@@ -455,6 +607,27 @@ class WrittenXmlCheck {
     void Run() {
         at_ = PrologLength(bytes_);
         bool rootSeen = false;
+        Markup(rootSeen);
+        if (!rootSeen)
+            Fail(pugi::status_no_document_element);
+        if (!open_.empty())
+            Fail(pugi::status_end_element_mismatch);
+        CheckPrefixBindings(declared_, name_);
+    }
+
+    // The bytes as an element's content: text, elements, comments, sections. Gives whether
+    // they declare no namespace.
+    bool RunContent() {
+        bool rootSeen = true;
+        Markup(rootSeen);
+        if (!open_.empty())
+            Fail(pugi::status_end_element_mismatch);
+        return declared_.empty();
+    }
+
+  private:
+    void Markup(bool& rootSeen) {
+        const bool content = rootSeen;
         while (at_ < bytes_.size()) {
             if (bytes_[at_] != '<') {
                 const std::size_t lt = std::min(bytes_.find('<', at_), bytes_.size());
@@ -467,7 +640,7 @@ class WrittenXmlCheck {
                 EndTag();
             } else if (next == '!' && Starts("<!--")) {
                 Skip(4, "-->", pugi::status_bad_comment);
-            } else if (next == '!' && !open_.empty() && Starts("<![CDATA[")) {
+            } else if (next == '!' && (content || !open_.empty()) && Starts("<![CDATA[")) {
                 Skip(9, "]]>", pugi::status_bad_cdata);
             } else if (next == '?') {
                 Skip(2, "?>", pugi::status_bad_pi);
@@ -478,14 +651,8 @@ class WrittenXmlCheck {
                 rootSeen = true;
             }
         }
-        if (!rootSeen)
-            Fail(pugi::status_no_document_element);
-        if (!open_.empty())
-            Fail(pugi::status_end_element_mismatch);
-        CheckPrefixBindings(declared_, name_);
     }
 
-  private:
     [[noreturn]] void Fail(pugi::xml_parse_status status) const {
         throw EngineError("文档部件 /" + name_ + " 不是格式正确的 XML（第 " + std::to_string(at_) +
                           " 字节附近" + ParseFault(status) + "），文档可能已损坏。");
@@ -615,6 +782,13 @@ class WrittenXmlCheck {
 // nothing that the constructor would read.
 void CheckWrittenXml(const std::string& partName, std::string_view bytes) {
     WrittenXmlCheck(partName, bytes).Run();
+}
+
+// Content written into a part's original bytes, where what the part holds around it was read
+// and checked already: a declaration in it would have to be checked against every one of
+// the part's, so content that declares one is written as part of the whole part instead.
+bool CheckWrittenContent(const std::string& partName, std::string_view bytes) {
+    return WrittenXmlCheck(partName, bytes).RunContent();
 }
 
 }  // namespace inkveil::engine

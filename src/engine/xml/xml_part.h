@@ -5,11 +5,13 @@
 // own when written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/xml/prefixes.h"
@@ -21,6 +23,9 @@ namespace inkveil::engine {
 // processor writes comes near it (tables nested inside tables inside text boxes stay below a
 // hundred levels), and the walks over a part stay small whatever the file holds.
 inline constexpr std::size_t kMaxElementDepth = 1000;
+
+// A part up to this size may keep its original bytes beside its tree (headers and footers).
+inline constexpr std::size_t kKeptOriginalBytes = 128 << 10;
 
 // Visits the element children of container in document order, and further down wherever
 // visit(element) gives a node: the element children of that node are visited next (the
@@ -84,7 +89,9 @@ class XmlPart {
   public:
     // Throws EngineError naming the part when the bytes are not well-formed XML,
     // nest elements deeper than kMaxElementDepth or would exceed the parse budget in force.
-    XmlPart(std::string partName, std::string bytes);
+    // keepOriginal: a part of at most kKeptOriginalBytes keeps its original bytes beside its
+    // tree, to be patched without inflating it again (see TakeOriginal).
+    XmlPart(std::string partName, std::string bytes, bool keepOriginal = false);
     XmlPart(const XmlPart&) = delete;
     XmlPart& operator=(const XmlPart&) = delete;
 
@@ -97,8 +104,15 @@ class XmlPart {
     // part changes elsewhere too, it is written as its original bytes with the element's new
     // markup in place of the old (see Patches).
     void MarkElementChanged(pugi::xml_node element);
+    // Something inside node, a child of the root or an element within one, is about to change
+    // (node: the root, children are about to be added to it or taken from it). Called before
+    // the change, while node is where it was read: unless the part changes elsewhere too, it is
+    // written as its original bytes with the root's content written anew only between the
+    // children that did not change (see Patches).
+    void MarkContentChanged(pugi::xml_node node);
     bool Changed() const {
-        return changed_ || !changedElements_.empty() || !addedDeclarations_.empty();
+        return changed_ || contentChanged_ || !changedElements_.empty() ||
+               !addedDeclarations_.empty();
     }
     // What changed can be written as patches of the original bytes.
     bool Patchable() const { return Changed() && !changed_; }
@@ -109,6 +123,9 @@ class XmlPart {
     // Frees the tree and hands over the buffer it was parsed in (its memory, not the original
     // bytes: parsing in place changed them); the part is unusable after.
     std::string ReleaseBuffer();
+    // The original bytes when they were kept (a copy costs less than inflating the part again
+    // to patch it); once.
+    std::optional<std::string> TakeOriginal() { return std::exchange(original_, std::nullopt); }
 
     // Declares xmlns:prefix (the engine's prefix) on the root element unless it is declared
     // there already.
@@ -119,14 +136,21 @@ class XmlPart {
     std::string Serialize() const;
 
   private:
+    std::optional<std::vector<XmlPatch>> ContentPatches() const;
+
     std::string name_;
     std::string buffer_;  // parsed in place: the nodes point into it
     std::string prolog_;  // the original bytes before the root element
+    std::optional<std::string> original_;
+    std::size_t rootEndTag_ = std::string::npos;  // where its "<" was read, if known
     pugi::xml_document document_;
     PrefixMapping prefixes_;
     bool changed_ = false;
     std::vector<pugi::xml_node> changedElements_;  // each marked once, in order
-    std::string addedDeclarations_;                // on the root, as they are written
+    bool contentChanged_ = false;
+    std::vector<std::ptrdiff_t> children_;  // the root's elements as read, by where they were
+    std::vector<bool> childChanged_;        // for each of them
+    std::string addedDeclarations_;         // on the root, as they are written
 };
 
 // Checks that bytes written by Serialize read back as the constructor reads them, without
@@ -134,5 +158,9 @@ class XmlPart {
 // when they would not (see the comment at its definition for what it checks and why that is
 // enough).
 void CheckWrittenXml(const std::string& partName, std::string_view bytes);
+// The same for bytes written as an element's content (text, elements, comments, sections) into
+// a part that was read and checked; false, without checking further, when they declare a
+// namespace.
+bool CheckWrittenContent(const std::string& partName, std::string_view bytes);
 
 }  // namespace inkveil::engine

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <pugixml.hpp>
+#include <tuple>
+#include <utility>
 
 namespace inkveil::engine {
 namespace {
@@ -42,6 +44,40 @@ bool OpensElement(std::string_view text, std::size_t start, std::string_view nam
     const std::size_t after = start + 1 + name.size();
     return after < text.size() &&
            (IsSpace(text[after]) || text[after] == '>' || text[after] == '/');
+}
+
+// Where the content a ReplaceContent patch replaces begins and ends in text.
+std::optional<std::pair<std::size_t, std::size_t>> ContentRange(std::string_view text,
+                                                                std::size_t base,
+                                                                const XmlPatch& patch) {
+    if (patch.EndOffset < base)
+        return std::nullopt;
+    const std::size_t start = patch.Offset - base, endAt = patch.EndOffset - base;
+    std::optional<std::size_t> begin;
+    if (patch.AfterStartTag) {
+        bool selfClosing = false;
+        if (OpensElement(text, start, patch.Name))
+            begin = PastStartTag(text, start, selfClosing);
+        if (selfClosing)
+            return std::nullopt;  // no content to replace
+    } else {
+        begin = ElementEnd(text, start, patch.Name);
+    }
+    if (!begin)
+        return std::nullopt;
+    if (patch.BeforeEndTag) {
+        const std::size_t after = endAt + 2 + patch.EndName.size();
+        if (text.compare(endAt, 2, "</") != 0 ||
+            text.compare(endAt + 2, patch.EndName.size(), patch.EndName) != 0 ||
+            after >= text.size() || (text[after] != '>' && !IsSpace(text[after]))) {
+            return std::nullopt;
+        }
+    } else if (!OpensElement(text, endAt, patch.EndName)) {
+        return std::nullopt;
+    }
+    if (*begin > endAt)
+        return std::nullopt;
+    return std::pair{*begin, endAt};
 }
 
 }  // namespace
@@ -140,6 +176,11 @@ std::optional<std::vector<LocatedPatch>> LocatePatches(std::string_view text, st
             if (!close)
                 return std::nullopt;
             at.Begin = at.End = *close;
+        } else if (patch.What == XmlPatch::Kind::ReplaceContent) {
+            const auto range = ContentRange(text, base, patch);
+            if (!range)
+                return std::nullopt;
+            std::tie(at.Begin, at.End) = *range;
         } else {
             const auto end = ElementEnd(text, start, patch.Name);
             if (!end)

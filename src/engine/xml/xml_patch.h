@@ -1,12 +1,14 @@
 // Patching a part's original bytes in a few places instead of writing it anew: the markup of an
-// element replaced by its new markup, or attributes added to an element's start tag. Everything
-// else stays byte for byte as it was (prefixes, whitespace, entity spellings, document type).
+// element replaced by its new markup, attributes added to an element's start tag, or the content
+// between two of an element's children replaced. Everything else stays byte for byte as it was
+// (prefixes, whitespace, entity spellings, document type).
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace inkveil::engine {
@@ -15,14 +17,28 @@ struct XmlPatch {
     enum class Kind {
         ReplaceElement,  // Bytes take the place of the element's markup, end tag included
         AddAttributes,   // Bytes (" name=\"value\"...") go at the end of the element's start tag
+        // Bytes (content: elements, text) take the place of what lies from the end of the
+        // element (with AfterStartTag: of its start tag) to the "<" at EndOffset: of an
+        // element named EndName, or with BeforeEndTag of the end tag "</EndName"
+        ReplaceContent,
     };
+    XmlPatch() = default;
+    XmlPatch(Kind what, std::size_t offset, std::string name, std::string bytes)
+        : What(what), Offset(offset), Name(std::move(name)), Bytes(std::move(bytes)) {}
+
     Kind What = Kind::ReplaceElement;
     std::size_t Offset = 0;  // the "<" of the element in the original bytes
     std::string Name;        // the element's qualified name there
     std::string Bytes;
+    // ReplaceContent only.
+    bool AfterStartTag = false;
+    std::size_t EndOffset = 0;
+    std::string EndName;
+    bool BeforeEndTag = false;
 };
 
-// Whether the patch's bytes are well-formed on their own: an element, or attributes.
+// Whether the patch's bytes are well-formed on their own: an element, or attributes (content is
+// checked by CheckWrittenContent).
 bool PatchParses(const XmlPatch& patch);
 
 // Where the markup of the element whose "<" is at start ends (just past its "/>" or end tag),
