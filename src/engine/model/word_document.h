@@ -101,6 +101,7 @@ class WordDocument {
   private:
     WordDocument() = default;
     void ReadSections();
+    PageMetrics MeasurePage(std::size_t section) const;
     XmlPart* Settings();
     pugi::xml_node EnsureSectionProperties(std::size_t section);
     // The reference of that kind in force for the section: its own or an earlier section's.
@@ -114,6 +115,7 @@ class WordDocument {
     std::string mainPart_;
     XmlPart* main_ = nullptr;
     std::vector<pugi::xml_node> sections_;  // the sectPr of each; empty for a body without one
+    std::vector<PageMetrics> pages_;        // of each section
     // For each kind of header, the reference in force for each section; empty until needed.
     std::array<std::vector<pugi::xml_node>, 3> nearestReferences_;
     std::optional<XmlPart*> settings_;
