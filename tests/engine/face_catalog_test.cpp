@@ -70,6 +70,23 @@ TEST_F(FaceCatalogTest, ChoosesByCharactersThenFamilyThenStandInThenStyle) {
     }
 }
 
+// The catalog matches by the characters it read from each face: exactly those FreeType finds a
+// glyph for in the face.
+TEST_F(FaceCatalogTest, TheCharactersReadAreThoseOfTheFacesCharacterMap) {
+    for (const char* name : {"cjk-song.otf", "latin.ttf", "latin-bold.ttf"}) {
+        const auto faces = inkveil::engine::ReadFaceFacts(library_, FontFile(name));
+        ASSERT_EQ(faces.size(), 1u) << name;
+        EXPECT_FALSE(faces[0].Characters.empty()) << name;
+        FT_Face face = nullptr;
+        ASSERT_EQ(OpenFaceFile(library_, FontFile(name), 0, &face), 0);
+        std::size_t differ = 0;
+        for (char32_t c = 0; c <= 0x10FFFF; ++c)
+            differ += faces[0].Has(c) != (FT_Get_Char_Index(face, c) != 0) ? 1 : 0;
+        EXPECT_EQ(differ, 0u) << name;
+        FT_Done_Face(face);
+    }
+}
+
 TEST_F(FaceCatalogTest, SkipsFilesThatAreNoFontsAndMatchesNothingWhenEmpty) {
     ScratchFolder folder;
     const std::string notAFont = folder.Path("broken.ttf");

@@ -66,6 +66,26 @@ std::vector<std::string> FamilyNames(FT_Face face) {
     return {names.begin(), names.end()};
 }
 
+// The characters the face's character map (the one FreeType chose when it opened the face, the
+// one FT_Get_Char_Index reads) gives a glyph for, up to U+10FFFF.
+std::vector<std::pair<char32_t, char32_t>> CharacterRanges(FT_Face face) {
+    std::vector<std::pair<char32_t, char32_t>> ranges;
+    FT_UInt glyph = 0;
+    FT_ULong c = FT_Get_First_Char(face, &glyph);
+    while (glyph != 0 && c <= 0x10FFFF) {
+        const auto code = static_cast<char32_t>(c);
+        if (!ranges.empty() && ranges.back().second + 1 == code)
+            ranges.back().second = code;
+        else
+            ranges.emplace_back(code, code);
+        const FT_ULong next = FT_Get_Next_Char(face, c, &glyph);
+        if (next <= c)
+            break;
+        c = next;
+    }
+    return ranges;
+}
+
 #ifdef _WIN32
 void UnmapView(void* object) {
     auto* face = static_cast<FT_Face>(object);
@@ -110,37 +130,55 @@ FT_Error OpenFaceFile(FT_Library library, const std::string& file, FT_Long index
 #endif
 }
 
-FaceCatalog::FaceCatalog(FT_Library library, const std::vector<std::string>& files,
-                         std::vector<std::string> fallbackFamilies) {
-    for (const std::string& family : fallbackFamilies)
-        fallbackFamilies_.push_back(Normalized(family));
-    if (library == nullptr)
-        return;
-    for (const std::string& file : files) {
-        FT_Long count = 1;
-        for (FT_Long index = 0; index < count; ++index) {
-            FT_Face handle = nullptr;
-            if (OpenFaceFile(library, file, index, &handle) != 0)
-                break;
-            count = handle->num_faces;
-            if (!FT_IS_SCALABLE(handle) || handle->units_per_EM == 0) {
-                FT_Done_Face(handle);
-                continue;
-            }
-            Face face;
-            face.Handle = handle;
-            face.Location = {file, static_cast<int>(index)};
+bool FaceFacts::Has(char32_t c) const {
+    // The first range that ends at c or after it.
+    const auto range = std::lower_bound(
+        Characters.begin(), Characters.end(), c,
+        [](const std::pair<char32_t, char32_t>& r, char32_t value) { return r.second < value; });
+    return range != Characters.end() && range->first <= c;
+}
+
+std::vector<FaceFacts> ReadFaceFacts(FT_Library library, const std::string& file) {
+    std::vector<FaceFacts> faces;
+    FT_Long count = 1;
+    for (FT_Long index = 0; index < count; ++index) {
+        FT_Face handle = nullptr;
+        if (OpenFaceFile(library, file, index, &handle) != 0)
+            break;
+        count = handle->num_faces;
+        if (FT_IS_SCALABLE(handle) && handle->units_per_EM != 0) {
+            FaceFacts face;
+            face.Index = static_cast<int>(index);
             face.Families = FamilyNames(handle);
             face.Bold = (handle->style_flags & FT_STYLE_FLAG_BOLD) != 0;
             face.Italic = (handle->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-            faces_.push_back(std::move(face));
+            face.Characters = CharacterRanges(handle);
+            faces.push_back(std::move(face));
         }
+        FT_Done_Face(handle);
+    }
+    return faces;
+}
+
+FaceCatalog::FaceCatalog(FT_Library library, const std::vector<std::string>& files,
+                         std::vector<std::string> fallbackFamilies)
+    : FaceCatalog(std::vector<FontFileFaces>{}, std::move(fallbackFamilies)) {
+    if (library == nullptr)
+        return;
+    for (const std::string& file : files) {
+        for (FaceFacts& facts : ReadFaceFacts(library, file))
+            faces_.push_back({{file, facts.Index}, std::move(facts)});
     }
 }
 
-FaceCatalog::~FaceCatalog() {
-    for (Face& face : faces_)
-        FT_Done_Face(face.Handle);
+FaceCatalog::FaceCatalog(const std::vector<FontFileFaces>& files,
+                         std::vector<std::string> fallbackFamilies) {
+    for (const std::string& family : fallbackFamilies)
+        fallbackFamilies_.push_back(Normalized(family));
+    for (const FontFileFaces& file : files) {
+        for (const FaceFacts& facts : file.Faces)
+            faces_.push_back({{file.File, facts.Index}, facts});
+    }
 }
 
 std::optional<FaceLocation> FaceCatalog::Match(const std::u32string& text,
@@ -159,10 +197,10 @@ std::optional<FaceLocation> FaceCatalog::Match(const std::u32string& text,
     std::optional<Score> best;
     const Face* chosen = nullptr;
     for (std::size_t i = 0; i < faces_.size(); ++i) {
-        const Face& face = faces_[i];
+        const FaceFacts& face = faces_[i].Facts;
         std::size_t missing = 0;
         for (char32_t c : characters) {
-            if (FT_Get_Char_Index(face.Handle, c) == 0)
+            if (!face.Has(c))
                 ++missing;
         }
         const auto has = [&face](const std::string& name) {
@@ -181,7 +219,7 @@ std::optional<FaceLocation> FaceCatalog::Match(const std::u32string& text,
         const Score score{missing, notFamily, notFamily == 0 ? 0 : rank, style, i};
         if (!best || score < *best) {
             best = score;
-            chosen = &face;
+            chosen = &faces_[i];
         }
     }
     if (chosen == nullptr)

@@ -1,10 +1,7 @@
 #include "engine/text/measure_cache.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,12 +10,15 @@
 #include <set>
 #include <string_view>
 
+#include "engine/text/kept_text.h"
+#include "platform/kept_file.h"
+
 namespace inkveil::engine {
 namespace {
 
 constexpr std::string_view kHeader = "inkveil font measures 2";
 constexpr std::size_t kMaxEntries = 64;
-constexpr off_t kMaxFileSize = 4 << 20;
+constexpr std::size_t kMaxFileSize = 4 << 20;
 // File times come from a clock that may lag the real time by a few ticks, and those of a
 // network file system from another machine's clock: an input changed this close to the start of
 // fontconfig's reading may have changed under it.
@@ -70,104 +70,10 @@ std::string CurrentState(const std::string& input) {
     return "unknown";
 }
 
-// FNV-1a, 64 bits: finds a file cut short or changed by other hands.
-std::uint64_t Checksum(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
-// A field: control characters, DEL and '%' written as %XX, so that tabs and line ends part
-// the fields and records.
-std::string Escaped(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '%') {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> Unescaped(std::string_view field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '%') {
-            out += field[i];
-            continue;
-        }
-        unsigned value = 0;
-        if (i + 2 >= field.size())
-            return std::nullopt;
-        const auto [end, error] =
-            std::from_chars(field.data() + i + 1, field.data() + i + 3, value, 16);
-        if (error != std::errc() || end != field.data() + i + 3)
-            return std::nullopt;
-        out += static_cast<char>(value);
-        i += 2;
-    }
-    return out;
-}
-
-std::vector<std::string_view> Split(std::string_view line, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = line.find(separator, start);
-        parts.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-
-template <typename T>
-bool Parse(std::string_view text, T& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
 std::string Number(double value) {
     char buffer[32];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return error == std::errc() ? std::string(buffer, end) : "nan";
-}
-
-bool IsOwnFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-}
-
-std::string ParentOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
-}
-
-// Makes the folder, and its parent when that is missing too (the user's cache folder itself),
-// each only inside a folder of this user's: a run under another user id (sudo keeps HOME) leaves
-// nothing in the user's folders that the user could not replace. True when the folder is there
-// and this user's.
-bool MakeOwnFolder(const std::string& folder) {
-    if (IsOwnFolder(folder))
-        return true;
-    const std::string parent = ParentOf(folder);
-    if (parent.empty())
-        return false;
-    if (!IsOwnFolder(parent)) {
-        const std::string grandparent = ParentOf(parent);
-        if (grandparent.empty() || !IsOwnFolder(grandparent) || ::mkdir(parent.c_str(), 0700) != 0)
-            return false;
-    }
-    return (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && IsOwnFolder(folder);
 }
 
 }  // namespace
@@ -175,77 +81,46 @@ bool MakeOwnFolder(const std::string& folder) {
 MeasureCache::MeasureCache(std::string file) : file_(std::move(file)) {}
 
 std::string MeasureCache::DefaultFile() {
-    // An XDG folder that is not absolute is to be ignored.
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache != nullptr && cache[0] == '/')
-        return std::string(cache) + "/inkveil/font-measures";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.cache/inkveil/font-measures";
-    return {};
+    const std::string folder = platform::KeptFilesFolder();
+    return folder.empty() ? std::string() : folder + "/font-measures";
 }
 
 void MeasureCache::Load() {
     loaded_ = true;
     if (file_.empty())
         return;
-    const int fd = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const std::optional<std::string> bytes = platform::ReadKeptFile(file_, kMaxFileSize);
+    if (!bytes)
         return;
-    struct stat info {};
-    std::string bytes;
-    // Only a plain file of this user that no one else can write.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-        (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && info.st_size <= kMaxFileSize) {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got <= 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        bytes.resize(done);
-    }
-    ::close(fd);
-
-    // The last line: "end", tab, the checksum of everything before it.
-    const std::size_t last = bytes.rfind("\nend\t");
-    if (last == std::string::npos || bytes.empty() || bytes.back() != '\n')
-        return;
-    std::uint64_t checksum = 0;
-    const std::string_view stored =
-        std::string_view(bytes).substr(last + 5, bytes.size() - last - 6);
-    const auto [end, error] =
-        std::from_chars(stored.data(), stored.data() + stored.size(), checksum, 16);
-    if (error != std::errc() || end != stored.data() + stored.size() ||
-        checksum != Checksum(std::string_view(bytes).substr(0, last + 1)))
+    const std::optional<std::string_view> sealed = kept::Unsealed(*bytes);
+    if (!sealed)
         return;
 
     States states;
     std::vector<std::pair<MeasureKey, Entry>> entries;
-    const auto lines = Split(std::string_view(bytes).substr(0, last), '\n');
+    const auto lines = kept::Split(sealed->substr(0, sealed->size() - 1), '\n');
     if (lines.empty() || lines[0] != kHeader)
         return;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const auto fields = Split(lines[i], '\t');
+        const auto fields = kept::Split(lines[i], '\t');
         if (fields[0] == "input" && fields.size() == 3) {
-            auto input = Unescaped(fields[1]);
-            auto state = Unescaped(fields[2]);
+            auto input = kept::Unescaped(fields[1]);
+            auto state = kept::Unescaped(fields[2]);
             if (!input || !state || CurrentState(*input) != *state)
                 return;  // stale: fontconfig could answer otherwise now
             states.emplace_back(std::move(*input), std::move(*state));
         } else if (fields[0] == "measure" && fields.size() == 11) {
-            auto text = Unescaped(fields[1]);
-            auto family = Unescaped(fields[2]);
-            auto file = Unescaped(fields[5]);
-            auto faceState = Unescaped(fields[9]);
-            auto program = Unescaped(fields[10]);
+            auto text = kept::Unescaped(fields[1]);
+            auto family = kept::Unescaped(fields[2]);
+            auto file = kept::Unescaped(fields[5]);
+            auto faceState = kept::Unescaped(fields[9]);
+            auto program = kept::Unescaped(fields[10]);
             Entry entry;
             if (!text || !family || !file || !faceState || !program ||
                 (fields[3] != "0" && fields[3] != "1") || (fields[4] != "0" && fields[4] != "1") ||
-                !Parse(fields[6], entry.Measure.FaceIndex) ||
-                !Parse(fields[7], entry.Measure.Width) || !Parse(fields[8], entry.Measure.Height))
+                !kept::Parse(fields[6], entry.Measure.FaceIndex) ||
+                !kept::Parse(fields[7], entry.Measure.Width) ||
+                !kept::Parse(fields[8], entry.Measure.Height))
                 return;
             entry.Measure.FaceFile = std::move(*file);
             entry.FaceState = std::move(*faceState);
@@ -320,39 +195,17 @@ bool MeasureCache::Write(const States& states) const {
     bytes += kHeader;
     bytes += '\n';
     for (const auto& [input, state] : states)
-        bytes += "input\t" + Escaped(input) + '\t' + Escaped(state) + '\n';
+        bytes += "input\t" + kept::Escaped(input) + '\t' + kept::Escaped(state) + '\n';
     for (const auto& [key, entry] : entries_) {
         const auto& [text, family, bold, italic] = key;
-        bytes += "measure\t" + Escaped(text) + '\t' + Escaped(family) + '\t' + (bold ? "1" : "0") +
-                 '\t' + (italic ? "1" : "0") + '\t' + Escaped(entry.Measure.FaceFile) + '\t' +
+        bytes += "measure\t" + kept::Escaped(text) + '\t' + kept::Escaped(family) + '\t' +
+                 (bold ? "1" : "0") + '\t' + (italic ? "1" : "0") + '\t' +
+                 kept::Escaped(entry.Measure.FaceFile) + '\t' +
                  std::to_string(entry.Measure.FaceIndex) + '\t' + Number(entry.Measure.Width) +
-                 '\t' + Number(entry.Measure.Height) + '\t' + Escaped(entry.FaceState) + '\t' +
-                 Escaped(entry.Program) + '\n';
+                 '\t' + Number(entry.Measure.Height) + '\t' + kept::Escaped(entry.FaceState) +
+                 '\t' + kept::Escaped(entry.Program) + '\n';
     }
-    char checksum[17];
-    std::snprintf(checksum, sizeof checksum, "%016llx",
-                  static_cast<unsigned long long>(Checksum(bytes)));
-    bytes += std::string("end\t") + checksum + '\n';
-
-    const std::string folder = ParentOf(file_);
-    if (folder.empty() || !MakeOwnFolder(folder))
-        return false;
-    std::string temporary = file_ + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
-    if (fd < 0)
-        return false;
-    bool written = true;
-    for (std::size_t done = 0; written && done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        written = put > 0;
-        done += written ? static_cast<std::size_t>(put) : 0;
-    }
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), file_.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return platform::ReplaceKeptFile(file_, kept::Sealed(std::move(bytes)));
 }
 
 }  // namespace inkveil::engine

@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/text/kept_catalog.h"
 #include "platform/font_files.h"
+#include "platform/kept_file.h"
 #else
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
@@ -242,14 +244,16 @@ class FontMeasurer {
     }
 
 #ifdef _WIN32
-    // The installed faces are read once, at the first measure.
+    // The installed faces are gathered once, at the first measure: from the catalog kept by the
+    // runs before, reading only the font files that are new or changed since.
     std::optional<FaceLocation> MatchFace(const std::u32string& text, const std::string& family,
                                           bool bold, bool italic) {
         if (library_ == nullptr)
             return std::nullopt;
         if (!catalog_) {
-            catalog_ = std::make_unique<FaceCatalog>(library_, platform::InstalledFontFiles(),
-                                                     kWindowsFallbackFamilies);
+            const CatalogFiles files = ReadCatalogFiles(library_, platform::InstalledFontFiles(),
+                                                        DefaultCatalogFile(), platform::FileState);
+            catalog_ = std::make_unique<FaceCatalog>(files.Files, kWindowsFallbackFamilies);
         }
         return catalog_->Match(text, family, bold, italic);
     }

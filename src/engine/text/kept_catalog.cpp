@@ -1,0 +1,216 @@
+#include "engine/text/kept_catalog.h"
+
+#include <map>
+#include <string_view>
+#include <utility>
+
+#include "engine/text/kept_text.h"
+#include "platform/kept_file.h"
+#include "platform/paths.h"
+
+namespace inkveil::engine {
+namespace {
+
+constexpr std::string_view kHeader = "inkveil font catalog 1";
+constexpr std::size_t kMaxFileSize = 64 << 20;
+constexpr std::size_t kMaxFacesPerFile = 1024;
+
+struct Entry {
+    std::string State;
+    std::vector<FaceFacts> Faces;
+    bool operator==(const Entry&) const = default;
+};
+using Entries = std::map<std::string, Entry>;
+
+// A path is kept only when it is UTF-8 without control characters: nothing in it can part a
+// record, and it names the same file when read back.
+bool IsPlainPath(std::string_view path) {
+    if (path.empty())
+        return false;
+    for (std::size_t i = 0; i < path.size();) {
+        const auto lead = static_cast<unsigned char>(path[i]);
+        if (lead < 0x20 || lead == 0x7F)
+            return false;
+        std::size_t length = 1;
+        char32_t c = lead;
+        char32_t minimum = 0;
+        if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, c = lead & 0x07, minimum = 0x10000;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            length = 3, c = lead & 0x0F, minimum = 0x800;
+        } else if (lead >= 0xC2 && lead < 0xE0) {
+            length = 2, c = lead & 0x1F, minimum = 0x80;
+        } else if (lead >= 0x80) {
+            return false;
+        }
+        if (i + length > path.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(path[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// A state as the platform gives it: digits and spaces.
+bool IsPlainState(std::string_view state) {
+    return !state.empty() && state.find_first_not_of("0123456789 ") == std::string_view::npos;
+}
+
+// The characters as hexadecimal numbers parted by commas, by twos: the distance of a range's
+// first character from the end of the range before it (from 0 for the first), and its length
+// less one.
+std::string RangesText(const std::vector<std::pair<char32_t, char32_t>>& ranges) {
+    std::string out;
+    char32_t next = 0;
+    char buffer[16];
+    for (const auto& [first, last] : ranges) {
+        for (const char32_t value : {first - next, last - first}) {
+            if (!out.empty())
+                out += ',';
+            const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
+            out.append(buffer, end);
+        }
+        next = last + 1;
+    }
+    return out;
+}
+
+bool ParseRanges(std::string_view text, std::vector<std::pair<char32_t, char32_t>>& ranges) {
+    if (text.empty())
+        return true;
+    std::uint64_t next = 0;
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    while (true) {
+        std::uint32_t gap = 0;
+        std::uint32_t length = 0;
+        auto parsed = std::from_chars(at, end, gap, 16);
+        if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ',')
+            return false;
+        parsed = std::from_chars(parsed.ptr + 1, end, length, 16);
+        if (parsed.ec != std::errc())
+            return false;
+        const std::uint64_t first = next + gap;
+        const std::uint64_t last = first + length;
+        if (last > 0x10FFFF)
+            return false;
+        ranges.emplace_back(static_cast<char32_t>(first), static_cast<char32_t>(last));
+        next = last + 1;
+        if (parsed.ptr == end)
+            return true;
+        if (*parsed.ptr != ',')
+            return false;
+        at = parsed.ptr + 1;
+    }
+}
+
+bool ParseFlag(std::string_view text, bool& flag) {
+    if (text != "0" && text != "1")
+        return false;
+    flag = text == "1";
+    return true;
+}
+
+// The entries of the kept file; none when anything in it is in doubt.
+Entries Load(const std::string& keptFile) {
+    const std::optional<std::string> bytes = platform::ReadKeptFile(keptFile, kMaxFileSize);
+    if (!bytes)
+        return {};
+    const std::optional<std::string_view> sealed = kept::Unsealed(*bytes);
+    if (!sealed)
+        return {};
+    const auto lines = kept::Split(sealed->substr(0, sealed->size() - 1), '\n');
+    if (lines.empty() || lines[0] != kHeader)
+        return {};
+    Entries entries;
+    for (std::size_t i = 1; i < lines.size();) {
+        // file, path, state, number of faces; then a line per face: face, index, bold, italic,
+        // characters, the family names.
+        const auto fields = kept::Split(lines[i++], '\t');
+        std::size_t count = 0;
+        if (fields.size() != 4 || fields[0] != "file" || !IsPlainPath(fields[1]) ||
+            !IsPlainState(fields[2]) || !kept::Parse(fields[3], count) ||
+            count > kMaxFacesPerFile || count > lines.size() - i)
+            return {};
+        Entry entry;
+        entry.State = fields[2];
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto face = kept::Split(lines[i++], '\t');
+            FaceFacts facts;
+            if (face.size() < 5 || face[0] != "face" || !kept::Parse(face[1], facts.Index) ||
+                facts.Index < 0 || !ParseFlag(face[2], facts.Bold) ||
+                !ParseFlag(face[3], facts.Italic) || !ParseRanges(face[4], facts.Characters))
+                return {};
+            for (std::size_t n = 5; n < face.size(); ++n) {
+                auto family = kept::Unescaped(face[n]);
+                if (!family)
+                    return {};
+                facts.Families.push_back(std::move(*family));
+            }
+            entry.Faces.push_back(std::move(facts));
+        }
+        if (!entries.emplace(std::string(fields[1]), std::move(entry)).second)
+            return {};  // a path twice
+    }
+    return entries;
+}
+
+std::string Text(const Entries& entries) {
+    std::string bytes;
+    bytes += kHeader;
+    bytes += '\n';
+    for (const auto& [file, entry] : entries) {
+        bytes +=
+            "file\t" + file + '\t' + entry.State + '\t' + std::to_string(entry.Faces.size()) + '\n';
+        for (const FaceFacts& face : entry.Faces) {
+            bytes += "face\t" + std::to_string(face.Index) + '\t' + (face.Bold ? '1' : '0') + '\t' +
+                     (face.Italic ? '1' : '0') + '\t' + RangesText(face.Characters);
+            for (const std::string& family : face.Families)
+                bytes += '\t' + kept::Escaped(family);
+            bytes += '\n';
+        }
+    }
+    return kept::Sealed(std::move(bytes));
+}
+
+}  // namespace
+
+CatalogFiles ReadCatalogFiles(FT_Library library, const std::vector<std::string>& files,
+                              const std::string& keptFile, const FileStateFunction& stateOf) {
+    const Entries kept = keptFile.empty() ? Entries{} : Load(keptFile);
+    Entries keep;
+    CatalogFiles catalog;
+    for (const std::string& file : files) {
+        const std::optional<std::string> state = stateOf(file);
+        const auto known = kept.find(file);
+        if (state && known != kept.end() && known->second.State == *state) {
+            catalog.Files.push_back({file, known->second.Faces});
+            keep.insert(*known);
+            continue;
+        }
+        catalog.Files.push_back(
+            {file, library == nullptr ? std::vector<FaceFacts>{} : ReadFaceFacts(library, file)});
+        ++catalog.FilesRead;
+        // Kept only when the file did not change while it was read.
+        if (library != nullptr && state && IsPlainPath(file) && IsPlainState(*state) &&
+            stateOf(file) == state)
+            keep.insert_or_assign(file, Entry{*state, catalog.Files.back().Faces});
+    }
+    if (!keptFile.empty() && keep != kept)
+        catalog.KeptFileWritten = platform::ReplaceKeptFile(keptFile, Text(keep));
+    return catalog;
+}
+
+std::string DefaultCatalogFile() {
+    const std::string folder = platform::KeptFilesFolder();
+    return folder.empty() ? std::string() : folder + platform::kPathSeparator + "font-catalog";
+}
+
+}  // namespace inkveil::engine
