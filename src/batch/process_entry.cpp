@@ -60,7 +60,7 @@ std::optional<std::string> OwnerFileBeside(const std::string& path) {
 // attributes to give it back afterwards.
 struct Unlocked {
     std::string Path;      // to open
-    std::string RealPath;  // where the attributes are changed
+    std::string RealPath;  // where the attributes are changed (only when they are)
     std::optional<std::uint32_t> Restore;
 };
 
@@ -72,6 +72,18 @@ Unlocked ResolveAndUnlock(const std::string& entryText) {
     unlocked.Path = resolving ? GetFileFolder(entryText) + FindFileName(entryText) : entryText;
     if (const auto problem = PathLengthProblem(unlocked.Path)) {
         throw word::AutomationError(*problem);
+    }
+    if (!resolving) {
+        // Read through any link, as from the resolved path. A writable document (most of a
+        // batch) has nothing to change, so it is not resolved: that costs a look-up of every
+        // folder on its path.
+        const std::uint32_t seen = GetFileAttributes(unlocked.Path);
+        if (seen == kInvalidAttributes) {
+            throw word::AutomationError("文件未找到");
+        }
+        if ((seen & kAttrReadOnly) == 0) {
+            return unlocked;
+        }
     }
     // Resolved once: what is changed and given back is the file found now, never whatever a
     // link put in its place later leads to.

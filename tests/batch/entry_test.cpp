@@ -75,6 +75,31 @@ TEST_F(EntryTest, AReadOnlyDocumentIsWritableWhileProcessedAndReadOnlyAgainAfter
     EXPECT_TRUE(recorder.Documents[saved].Saved);
 }
 
+#ifndef _WIN32
+// Through a link, the document it leads to is made writable and read-only again, the link stays
+// what it is; a writable one through a link is left as it is.
+TEST_F(EntryTest, ALinkedDocumentsAttributesAreThoseOfTheFileItLeadsTo) {
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read;
+    const auto writable = readOnly | fs::perms::owner_write;
+    const struct {
+        const char* Name;
+        fs::perms Permissions;
+    } cases[] = {{"locked", readOnly}, {"open", writable}};
+    for (const auto& c : cases) {
+        const std::string target = folder.Write(std::string("real/") + c.Name + ".docx");
+        const std::string link = folder.Path(std::string(c.Name) + ".docx");
+        fs::create_symlink(platform::PathFromUtf8(target), platform::PathFromUtf8(link));
+        fs::permissions(platform::PathFromUtf8(target), c.Permissions);
+        recorder.Documents[link];
+        EXPECT_FALSE(Process(link)) << c.Name;
+        EXPECT_TRUE(writableWhenTaken[link]) << c.Name;
+        EXPECT_EQ(fs::status(platform::PathFromUtf8(target)).permissions(), c.Permissions)
+            << c.Name;
+        EXPECT_TRUE(fs::is_symlink(platform::PathFromUtf8(link))) << c.Name;
+    }
+}
+#endif
+
 // Word keeps "~$" + the name beside a document it has open, shortened for longer names.
 TEST_F(EntryTest, ADocumentWithWordsOwnerFileBesideItIsSkipped) {
     const struct {
