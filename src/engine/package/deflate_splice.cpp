@@ -128,16 +128,18 @@ namespace {
 
 // The stream of packed's bits up to start, then region (the inflated bytes from start on, as
 // they become) deflated anew with dictionary (the bytes before them, up to a window), then
-// packed's bits from end on (to its end when there is none).
+// packed's bits from end on (to its end when there is none). Made in the memory of inPlace,
+// the string packed views, when given.
 std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& start,
                                       const std::optional<Boundary>& end,
                                       std::string_view dictionary, std::string& region,
-                                      std::uint64_t size, std::uint32_t crc) {
+                                      std::uint64_t size, std::uint32_t crc,
+                                      std::string* inPlace = nullptr) {
     SplicedStream spliced;
     spliced.Size = size;
     spliced.Crc = crc;
-    spliced.Packed.reserve(packed.size() + region.size() / 2 + 64);
-    spliced.Packed.assign(packed.substr(0, static_cast<std::size_t>(start.Bit / 8)));
+    std::string middle;  // from the byte start is in to the first byte kept of the tail
+    middle.reserve(region.size() / 2 + 64);
     Deflater deflater;
     if (!deflater.Open)
         return std::nullopt;
@@ -157,12 +159,12 @@ std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& s
     // Ending on a byte boundary (an empty stored block) when the stored stream goes on after it.
     const int flush = end ? Z_SYNC_FLUSH : Z_FINISH;
     for (;;) {
-        const std::size_t had = spliced.Packed.size();
-        spliced.Packed.resize(had + kChunk);
-        out.next_out = reinterpret_cast<Bytef*>(spliced.Packed.data() + had);
+        const std::size_t had = middle.size();
+        middle.resize(had + kChunk);
+        out.next_out = reinterpret_cast<Bytef*>(middle.data() + had);
         out.avail_out = static_cast<uInt>(kChunk);
         const int status = deflate(&out, flush);
-        spliced.Packed.resize(had + kChunk - out.avail_out);
+        middle.resize(had + kChunk - out.avail_out);
         if (status == Z_STREAM_END)
             break;
         if (status != Z_OK && status != Z_BUF_ERROR)
@@ -170,17 +172,27 @@ std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& s
         if (flush == Z_SYNC_FLUSH && out.avail_in == 0 && out.avail_out > 0)
             break;  // all of it flushed
     }
+    std::size_t tailFrom = packed.size();
     if (end) {
         // The stored stream's bits go on as they are, byte for byte: the bit they start at in
         // their byte (its stored blocks are aligned to bytes) is reached by empty blocks.
         const auto at = static_cast<std::size_t>(end->Bit / 8);
         const auto lowBits = static_cast<unsigned>(end->Bit % 8);
-        if (lowBits == 0) {
-            spliced.Packed.append(packed.substr(at));
-        } else {
-            AppendEmptyBlocksThen(spliced.Packed, lowBits, static_cast<unsigned char>(packed[at]));
-            spliced.Packed.append(packed.substr(at + 1));
+        tailFrom = at;
+        if (lowBits > 0) {
+            AppendEmptyBlocksThen(middle, lowBits, static_cast<unsigned char>(packed[at]));
+            tailFrom = at + 1;
         }
+    }
+    const auto headEnd = static_cast<std::size_t>(start.Bit / 8);
+    if (inPlace != nullptr) {
+        inPlace->replace(headEnd, tailFrom - headEnd, middle);
+        spliced.Packed = std::move(*inPlace);
+    } else {
+        spliced.Packed.reserve(packed.size() + middle.size());
+        spliced.Packed.assign(packed.substr(0, headEnd));
+        spliced.Packed += middle;
+        spliced.Packed.append(packed.substr(tailFrom));
     }
     return spliced;
 }
@@ -532,7 +544,7 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
     return ends;
 }
 
-std::optional<SplicedStream> SpliceDeflateStream(std::string_view packed, std::string_view original,
+std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::string_view original,
                                                  std::uint32_t crc,
                                                  const std::vector<XmlPatch>& patches) {
     if (patches.empty() || packed.size() > UINT_MAX)
@@ -591,7 +603,7 @@ std::optional<SplicedStream> SpliceDeflateStream(std::string_view packed, std::s
     }
     const std::size_t dictionaryAt = regionAt >= kWindow ? regionAt - kWindow : 0;
     return Assemble(packed, start, end, original.substr(dictionaryAt, regionAt - dictionaryAt),
-                    region, size - oldRegionSize + region.size(), newCrc);
+                    region, size - oldRegionSize + region.size(), newCrc, &packed);
 }
 
 bool InflatesAsDeclared(const SplicedStream& stream, std::string& buffer) {
