@@ -364,21 +364,22 @@ class BitReader {
     unsigned count_ = 0;
 };
 
-// A canonical Huffman code as a table indexed by the next Bits bits: each entry the symbol
-// (shifted by 4) and the code's length, 0 where no code starts.
+// A canonical Huffman code as tables indexed by the next bits: a first one of kFirstBits bits,
+// whose entries are the symbol (shifted by 16) and the code's length, or (flag kLink) where a
+// table of the longer codes that start so begins (shifted by 16) and how many bits index it; 0
+// where no code starts.
 struct HuffmanTable {
-    std::vector<std::uint16_t> Entries;
-    unsigned Bits = 0;
+    static constexpr unsigned kFirstBits = 10;
+    static constexpr std::uint32_t kLink = 0x80;
+    std::vector<std::uint32_t> Entries;
 
     bool Build(const unsigned char* lengths, unsigned count) {
         unsigned perLength[16] = {};
-        Bits = 0;
+        unsigned longest = 0;
         for (unsigned i = 0; i < count; ++i) {
             ++perLength[lengths[i]];
-            Bits = std::max<unsigned>(Bits, lengths[i]);
+            longest = std::max<unsigned>(longest, lengths[i]);
         }
-        if (Bits == 0)
-            Bits = 1;
         perLength[0] = 0;
         int left = 1;
         for (unsigned length = 1; length <= 15; ++length) {
@@ -391,7 +392,9 @@ struct HuffmanTable {
             code = (code + perLength[length - 1]) << 1;
             next[length] = code;
         }
-        Entries.assign(std::size_t{1} << Bits, 0);
+        const std::size_t first = std::size_t{1} << kFirstBits;
+        const unsigned secondBits = longest > kFirstBits ? longest - kFirstBits : 0;
+        Entries.assign(first, 0);
         for (unsigned symbol = 0; symbol < count; ++symbol) {
             const unsigned length = lengths[symbol];
             if (length == 0)
@@ -400,19 +403,38 @@ struct HuffmanTable {
             unsigned reversed = 0;
             for (unsigned b = 0; b < length; ++b, code >>= 1)
                 reversed = (reversed << 1) | (code & 1);
-            for (std::size_t at = reversed; at < Entries.size(); at += std::size_t{1} << length)
-                Entries[at] = static_cast<std::uint16_t>(symbol << 4 | length);
+            if (length <= kFirstBits) {
+                for (std::size_t at = reversed; at < first; at += std::size_t{1} << length)
+                    Entries[at] = symbol << 16 | length;
+                continue;
+            }
+            const std::size_t prefix = reversed & (first - 1);
+            if (Entries[prefix] == 0) {
+                Entries[prefix] =
+                    static_cast<std::uint32_t>(Entries.size()) << 16 | kLink | secondBits;
+                Entries.resize(Entries.size() + (std::size_t{1} << secondBits), 0);
+            }
+            const std::size_t table = Entries[prefix] >> 16;
+            const unsigned rest = length - kFirstBits;
+            for (std::size_t at = reversed >> kFirstBits; at < (std::size_t{1} << secondBits);
+                 at += std::size_t{1} << rest) {
+                Entries[table + at] = symbol << 16 | rest;
+            }
         }
         return true;
     }
 
     // The next symbol, or -1 where no code starts; the bits must be held (see Refill).
     int DecodeHeld(BitReader& bits) const {
-        const std::uint16_t entry = Entries[bits.Peek() & (Entries.size() - 1)];
-        if ((entry & 15) == 0)
+        std::uint32_t entry = Entries[bits.Peek() & ((1u << kFirstBits) - 1)];
+        if ((entry & kLink) != 0) {
+            bits.Drop(kFirstBits);
+            entry = Entries[(entry >> 16) + (bits.Peek() & ((1u << (entry & 31)) - 1))];
+        }
+        if ((entry & 31) == 0)
             return -1;
-        bits.Drop(entry & 15);
-        return entry >> 4;
+        bits.Drop(entry & 31);
+        return static_cast<int>(entry >> 16);
     }
     int Decode(BitReader& bits) const {
         bits.Refill();
