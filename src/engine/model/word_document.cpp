@@ -100,7 +100,7 @@ std::unique_ptr<WordDocument> WordDocument::Open(const std::string& path) {
     if (!scanned)
         document->ReadSections();
     for (std::size_t section = 0; section < document->SectionCount(); ++section)
-        document->PageSetup(section);
+        document->pages_.push_back(document->MeasurePage(section));
     return document;
 }
 
@@ -112,7 +112,12 @@ void WordDocument::ReadSections() {
     sections_.push_back(body.child("w:sectPr"));
 }
 
+// Measured once, when the document is opened: the engine changes no section's page.
 PageMetrics WordDocument::PageSetup(std::size_t section) const {
+    return pages_.at(section);
+}
+
+PageMetrics WordDocument::MeasurePage(std::size_t section) const {
     const pugi::xml_node sectPr = sections_.at(section);
     const pugi::xml_node size = sectPr.child("w:pgSz");
     const pugi::xml_node margins = sectPr.child("w:pgMar");

@@ -103,6 +103,7 @@ class WordDocument {
   private:
     WordDocument() = default;
     void ReadSections();
+    PageMetrics MeasurePage(std::size_t section) const;
     // Reads the main part without a tree when the scan takes it; false when it is parsed.
     bool ScanMain();
     // The main part's tree from here on, with what changed in its scan's fragments.
@@ -126,6 +127,7 @@ class WordDocument {
     std::vector<pugi::xml_node> scanIdTags_;  // the start tags ScanIds reads, fragments too
     bool scanBackground_ = false;             // the root has a w:background
     std::vector<pugi::xml_node> sections_;    // the sectPr of each; empty for a body without one
+    std::vector<PageMetrics> pages_;          // of each section
     // For each kind of header, the reference in force for each section; empty until needed.
     std::array<std::vector<pugi::xml_node>, 3> nearestReferences_;
     std::optional<XmlPart*> settings_;
