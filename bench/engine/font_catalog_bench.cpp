@@ -4,7 +4,7 @@
 // gathers the catalog, matches a Chinese and a Latin text and reads their advances, as the first
 // measure of a process does.
 //
-//   font_catalog_bench [--rounds N] [--kept FILE] [--check] FOLDER...
+//   font_catalog_bench [--rounds N] [--kept FILE] [--kept-only] [--check] FOLDER...
 //
 // --check: the faces taken from the kept file are those read from the files, and the characters
 // read from each face are exactly those FreeType gives a glyph for (every code point is asked).
@@ -58,12 +58,17 @@ double Seconds(clockid_t clock) {
 }
 
 // One first measure; the widths, so that nothing is left out.
-double FirstMeasure(const std::vector<std::string>& files, const std::string& kept) {
+// catalogSeconds: the time spent gathering the catalog (the rest opens the faces matched).
+double FirstMeasure(const std::vector<std::string>& files, const std::string& kept,
+                    double* catalogSeconds = nullptr) {
+    const double start = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     FT_Library library = nullptr;
     FT_Init_FreeType(&library);
-    const auto gathered =
+    auto gathered =
         inkveil::engine::ReadCatalogFiles(library, files, kept, inkveil::platform::FileState);
-    const FaceCatalog catalog(gathered.Files, kFallbackFamilies);
+    const FaceCatalog catalog(std::move(gathered.Files), kFallbackFamilies);
+    if (catalogSeconds != nullptr)
+        *catalogSeconds = Seconds(CLOCK_PROCESS_CPUTIME_ID) - start;
     double width = 0;
     for (const auto& [text, family] :
          {std::pair<const char*, const char*>{"公司绝密文件", "宋体"}, {"Confidential", "Arial"}}) {
@@ -124,6 +129,7 @@ int main(int argc, char** argv) {
     int rounds = 15;
     std::string kept = "/tmp/inkveil-font-catalog-bench";
     bool check = false;
+    bool keptOnly = false;
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -133,6 +139,8 @@ int main(int argc, char** argv) {
             kept = argv[++i];
         else if (argument == "--check")
             check = true;
+        else if (argument == "--kept-only")
+            keptOnly = true;
         else
             folders.push_back(argument);
     }
@@ -154,19 +162,27 @@ int main(int argc, char** argv) {
 
     for (const auto& [name, file] :
          {std::pair<const char*, std::string>{"every file read", ""}, {"kept catalog", kept}}) {
+        if (keptOnly && file.empty())
+            continue;
         std::vector<double> wall;
         std::vector<double> cpu;
+        std::vector<double> catalog;
         for (int round = 0; round < rounds; ++round) {
             const double wall0 = Seconds(CLOCK_MONOTONIC);
             const double cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-            FirstMeasure(files, file);
+            catalog.push_back(0);
+            FirstMeasure(files, file, &catalog.back());
             cpu.push_back(Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0);
             wall.push_back(Seconds(CLOCK_MONOTONIC) - wall0);
         }
         std::sort(wall.begin(), wall.end());
         std::sort(cpu.begin(), cpu.end());
-        std::printf("%-16s first measure: median %7.2f ms wall, %7.2f ms CPU (min %.2f ms CPU)\n",
-                    name, wall[wall.size() / 2] * 1e3, cpu[cpu.size() / 2] * 1e3, cpu[0] * 1e3);
+        std::sort(catalog.begin(), catalog.end());
+        std::printf(
+            "%-16s first measure: median %7.2f ms wall, %7.2f ms CPU (min %.2f ms CPU),"
+            " of which the catalog %7.2f ms CPU\n",
+            name, wall[wall.size() / 2] * 1e3, cpu[cpu.size() / 2] * 1e3, cpu[0] * 1e3,
+            catalog[catalog.size() / 2] * 1e3);
     }
     return check && !Check(files, kept) ? 1 : 0;
 }

@@ -1,12 +1,13 @@
 // How the engine's cost grows with a document: generated documents of 10 to 3,000 sections
 // (each with its own header holding a WordArt watermark), 10 to 3,000 body pictures (each its own
-// media part) and a main part of 10 to 3,000 paragraphs of about 16 KB, each job timed and divided
-// by the number of units. Flat columns mean linear cost; the libzip pass-through floor of the file
-// stands beside each row.
+// media part), a main part of 10 to 3,000 paragraphs of about 16 KB and one of 1,000 to 300,000
+// short paragraphs (100 to a unit), each job timed and divided by the number of units. Flat columns
+// mean linear cost; the libzip pass-through floor of the file stands beside each row.
 //
-//   growth_bench [--max N] [--repetitions N] [--only sections|pictures|main]
-//   growth_bench --write main|sections|pictures N FILE   writes one document of the series and
-//                                                        exits (for /usr/bin/time -v inkveil ...)
+//   growth_bench [--max N] [--repetitions N] [--only sections|pictures|main|dense]
+//   growth_bench --write main|dense|sections|pictures N FILE   writes one document of the series
+//                                                        and exits (for /usr/bin/time -v inkveil
+//                                                        ...)
 #include <zip.h>
 
 #include <algorithm>
@@ -200,6 +201,19 @@ void MakeText(const fs::path& path, int count) {
     WritePackage(path, Skeleton("", body, ""));
 }
 
+// Paragraphs of one short run each (about 100 bytes of markup), 100 to a unit: the tree such a
+// part makes is several times its size, where prose makes about its own.
+void MakeDense(const fs::path& path, int count) {
+    std::string body;
+    body.reserve(static_cast<std::size_t>(count) * 100 * 64 + 64);
+    for (int p = 0; p < count * 100; ++p) {
+        body += "<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:t>" + std::to_string(p) +
+                "</w:t></w:r></w:p>";
+    }
+    body += "<w:sectPr/>";
+    WritePackage(path, Skeleton("", body, ""));
+}
+
 void RunEngineJob(const fs::path& file, const inkveil::JobSettings& settings) {
     const auto application =
         inkveil::engine::MakeBuiltinEngineFactory()->Create(inkveil::word::kWordProgId);
@@ -253,6 +267,8 @@ int main(int argc, char** argv) {
             const fs::path file = argv[i + 3];
             if (kind == "main")
                 MakeText(file, count);
+            else if (kind == "dense")
+                MakeDense(file, count);
             else if (kind == "sections")
                 MakeSections(file, count);
             else if (kind == "pictures")
@@ -286,6 +302,11 @@ int main(int argc, char** argv) {
          MakePictures,
          {{"remove", engine(removal)}, {"delete", engine(deletion)}}},
         {"main", "main part of paragraphs of 16 KB", "16 KB", MakeText, {{"text", engine(text)}}},
+        {"dense",
+         "main part of short paragraphs, 100 to a unit (about 6 KB)",
+         "100 paragraphs",
+         MakeDense,
+         {{"text", engine(text)}}},
     };
     const fs::path work =
         fs::temp_directory_path() / ("inkveil-growth-" + std::to_string(::getpid()));

@@ -20,10 +20,11 @@ std::string KeptFilesFolder();
 std::optional<std::string> ReadKeptFile(const std::string& path, std::size_t maxSize);
 
 // Replaces the kept file at path by bytes, whole: written into a new temporary file beside it,
-// readable by its owner alone, then renamed over it. The file's folder, and its parent when that
-// is missing too, is made when it is not there; on Windows a folder that is a reparse point is
-// not written into, elsewhere a folder of another user neither. False when the file could not be
-// replaced (it is then as it was).
+// then renamed over it. The file's folder is made when it is not there (outside Windows its
+// parent too, the user's cache folder); on Windows a folder that is a reparse point is not
+// written into (the file takes the permissions of %LOCALAPPDATA%, the user's alone), elsewhere a
+// folder of another user neither, and the file is readable by its owner alone. False when the
+// file could not be replaced (it is then as it was).
 bool ReplaceKeptFile(const std::string& path, std::string_view bytes);
 
 // The state of a plain file, as a text that changes when the file is written or replaced: on

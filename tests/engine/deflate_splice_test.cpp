@@ -51,9 +51,10 @@ std::string Text(std::size_t size, const std::vector<double>& sections) {
 
 // Raw deflate at a level, with a full flush every flushEvery bytes (0: none), which makes
 // byte-aligned boundaries and stored blocks as some writers do.
-std::string Deflate(const std::string& text, int level, std::size_t flushEvery = 0) {
+std::string Deflate(const std::string& text, int level, std::size_t flushEvery = 0,
+                    int strategy = Z_DEFAULT_STRATEGY) {
     z_stream out{};
-    EXPECT_EQ(deflateInit2(&out, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    EXPECT_EQ(deflateInit2(&out, level, Z_DEFLATED, -MAX_WBITS, 8, strategy), Z_OK);
     std::string packed(
         deflateBound(&out, static_cast<uLong>(text.size())) + text.size() / 100 + 1024, '\0');
     out.next_out = reinterpret_cast<Bytef*>(packed.data());
@@ -133,17 +134,66 @@ TEST(DeflateSpliceTest, TheSplicedStreamInflatesToThePatchedBytes) {
         std::string expected = text;
         ApplyPatches(expected, *located);
 
-        const auto spliced = SpliceDeflateStream(packed, text.size(), Crc(text), patches);
-        ASSERT_TRUE(spliced.has_value());
-        EXPECT_EQ(spliced->Size, expected.size());
-        EXPECT_EQ(spliced->Crc, Crc(expected));
-        EXPECT_TRUE(Inflate(spliced->Packed, expected.size()) == expected);
-        std::string buffer;
-        EXPECT_TRUE(InflatesAsDeclared(*spliced, buffer));
-        // The stored stream is kept but for a block or two around the change.
-        if (c.Level == 6 && c.Patched.size() == 1) {
-            EXPECT_LT(spliced->Packed.size(), packed.size() + packed.size() / 20);
+        // Inflating the stored stream again, or with its inflated bytes at hand.
+        for (const bool original : {false, true}) {
+            SCOPED_TRACE(original ? "original at hand" : "inflated again");
+            const auto spliced = original
+                                     ? SpliceDeflateStream(packed, text, Crc(text), patches)
+                                     : SpliceDeflateStream(packed, text.size(), Crc(text), patches);
+            ASSERT_TRUE(spliced.has_value());
+            EXPECT_EQ(spliced->Size, expected.size());
+            EXPECT_EQ(spliced->Crc, Crc(expected));
+            EXPECT_TRUE(Inflate(spliced->Packed, expected.size()) == expected);
+            std::string buffer;
+            EXPECT_TRUE(InflatesAsDeclared(*spliced, buffer));
+            // The stored stream is kept but for a block or two around the change.
+            if (c.Level == 6 && c.Patched.size() == 1) {
+                EXPECT_LT(spliced->Packed.size(), packed.size() + packed.size() / 20);
+            }
         }
+    }
+}
+
+// The block ends found by decoding only the codes are those zlib stops at, for blocks of
+// every kind; a stream cut short or of another size gives nothing.
+TEST(DeflateSpliceTest, BlockEndsAreThoseOfTheInflater) {
+    const std::string text = Text(2 << 20, {0.5});
+    const std::vector<std::string> streams = {
+        Deflate(text, 0),
+        Deflate(text, 1),
+        Deflate(text, 6),
+        Deflate(text, 9, 300000),
+        Deflate(text, 6, 0, Z_FIXED),
+        Deflate(text, 6, 0, Z_HUFFMAN_ONLY),
+    };
+    for (const std::string& packed : streams) {
+        std::vector<engine::DeflateBlockEnd> expected;
+        z_stream in{};
+        ASSERT_EQ(inflateInit2(&in, -MAX_WBITS), Z_OK);
+        std::string out(text.size(), '\0');
+        in.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+        in.avail_in = static_cast<uInt>(packed.size());
+        in.next_out = reinterpret_cast<Bytef*>(out.data());
+        in.avail_out = static_cast<uInt>(out.size());
+        for (int status = Z_OK; status == Z_OK;) {
+            status = inflate(&in, Z_BLOCK);
+            if (status == Z_OK && (in.data_type & 128) != 0 && (in.data_type & 64) == 0) {
+                expected.push_back(
+                    {static_cast<std::uint64_t>(in.total_in) * 8 - (in.data_type & 7),
+                     in.total_out});
+            }
+        }
+        inflateEnd(&in);
+        const auto found = engine::FindBlockEnds(packed, text.size());
+        ASSERT_TRUE(found.has_value());
+        ASSERT_EQ(found->size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ((*found)[i].Bit, expected[i].Bit) << i;
+            EXPECT_EQ((*found)[i].Out, expected[i].Out) << i;
+        }
+        EXPECT_GT(expected.size(), 2u);
+        EXPECT_FALSE(engine::FindBlockEnds(packed, text.size() + 1));
+        EXPECT_FALSE(engine::FindBlockEnds(packed.substr(0, packed.size() / 2), text.size()));
     }
 }
 

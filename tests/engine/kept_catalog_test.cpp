@@ -41,7 +41,7 @@ class KeptCatalogTest : public ::testing::Test {
         ASSERT_EQ(FT_Init_FreeType(&library_), 0);
         for (const char* name : {"cjk-song.otf", "latin.ttf", "latin-bold.ttf"})
             files_.push_back(Copy(name, name));
-        kept_ = scratch_.Path("cache/inkveil/font-catalog");
+        kept_ = scratch_.MakeFolder("local") + "/inkveil/font-catalog";  // as in %LOCALAPPDATA%
     }
     void TearDown() override { FT_Done_FreeType(library_); }
 
@@ -174,6 +174,7 @@ TEST_F(KeptCatalogTest, AKeptFileInDoubtIsIgnoredAndReplaced) {
         {"a line that does not parse", resealed(body + "face\t0\t0\t0\t\n")},
         {"characters out of range",
          resealed(replaced("face\t0\t0\t0\t", "face\t0\t0\t0\t110000,0,"))},
+        {"a range cut short", resealed(replaced("face\t0\t0\t0\t", "face\t0\t0\t0\t5,"))},
         {"a state of another kind", resealed(replaced(fileLine, otherState))},
         {"a path twice", resealed(body + fileLine)},
         {"a path with a control character", resealed(replaced("latin.ttf\t", "lat\x01in.ttf\t"))},

@@ -138,20 +138,22 @@ std::string WordDocument::EnsureHeader(std::size_t section, HeaderKind kind) {
         package_->RelationshipsOf(mainPart_).Add(RelationshipType(ooxml::kRelHeader), partName);
     // Only the section's properties change in the main part (and the root may declare r:),
     // so that it is written as its original bytes with those patched.
-    main_->DeclareNamespace("r", Names().R);
+    DeclareMainNamespace("r", Names().R);
     // A broken reference is mended in place; else the first section gets a new one.
     if (pugi::xml_node broken = NearestReference(section, kind)) {
         pugi::xml_attribute target = broken.attribute("r:id");
         if (!target)
             target = broken.append_attribute("r:id");
         target.set_value(id.c_str());
-        main_->MarkElementChanged(broken.parent());
+        MainElementChanged(broken.parent());
         return partName;
     }
     const bool hadProperties = static_cast<bool>(sections_.at(0));
+    if (!hadProperties)
+        RequireMainTree();  // the body gets its properties: the part is written whole
     pugi::xml_node sectPr = EnsureSectionProperties(0);
     if (hadProperties) {
-        main_->MarkElementChanged(sectPr);
+        MainElementChanged(sectPr);
     } else {
         main_->MarkChanged();
     }

@@ -59,23 +59,30 @@ void WordDocument::ScanIds() {
             vml = std::max(vml, TrailingNumber(text.substr(at), "_x0000_s"));
         }
     };
+    const auto seeElement = [&](pugi::xml_node node) {
+        // Most elements are w: ones; only drawing properties and VML shapes carry ids.
+        const char* element = node.name();
+        if (element[0] != 'w' || element[1] != ':') {
+            if (EndsWith(element, ":docPr"))
+                drawing = std::max(drawing, node.attribute("id").as_uint());
+            if (const pugi::xml_attribute spid = node.attribute("o:spid"))
+                vml = std::max(vml, TrailingNumber(spid.value(), "_x0000_s"));
+        }
+    };
     for (const std::string& name : StoryPartNames()) {
         if (!package_->Has(name))
             continue;
+        if (scan_ != nullptr && SamePart(name, mainPart_)) {
+            // The scan kept the start tags of those elements, read as the tree reads them.
+            for (pugi::xml_node tag : scanIdTags_)
+                seeElement(tag);
+            continue;
+        }
         if (!package_->IsParsed(name)) {
             seeText(package_->StoredBytes(name));
             continue;
         }
-        ForEachElement(package_->Xml(name).Root(), [&](pugi::xml_node node) {
-            // Most elements are w: ones; only drawing properties and VML shapes carry ids.
-            const char* element = node.name();
-            if (element[0] != 'w' || element[1] != ':') {
-                if (EndsWith(element, ":docPr"))
-                    drawing = std::max(drawing, node.attribute("id").as_uint());
-                if (const pugi::xml_attribute spid = node.attribute("o:spid"))
-                    vml = std::max(vml, TrailingNumber(spid.value(), "_x0000_s"));
-            }
-        });
+        ForEachElement(package_->Xml(name).Root(), seeElement);
     }
     maxDrawingId_ = drawing;
     maxVmlShapeId_ = vml;

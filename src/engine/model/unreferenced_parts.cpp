@@ -53,6 +53,8 @@ void WordDocument::DropUnreferenced() {
         const std::string& source = sourceName.Text();
         if (!package_->Has(source))
             continue;
+        if (SamePart(source, mainPart_))
+            RequireMainTree();
         Relationships& relationships = package_->RelationshipsOf(source);
         const std::set<std::string> used =
             RelationshipIdsIn(package_->Xml(source).Root(), relationships, IdAttributes::Any);

@@ -9,6 +9,7 @@
 #include "engine/model/ooxml.h"
 #include "engine/model/story.h"
 #include "engine/package/part_name.h"
+#include "engine/xml/scanned_part.h"
 #include "platform/utf8.h"
 
 namespace inkveil::engine {
@@ -84,16 +85,22 @@ std::unique_ptr<WordDocument> WordDocument::Open(const std::string& path) {
                   type) == std::end(ooxml::kMainDocumentTypes)) {
         throw EngineError("这不是 Word 文档（文档主体的类型为“" + type + "”）。");
     }
-    document->main_ = &package.Xml(document->mainPart_);
-    if (std::strcmp(document->main_->Root().name(), "w:document") != 0) {
-        throw EngineError("文档主体不是 WordprocessingML 文档，文档可能已损坏。");
+    // A scan reads only what a job needs of the main part; a part it does not take (or that it
+    // must leave to the tree) is parsed, and refused or read as before.
+    const bool scanned = document->ScanMain();
+    if (!scanned) {
+        document->main_ = &package.Xml(document->mainPart_);
+        if (std::strcmp(document->main_->Root().name(), "w:document") != 0) {
+            throw EngineError("文档主体不是 WordprocessingML 文档，文档可能已损坏。");
+        }
     }
     // Read now, so that a package whose relationships or pages no document can have is refused
     // before any work is done on it.
     package.RelationshipsOf(document->mainPart_);
-    document->ReadSections();
+    if (!scanned)
+        document->ReadSections();
     for (std::size_t section = 0; section < document->SectionCount(); ++section)
-        document->PageSetup(section);
+        document->pages_.push_back(document->MeasurePage(section));
     return document;
 }
 
@@ -105,7 +112,12 @@ void WordDocument::ReadSections() {
     sections_.push_back(body.child("w:sectPr"));
 }
 
+// Measured once, when the document is opened: the engine changes no section's page.
 PageMetrics WordDocument::PageSetup(std::size_t section) const {
+    return pages_.at(section);
+}
+
+PageMetrics WordDocument::MeasurePage(std::size_t section) const {
     const pugi::xml_node sectPr = sections_.at(section);
     const pugi::xml_node size = sectPr.child("w:pgSz");
     const pugi::xml_node margins = sectPr.child("w:pgMar");
@@ -134,6 +146,8 @@ XmlPart* WordDocument::Settings() {
 }
 
 Story& WordDocument::StoryOf(const std::string& partName) {
+    if (SamePart(partName, mainPart_))
+        RequireMainTree();
     auto found = stories_.find(partName);
     if (found == stories_.end())
         found = stories_.emplace(PartName(partName), nullptr).first;
@@ -147,7 +161,10 @@ Story& WordDocument::StoryOf(const std::string& partName) {
 }
 
 void WordDocument::RemoveBackground() {
-    if (pugi::xml_node background = main_->Root().child("w:background")) {
+    if (scanBackground_)
+        RequireMainTree();
+    if (pugi::xml_node background =
+            scan_ != nullptr ? pugi::xml_node() : main_->Root().child("w:background")) {
         NoteReleasedIds(mainPart_,
                         RelationshipIdsIn(background, package_->RelationshipsOf(mainPart_),
                                           IdAttributes::References));

@@ -16,6 +16,7 @@
 namespace inkveil::engine {
 
 class Story;
+class ScannedXmlPart;
 struct ShapeRecord;
 using ShapeHandle = std::shared_ptr<ShapeRecord>;
 
@@ -41,7 +42,8 @@ class WordDocument {
 
     Package& Parts() { return *package_; }
     const std::string& MainPartName() const { return mainPart_; }
-    XmlPart& Main() { return *main_; }
+    // The main part's tree, read now if the part was scanned (see ScannedXmlPart).
+    XmlPart& Main();
 
     // Saved as Strict Open XML: new markup in its namespaces and units.
     bool IsStrict() const { return strict_; }
@@ -101,6 +103,13 @@ class WordDocument {
   private:
     WordDocument() = default;
     void ReadSections();
+    PageMetrics MeasurePage(std::size_t section) const;
+    // Reads the main part without a tree when the scan takes it; false when it is parsed.
+    bool ScanMain();
+    // The main part's tree from here on, with what changed in its scan's fragments.
+    void RequireMainTree();
+    void MainElementChanged(pugi::xml_node element);
+    void DeclareMainNamespace(const char* prefix, const char* uri);
     XmlPart* Settings();
     pugi::xml_node EnsureSectionProperties(std::size_t section);
     // The reference of that kind in force for the section: its own or an earlier section's.
@@ -112,8 +121,13 @@ class WordDocument {
     std::unique_ptr<Package> package_;
     bool strict_ = false;
     std::string mainPart_;
-    XmlPart* main_ = nullptr;
-    std::vector<pugi::xml_node> sections_;  // the sectPr of each; empty for a body without one
+    XmlPart* main_ = nullptr;                 // the tree, once read
+    ScannedXmlPart* scan_ = nullptr;          // until then, when the part was scanned
+    pugi::xml_node scanRoot_;                 // the root's start tag, a fragment of the scan
+    std::vector<pugi::xml_node> scanIdTags_;  // the start tags ScanIds reads, fragments too
+    bool scanBackground_ = false;             // the root has a w:background
+    std::vector<pugi::xml_node> sections_;    // the sectPr of each; empty for a body without one
+    std::vector<PageMetrics> pages_;          // of each section
     // For each kind of header, the reference in force for each section; empty until needed.
     std::array<std::vector<pugi::xml_node>, 3> nearestReferences_;
     std::optional<XmlPart*> settings_;

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -123,6 +124,69 @@ void AppendEmptyBlocksThen(std::string& out, unsigned lowBits, unsigned char nex
         out += static_cast<char>((bits.PendingBits() & ~mask & 0xFF) | (next & mask));
 }
 
+namespace {
+
+// The stream of packed's bits up to start, then region (the inflated bytes from start on, as
+// they become) deflated anew with dictionary (the bytes before them, up to a window), then
+// packed's bits from end on (to its end when there is none).
+std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& start,
+                                      const std::optional<Boundary>& end,
+                                      std::string_view dictionary, std::string& region,
+                                      std::uint64_t size, std::uint32_t crc) {
+    SplicedStream spliced;
+    spliced.Size = size;
+    spliced.Crc = crc;
+    spliced.Packed.reserve(packed.size() + region.size() / 2 + 64);
+    spliced.Packed.assign(packed.substr(0, static_cast<std::size_t>(start.Bit / 8)));
+    Deflater deflater;
+    if (!deflater.Open)
+        return std::nullopt;
+    z_stream& out = deflater.Stream;
+    if (!dictionary.empty() &&
+        deflateSetDictionary(&out, reinterpret_cast<const Bytef*>(dictionary.data()),
+                             static_cast<uInt>(dictionary.size())) != Z_OK) {
+        return std::nullopt;
+    }
+    if (const int bits = static_cast<int>(start.Bit % 8); bits > 0) {
+        const auto value = static_cast<unsigned char>(packed[start.Bit / 8]) & ((1u << bits) - 1);
+        if (deflatePrime(&out, bits, static_cast<int>(value)) != Z_OK)
+            return std::nullopt;
+    }
+    out.next_in = reinterpret_cast<Bytef*>(region.data());
+    out.avail_in = static_cast<uInt>(region.size());
+    // Ending on a byte boundary (an empty stored block) when the stored stream goes on after it.
+    const int flush = end ? Z_SYNC_FLUSH : Z_FINISH;
+    for (;;) {
+        const std::size_t had = spliced.Packed.size();
+        spliced.Packed.resize(had + kChunk);
+        out.next_out = reinterpret_cast<Bytef*>(spliced.Packed.data() + had);
+        out.avail_out = static_cast<uInt>(kChunk);
+        const int status = deflate(&out, flush);
+        spliced.Packed.resize(had + kChunk - out.avail_out);
+        if (status == Z_STREAM_END)
+            break;
+        if (status != Z_OK && status != Z_BUF_ERROR)
+            return std::nullopt;
+        if (flush == Z_SYNC_FLUSH && out.avail_in == 0 && out.avail_out > 0)
+            break;  // all of it flushed
+    }
+    if (end) {
+        // The stored stream's bits go on as they are, byte for byte: the bit they start at in
+        // their byte (its stored blocks are aligned to bytes) is reached by empty blocks.
+        const auto at = static_cast<std::size_t>(end->Bit / 8);
+        const auto lowBits = static_cast<unsigned>(end->Bit % 8);
+        if (lowBits == 0) {
+            spliced.Packed.append(packed.substr(at));
+        } else {
+            AppendEmptyBlocksThen(spliced.Packed, lowBits, static_cast<unsigned char>(packed[at]));
+            spliced.Packed.append(packed.substr(at + 1));
+        }
+    }
+    return spliced;
+}
+
+}  // namespace
+
 std::optional<SplicedStream> SpliceDeflateStream(const std::string& packed, std::uint64_t size,
                                                  std::uint32_t crc,
                                                  const std::vector<XmlPatch>& patches) {
@@ -217,60 +281,317 @@ std::optional<SplicedStream> SpliceDeflateStream(const std::string& packed, std:
         crc ^ Combined(Combined(prefixCrc, regionCrc, region.size()), 0, tailSize);
     const std::uint64_t oldRegionSize = region.size();
     ApplyPatches(region, *located);
-
-    SplicedStream spliced;
-    spliced.Size = size - oldRegionSize + region.size();
-    spliced.Crc = Combined(Combined(prefixCrc, Crc(0, region.data(), region.size()), region.size()),
-                           tailCrc, tailSize);
-    spliced.Packed.reserve(packed.size() + region.size() / 2 + 64);
-    spliced.Packed.assign(packed, 0, static_cast<std::size_t>(start.Bit / 8));
-    Deflater deflater;
-    if (!deflater.Open)
-        return std::nullopt;
-    z_stream& out = deflater.Stream;
     const std::size_t dictionaryAt = regionAt >= kWindow ? regionAt - kWindow : 0;
-    if (regionAt > dictionaryAt &&
-        deflateSetDictionary(&out, reinterpret_cast<const Bytef*>(kept.data() + dictionaryAt),
-                             static_cast<uInt>(regionAt - dictionaryAt)) != Z_OK) {
-        return std::nullopt;
-    }
-    if (const int bits = static_cast<int>(start.Bit % 8); bits > 0) {
-        const auto value = static_cast<unsigned char>(packed[start.Bit / 8]) & ((1u << bits) - 1);
-        if (deflatePrime(&out, bits, static_cast<int>(value)) != Z_OK)
-            return std::nullopt;
-    }
+    const std::string dictionary = kept.substr(dictionaryAt, regionAt - dictionaryAt);
     kept = std::string();
-    out.next_in = reinterpret_cast<Bytef*>(region.data());
-    out.avail_in = static_cast<uInt>(region.size());
-    // Ending on a byte boundary (an empty stored block) when the stored stream goes on after it.
-    const int flush = end ? Z_SYNC_FLUSH : Z_FINISH;
-    for (;;) {
-        const std::size_t had = spliced.Packed.size();
-        spliced.Packed.resize(had + kChunk);
-        out.next_out = reinterpret_cast<Bytef*>(spliced.Packed.data() + had);
-        out.avail_out = static_cast<uInt>(kChunk);
-        const int status = deflate(&out, flush);
-        spliced.Packed.resize(had + kChunk - out.avail_out);
-        if (status == Z_STREAM_END)
-            break;
-        if (status != Z_OK && status != Z_BUF_ERROR)
-            return std::nullopt;
-        if (flush == Z_SYNC_FLUSH && out.avail_in == 0 && out.avail_out > 0)
-            break;  // all of it flushed
-    }
-    if (end) {
-        // The stored stream's bits go on as they are, byte for byte: the bit they start at in
-        // their byte (its stored blocks are aligned to bytes) is reached by empty blocks.
-        const auto at = static_cast<std::size_t>(end->Bit / 8);
-        const auto lowBits = static_cast<unsigned>(end->Bit % 8);
-        if (lowBits == 0) {
-            spliced.Packed.append(packed, at, std::string::npos);
-        } else {
-            AppendEmptyBlocksThen(spliced.Packed, lowBits, static_cast<unsigned char>(packed[at]));
-            spliced.Packed.append(packed, at + 1, std::string::npos);
+    const std::uint64_t newSize = size - oldRegionSize + region.size();
+    const std::uint32_t newCrc =
+        Combined(Combined(prefixCrc, Crc(0, region.data(), region.size()), region.size()), tailCrc,
+                 tailSize);
+    return Assemble(packed, start, end, dictionary, region, newSize, newCrc);
+}
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the bit reader loads words as stored");
+
+// Bits in deflate's order, from a stream held whole; reading past its end reads zeros and is
+// told by Overrun.
+class BitReader {
+  public:
+    explicit BitReader(std::string_view data) : data_(data) {}
+    // At least 57 bits held after (zeros past the end).
+    void Refill() {
+        if (next_ + 8 <= data_.size()) {
+            // Eight bytes at once; the bits above those counted are the next bytes' own, so
+            // that loading them again later changes nothing.
+            std::uint64_t word = 0;
+            std::memcpy(&word, data_.data() + next_, 8);
+            bits_ |= word << count_;
+            const unsigned taken = (63 - count_) / 8;
+            next_ += taken;
+            count_ += taken * 8;
+            return;
+        }
+        while (count_ <= 56) {
+            const std::uint64_t byte =
+                next_ < data_.size() ? static_cast<unsigned char>(data_[next_]) : 0;
+            bits_ |= byte << count_;
+            count_ += 8;
+            ++next_;
         }
     }
-    return spliced;
+    std::uint64_t Peek() const { return bits_; }
+    void Drop(unsigned n) {
+        bits_ >>= n;
+        count_ -= n;
+    }
+    unsigned Take(unsigned n) {
+        Refill();
+        return TakeHeld(n);
+    }
+    unsigned TakeHeld(unsigned n) {
+        const auto value = static_cast<unsigned>(bits_ & ((std::uint64_t{1} << n) - 1));
+        Drop(n);
+        return value;
+    }
+    // Bits read so far.
+    std::uint64_t Position() const { return next_ * 8 - count_; }
+    // Goes on from a byte of the stream (the bits held are dropped).
+    void Seek(std::uint64_t byte) {
+        next_ = static_cast<std::size_t>(byte);
+        bits_ = 0;
+        count_ = 0;
+    }
+    bool Overrun() const { return Position() > data_.size() * 8; }
+
+  private:
+    std::string_view data_;
+    std::size_t next_ = 0;
+    std::uint64_t bits_ = 0;
+    unsigned count_ = 0;
+};
+
+// A canonical Huffman code as a table indexed by the next Bits bits: each entry the symbol
+// (shifted by 4) and the code's length, 0 where no code starts.
+struct HuffmanTable {
+    std::vector<std::uint16_t> Entries;
+    unsigned Bits = 0;
+
+    bool Build(const unsigned char* lengths, unsigned count) {
+        unsigned perLength[16] = {};
+        Bits = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            ++perLength[lengths[i]];
+            Bits = std::max<unsigned>(Bits, lengths[i]);
+        }
+        if (Bits == 0)
+            Bits = 1;
+        perLength[0] = 0;
+        int left = 1;
+        for (unsigned length = 1; length <= 15; ++length) {
+            left = left * 2 - static_cast<int>(perLength[length]);
+            if (left < 0)
+                return false;  // more codes than a code of these lengths has
+        }
+        unsigned next[16] = {};
+        for (unsigned length = 1, code = 0; length <= 15; ++length) {
+            code = (code + perLength[length - 1]) << 1;
+            next[length] = code;
+        }
+        Entries.assign(std::size_t{1} << Bits, 0);
+        for (unsigned symbol = 0; symbol < count; ++symbol) {
+            const unsigned length = lengths[symbol];
+            if (length == 0)
+                continue;
+            unsigned code = next[length]++;
+            unsigned reversed = 0;
+            for (unsigned b = 0; b < length; ++b, code >>= 1)
+                reversed = (reversed << 1) | (code & 1);
+            for (std::size_t at = reversed; at < Entries.size(); at += std::size_t{1} << length)
+                Entries[at] = static_cast<std::uint16_t>(symbol << 4 | length);
+        }
+        return true;
+    }
+
+    // The next symbol, or -1 where no code starts; the bits must be held (see Refill).
+    int DecodeHeld(BitReader& bits) const {
+        const std::uint16_t entry = Entries[bits.Peek() & (Entries.size() - 1)];
+        if ((entry & 15) == 0)
+            return -1;
+        bits.Drop(entry & 15);
+        return entry >> 4;
+    }
+    int Decode(BitReader& bits) const {
+        bits.Refill();
+        return DecodeHeld(bits);
+    }
+};
+
+constexpr unsigned short kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                            15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                            67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr unsigned char kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr unsigned char kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                              6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+}  // namespace
+
+std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packed,
+                                                          std::uint64_t size) {
+    std::vector<DeflateBlockEnd> ends;
+    BitReader bits(packed);
+    std::uint64_t out = 0;
+    HuffmanTable literals, distances, fixedLiterals, fixedDistances;
+    {
+        unsigned char lengths[320];
+        std::fill(lengths, lengths + 144, 8);
+        std::fill(lengths + 144, lengths + 256, 9);
+        std::fill(lengths + 256, lengths + 280, 7);
+        std::fill(lengths + 280, lengths + 288, 8);
+        fixedLiterals.Build(lengths, 288);
+        std::fill(lengths, lengths + 30, 5);
+        fixedDistances.Build(lengths, 30);
+    }
+    for (;;) {
+        const bool last = bits.Take(1) != 0;
+        const unsigned type = bits.Take(2);
+        const HuffmanTable* lit = &fixedLiterals;
+        const HuffmanTable* dist = &fixedDistances;
+        if (type == 0) {
+            const std::uint64_t aligned = (bits.Position() + 7) / 8;
+            if (aligned + 4 > packed.size())
+                return std::nullopt;
+            const auto byte = [&](std::uint64_t at) {
+                return static_cast<unsigned>(static_cast<unsigned char>(packed[at]));
+            };
+            const unsigned length = byte(aligned) | byte(aligned + 1) << 8;
+            const unsigned complement = byte(aligned + 2) | byte(aligned + 3) << 8;
+            if ((length ^ 0xFFFF) != complement || aligned + 4 + length > packed.size())
+                return std::nullopt;
+            bits.Seek(aligned + 4 + length);
+            out += length;
+        } else if (type == 3) {
+            return std::nullopt;
+        } else {
+            if (type == 2) {
+                const unsigned literalCount = bits.Take(5) + 257;
+                const unsigned distanceCount = bits.Take(5) + 1;
+                const unsigned lengthCount = bits.Take(4) + 4;
+                static constexpr unsigned char kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                             11, 4,  12, 3, 13, 2, 14, 1, 15};
+                unsigned char codeLengths[19] = {};
+                for (unsigned i = 0; i < lengthCount; ++i)
+                    codeLengths[kOrder[i]] = static_cast<unsigned char>(bits.Take(3));
+                HuffmanTable lengthCode;
+                if (literalCount > 286 || !lengthCode.Build(codeLengths, 19))
+                    return std::nullopt;
+                unsigned char lengths[320] = {};
+                for (unsigned i = 0; i < literalCount + distanceCount;) {
+                    const int symbol = lengthCode.Decode(bits);
+                    unsigned repeat = 1;
+                    unsigned char value = 0;
+                    if (symbol < 0) {
+                        return std::nullopt;
+                    } else if (symbol < 16) {
+                        value = static_cast<unsigned char>(symbol);
+                    } else if (symbol == 16) {
+                        if (i == 0)
+                            return std::nullopt;
+                        value = lengths[i - 1];
+                        repeat = 3 + bits.Take(2);
+                    } else if (symbol == 17) {
+                        repeat = 3 + bits.Take(3);
+                    } else {
+                        repeat = 11 + bits.Take(7);
+                    }
+                    if (i + repeat > literalCount + distanceCount)
+                        return std::nullopt;
+                    std::fill(lengths + i, lengths + i + repeat, value);
+                    i += repeat;
+                }
+                if (lengths[256] == 0 || !literals.Build(lengths, literalCount) ||
+                    !distances.Build(lengths + literalCount, distanceCount)) {
+                    return std::nullopt;
+                }
+                lit = &literals;
+                dist = &distances;
+            }
+            for (;;) {
+                // A length and a distance with their extra bits take at most 48 bits.
+                bits.Refill();
+                const int symbol = lit->DecodeHeld(bits);
+                if (symbol < 256) {
+                    if (symbol < 0 || ++out > size)
+                        return std::nullopt;
+                    continue;
+                }
+                if (symbol == 256)
+                    break;
+                const unsigned index = static_cast<unsigned>(symbol) - 257;
+                if (index >= 29)
+                    return std::nullopt;
+                out += kLengthBase[index] + bits.TakeHeld(kLengthExtra[index]);
+                const int distance = dist->DecodeHeld(bits);
+                if (distance < 0 || distance >= 30)
+                    return std::nullopt;
+                bits.TakeHeld(kDistanceExtra[distance]);
+                if (out > size || bits.Overrun())
+                    return std::nullopt;
+            }
+        }
+        if (out > size || bits.Overrun())
+            return std::nullopt;
+        if (last)
+            break;
+        ends.push_back({bits.Position(), out});
+    }
+    if (out != size)
+        return std::nullopt;
+    return ends;
+}
+
+std::optional<SplicedStream> SpliceDeflateStream(std::string_view packed, std::string_view original,
+                                                 std::uint32_t crc,
+                                                 const std::vector<XmlPatch>& patches) {
+    if (patches.empty() || packed.size() > UINT_MAX)
+        return std::nullopt;
+    auto located = LocatePatches(original, 0, patches);
+    if (!located || located->empty())
+        return std::nullopt;
+    std::size_t first = SIZE_MAX, changesEnd = 0;
+    for (const LocatedPatch& at : *located) {
+        first = std::min(first, at.Begin);
+        changesEnd = std::max(changesEnd, at.End);
+    }
+    const auto ends = FindBlockEnds(packed, original.size());
+    if (!ends)
+        return std::nullopt;
+    Boundary start;
+    std::optional<Boundary> end;
+    for (const DeflateBlockEnd& at : *ends) {
+        if (at.Out <= first) {
+            start = {at.Bit, at.Out};
+        } else if (at.Out >= changesEnd + kWindow) {
+            end = Boundary{at.Bit, at.Out};
+            break;
+        }
+    }
+    const std::uint64_t size = original.size();
+    const std::uint64_t regionEnd = end ? end->Out : size;
+    if (regionEnd - start.Out > kMaxHeldBytes)
+        return std::nullopt;  // changes far apart: deflated whole
+    const auto regionAt = static_cast<std::size_t>(start.Out);
+    std::string region(original.substr(regionAt, static_cast<std::size_t>(regionEnd) - regionAt));
+    for (LocatedPatch& at : *located) {
+        at.Begin -= regionAt;
+        at.End -= regionAt;
+    }
+    const std::uint64_t oldRegionSize = region.size();
+    const std::uint32_t oldRegionCrc = Crc(0, region.data(), region.size());
+    const std::uint64_t tailSize = size - regionEnd;
+    ApplyPatches(region, *located);
+    const std::uint32_t newRegionCrc = Crc(0, region.data(), region.size());
+    // The CRC-32 of the bytes before the region or of those after it, whichever are fewer: the
+    // stored part's CRC-32 gives the other.
+    std::uint32_t newCrc = 0;
+    if (start.Out > tailSize && region.size() >= oldRegionSize) {
+        const std::uint32_t tailCrc = Crc(0, original.data() + regionEnd, tailSize);
+        // What the bytes before the region contribute, moved past the old region and the tail,
+        // then past what the region grew by.
+        const std::uint32_t before = crc ^ Combined(oldRegionCrc, tailCrc, tailSize);
+        newCrc = Combined(before, 0, region.size() - oldRegionSize) ^
+                 Combined(newRegionCrc, tailCrc, tailSize);
+    } else {
+        const std::uint32_t prefixCrc = Crc(0, original.data(), regionAt);
+        const std::uint32_t tailCrc =
+            crc ^ Combined(Combined(prefixCrc, oldRegionCrc, oldRegionSize), 0, tailSize);
+        newCrc = Combined(Combined(prefixCrc, newRegionCrc, region.size()), tailCrc, tailSize);
+    }
+    const std::size_t dictionaryAt = regionAt >= kWindow ? regionAt - kWindow : 0;
+    return Assemble(packed, start, end, original.substr(dictionaryAt, regionAt - dictionaryAt),
+                    region, size - oldRegionSize + region.size(), newCrc);
 }
 
 bool InflatesAsDeclared(const SplicedStream& stream, std::string& buffer) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/xml/xml_patch.h"
@@ -25,6 +26,22 @@ struct SplicedStream {
 // a patch is not where it should be, or the changes are so far apart that the bytes between
 // them would have to be held: the part is then written whole.
 std::optional<SplicedStream> SpliceDeflateStream(const std::string& packed, std::uint64_t size,
+                                                 std::uint32_t crc,
+                                                 const std::vector<XmlPatch>& patches);
+
+// Where each block of a raw deflate stream but the last ends: the bit in the stream and the
+// bytes inflated before it. Found by decoding the blocks' codes without writing what they
+// inflate to; nothing when the stream is not one this reads to its end at exactly size bytes.
+struct DeflateBlockEnd {
+    std::uint64_t Bit = 0;
+    std::uint64_t Out = 0;
+};
+std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packed,
+                                                          std::uint64_t size);
+
+// As SpliceDeflateStream, for a part whose inflated bytes (original, with that CRC-32) are at
+// hand: the stream is not inflated again, only its block ends are found.
+std::optional<SplicedStream> SpliceDeflateStream(std::string_view packed, std::string_view original,
                                                  std::uint32_t crc,
                                                  const std::vector<XmlPatch>& patches);
 

@@ -40,7 +40,54 @@ std::string Package::StoredName(const std::string& partName) const {
     return index ? archive_->EntryName(*index) : partName;
 }
 
+ScannedXmlPart* Package::Scan(const std::string& partName, XmlScanVisitor& visitor) {
+    if (const auto found = scanned_.find(partName); found != scanned_.end())
+        return found->second.get();
+    if (xml_.contains(partName) || !Has(partName))
+        return nullptr;
+    const auto index = archive_->Find(partName);
+    if (!index)
+        return nullptr;
+    std::string bytes;
+    if (auto kept = inflated_.find(partName); kept != inflated_.end()) {
+        bytes = std::move(kept->second);
+        inflatedBytes_ -= bytes.size();
+        inflated_.erase(kept);
+    } else {
+        bytes = archive_->Read(*index);
+    }
+    ParseBudgetScope budget(parseBudget_);
+    KnownDeclarationsScope known(knownDeclarations_);
+    const std::string stored = StoredName(partName);
+    if (auto scanned = ScannedXmlPart::Scan(stored, bytes, visitor)) {
+        return scanned_.emplace(PartName(stored), std::move(scanned)).first->second.get();
+    }
+    auto part = std::make_unique<XmlPart>(stored, std::move(bytes));
+    xml_.emplace(PartName(stored), std::move(part));
+    return nullptr;
+}
+
+std::unique_ptr<ScannedXmlPart> Package::ParseScanned(const std::string& partName) {
+    const auto found = scanned_.find(partName);
+    if (found == scanned_.end())
+        return nullptr;
+    std::unique_ptr<ScannedXmlPart> scanned = std::move(found->second);
+    scanned_.erase(found);
+    ParseBudgetScope budget(parseBudget_);
+    KnownDeclarationsScope known(knownDeclarations_);
+    ReleaseParseMemory(scanned->ReservedParseMemory());
+    auto part = std::make_unique<XmlPart>(scanned->Name(), scanned->TakeBytes());
+    xml_.emplace(PartName(scanned->Name()), std::move(part));
+    return scanned;
+}
+
 XmlPart& Package::Xml(const std::string& partName, bool keepOriginal) {
+    if (const auto scanned = scanned_.find(partName); scanned != scanned_.end()) {
+        // What changed in a scan is carried over by its owner (ParseScanned).
+        if (scanned->second->Changed())
+            throw std::logic_error("a changed scanned part read as a tree");
+        ParseScanned(partName);
+    }
     auto found = xml_.find(partName);
     if (found != xml_.end() && !dropped_.contains(partName))
         return *found->second;
@@ -171,6 +218,17 @@ constexpr std::uint64_t kSpliceFloor = 256 << 10;
                       "原文件未改动。");
 }
 
+// Nothing is written that could not be read back: each patch's markup is well-formed, and the
+// rest is the original's, which was.
+void CheckPatches(const std::string& partName, const std::vector<XmlPatch>& patches) {
+    for (const XmlPatch& patch : patches) {
+        if (!PatchParses(patch)) {
+            throw EngineError("保存前的检查发现修改后的文档部件 /" + partName +
+                              " 无法重新读取，文档未保存，原文件未改动。");
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
@@ -214,33 +272,56 @@ std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
         part.ReleaseBuffer();
         return Patched{std::move(bytes), std::nullopt};
     }
-    Patched patched;
     // The tree goes first (the patches hold what it changed); its buffer's memory is used for
     // what follows.
-    std::string bytes = part.ReleaseBuffer();
+    return WritePatches(part.Name(), *patches, part.ReleaseBuffer(), std::move(original));
+}
+
+Package::Patched Package::WritePatches(const std::string& partName,
+                                       const std::vector<XmlPatch>& patches, std::string buffer,
+                                       std::optional<std::string> original) {
+    const auto index = archive_->Find(partName);
+    if (!index)
+        throw std::logic_error("a patched part that the package does not hold");
+    Patched patched;
     // A large deflated part keeps its stored stream but around the changes, when the new
     // stream inflates to the size and CRC-32 it declares; else it is deflated whole.
     const ZipEntryLayout& entry = archive_->Entry(*index);
     if (entry.Method == kMethodDeflate && entry.Size >= kSpliceFloor) {
         std::string packed;
         packed.reserve(static_cast<std::size_t>(entry.PackedSize));
+        const bool atHand = original && original->size() == entry.Size;
         if (archive_->CopyStored(
                 *index, [&](const char* data, std::size_t size) { packed.append(data, size); })) {
-            patched.Spliced = SpliceDeflateStream(packed, entry.Size, entry.Crc, *patches);
+            // The original bytes at hand need no inflating again, only the stream's block ends.
+            patched.Spliced = atHand ? SpliceDeflateStream(packed, *original, entry.Crc, patches)
+                                     : SpliceDeflateStream(packed, entry.Size, entry.Crc, patches);
         }
         packed = std::string();
-        if (patched.Spliced && InflatesAsDeclared(*patched.Spliced, bytes))
-            return patched;
-        patched.Spliced.reset();
+        if (patched.Spliced) {
+            // Checked in the tree's buffer, or else in the original bytes' memory.
+            const bool inOriginal = atHand && buffer.capacity() < entry.Size;
+            if (InflatesAsDeclared(*patched.Spliced, inOriginal ? *original : buffer))
+                return patched;
+            patched.Spliced.reset();
+            if (inOriginal)
+                original.reset();
+        }
     }
-    // The original bytes again, and the patches in them.
-    if (original)
+    // The original bytes (again), and the patches in them.
+    std::string bytes;
+    if (original) {
         bytes = std::move(*original);
-    else
+    } else {
+        std::size_t growth = 0;
+        for (const XmlPatch& patch : patches)
+            growth += patch.Bytes.size();
+        bytes = std::move(buffer);
         archive_->ReadAgain(*index, bytes, growth);
-    const auto located = LocatePatches(bytes, 0, *patches);
+    }
+    const auto located = LocatePatches(bytes, 0, patches);
     if (!located)
-        FailPatchCheck(part.Name());
+        FailPatchCheck(partName);
     ApplyPatches(bytes, *located);
     patched.Bytes = std::move(bytes);
     return patched;
@@ -277,15 +358,29 @@ void Package::SaveAndClose() {
     // tree and buffer of a large part are not held beside its new bytes. A part changed only
     // in a few elements is its original bytes with those patched.
     PartMap<std::shared_ptr<const SplicedStream>> spliced;
+    const auto written = [&](const PartName& name, const std::string& stored, Patched patches) {
+        if (patches.Spliced) {
+            spliced.insert_or_assign(
+                name, std::make_shared<const SplicedStream>(std::move(*patches.Spliced)));
+        } else {
+            rewrite(stored, std::move(patches.Bytes), true);
+        }
+    };
+    // A scanned part holds its original bytes: only its changes are written.
+    for (auto& [name, part] : scanned_) {
+        if (part->Changed()) {
+            const std::vector<XmlPatch> patches = part->Patches();
+            CheckPatches(part->Name(), patches);
+            written(name, part->Name(),
+                    WritePatches(part->Name(), patches, std::string(), part->TakeBytes()));
+        }
+        part.reset();
+    }
+    scanned_.clear();
     for (auto& [name, part] : xml_) {
         if (part->Patchable()) {
-            if (auto written = WritePatched(*part)) {
-                if (written->Spliced) {
-                    spliced.insert_or_assign(
-                        name, std::make_shared<const SplicedStream>(std::move(*written->Spliced)));
-                } else {
-                    rewrite(part->Name(), std::move(written->Bytes), true);
-                }
+            if (auto patches = WritePatched(*part)) {
+                written(name, part->Name(), std::move(*patches));
                 part.reset();
                 continue;
             }

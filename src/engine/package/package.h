@@ -12,6 +12,7 @@
 #include "engine/package/part_name.h"
 #include "engine/package/relationships.h"
 #include "engine/package/zip_archive.h"
+#include "engine/xml/scanned_part.h"
 #include "engine/xml/xml_part.h"
 #include "platform/document_file.h"
 
@@ -39,6 +40,12 @@ class Package {
     // The part's inflated bytes as stored in the file; throws when it is missing. A small
     // part's bytes are kept until it is parsed, so that it is inflated only once.
     std::string StoredBytes(const std::string& partName) const;
+    // The part read without a tree (see ScannedXmlPart), when the scan takes it; else nothing,
+    // and the part is parsed (Xml gives it) or refused as Xml refuses it.
+    ScannedXmlPart* Scan(const std::string& partName, XmlScanVisitor& visitor);
+    // The tree of a part scanned before, parsed from its bytes (Xml gives it from here on); the
+    // scan is handed back with its fragments, to carry what changed in them over.
+    std::unique_ptr<ScannedXmlPart> ParseScanned(const std::string& partName);
     bool IsParsed(const std::string& partName) const;
     Relationships& RelationshipsOf(const std::string& sourcePart);
     ContentTypes& Types() { return *contentTypes_; }
@@ -67,6 +74,10 @@ class Package {
         std::optional<SplicedStream> Spliced;
     };
     std::optional<Patched> WritePatched(XmlPart& part);
+    // The part's original bytes with the patches (read again unless at hand); buffer is memory
+    // to use.
+    Patched WritePatches(const std::string& partName, const std::vector<XmlPatch>& patches,
+                         std::string buffer, std::optional<std::string> original);
     void Undrop(std::string_view partName);
 
     std::unique_ptr<platform::DocumentFile> file_;  // open and locked while the package is
@@ -75,6 +86,7 @@ class Package {
     std::unique_ptr<ZipArchive> archive_;  // reads file_
     std::unique_ptr<ContentTypes> contentTypes_;
     PartHashMap<std::unique_ptr<XmlPart>> xml_;
+    PartMap<std::unique_ptr<ScannedXmlPart>> scanned_;
     PartMap<std::unique_ptr<Relationships>> rels_;        // by source part
     PartMap<std::shared_ptr<const std::string>> binary_;  // added
     std::vector<std::string> added_;                      // names, in order

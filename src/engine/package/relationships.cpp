@@ -42,7 +42,7 @@ Relationships::Relationships(std::string sourcePart, std::optional<std::string> 
             {node.attribute("Id").value(), node.attribute("Type").value(),
              node.attribute("Target").value(),
              std::strcmp(node.attribute("TargetMode").value(), "External") == 0});
-        targetParts_.push_back(ResolveTarget(sourcePart_, relationships_.back().Target));
+        targetParts_.emplace_back();
     }
     Reindex();
     CheckTargets();
@@ -90,8 +90,13 @@ std::string Relationships::TargetPart(const Relationship& relationship) const {
     // One of these (as callers have it from All, ById or FirstOfType) has its target resolved.
     const Relationship* first = relationships_.data();
     const std::less<const Relationship*> before;
-    if (!before(&relationship, first) && before(&relationship, first + relationships_.size()))
-        return targetParts_[static_cast<std::size_t>(&relationship - first)];
+    if (!before(&relationship, first) && before(&relationship, first + relationships_.size())) {
+        std::optional<std::string>& part =
+            targetParts_[static_cast<std::size_t>(&relationship - first)];
+        if (!part)
+            part = ResolveTarget(sourcePart_, relationship.Target);
+        return *part;
+    }
     return ResolveTarget(sourcePart_, relationship.Target);
 }
 
@@ -114,7 +119,7 @@ std::string Relationships::Add(const std::string& type, const std::string& targe
     node.append_attribute("Type") = type.c_str();
     node.append_attribute("Target") = target.c_str();
     relationships_.push_back({id, type, target, false});
-    targetParts_.push_back(ResolveTarget(sourcePart_, target));
+    targetParts_.emplace_back();
     byId_.emplace(id, relationships_.size() - 1);
     xml_->MarkChanged();
     return id;

@@ -61,8 +61,8 @@ class Relationships {
     void Reindex();
 
     std::vector<Relationship> relationships_;
-    std::vector<std::string> targetParts_;               // of each of them, resolved once
-    std::unordered_map<std::string, std::size_t> byId_;  // the first of each id
+    mutable std::vector<std::optional<std::string>> targetParts_;  // of each, once resolved
+    std::unordered_map<std::string, std::size_t> byId_;            // the first of each id
 };
 
 }  // namespace inkveil::engine

@@ -171,13 +171,13 @@ FaceCatalog::FaceCatalog(FT_Library library, const std::vector<std::string>& fil
     }
 }
 
-FaceCatalog::FaceCatalog(const std::vector<FontFileFaces>& files,
+FaceCatalog::FaceCatalog(std::vector<FontFileFaces> files,
                          std::vector<std::string> fallbackFamilies) {
     for (const std::string& family : fallbackFamilies)
         fallbackFamilies_.push_back(Normalized(family));
-    for (const FontFileFaces& file : files) {
-        for (const FaceFacts& facts : file.Faces)
-            faces_.push_back({{file.File, facts.Index}, facts});
+    for (FontFileFaces& file : files) {
+        for (FaceFacts& facts : file.Faces)
+            faces_.push_back({{file.File, facts.Index}, std::move(facts)});
     }
 }
 

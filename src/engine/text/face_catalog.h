@@ -53,7 +53,7 @@ class FaceCatalog {
     FaceCatalog(FT_Library library, const std::vector<std::string>& files,
                 std::vector<std::string> fallbackFamilies);
     // The faces of files read before (see kept_catalog.h), in the order given.
-    FaceCatalog(const std::vector<FontFileFaces>& files, std::vector<std::string> fallbackFamilies);
+    FaceCatalog(std::vector<FontFileFaces> files, std::vector<std::string> fallbackFamilies);
 
     // The face for the text: one that has every character of the text (or, when none has,
     // the most of them) before one of the family, the family before the stand-ins, and among

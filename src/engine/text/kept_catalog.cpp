@@ -1,6 +1,8 @@
 #include "engine/text/kept_catalog.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -18,7 +20,6 @@ constexpr std::size_t kMaxFacesPerFile = 1024;
 struct Entry {
     std::string State;
     std::vector<FaceFacts> Faces;
-    bool operator==(const Entry&) const = default;
 };
 using Entries = std::map<std::string, Entry>;
 
@@ -82,33 +83,48 @@ std::string RangesText(const std::vector<std::pair<char32_t, char32_t>>& ranges)
     return out;
 }
 
+// Read by hand: the numbers are short, and a kept file of the fonts of a Chinese system holds
+// hundreds of thousands of them.
 bool ParseRanges(std::string_view text, std::vector<std::pair<char32_t, char32_t>>& ranges) {
     if (text.empty())
         return true;
-    std::uint64_t next = 0;
-    const char* at = text.data();
-    const char* const end = text.data() + text.size();
-    while (true) {
-        std::uint32_t gap = 0;
-        std::uint32_t length = 0;
-        auto parsed = std::from_chars(at, end, gap, 16);
-        if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ',')
+    ranges.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',') / 2 + 1));
+    std::uint32_t numbers[2] = {0, 0};
+    std::size_t which = 0;
+    std::size_t digits = 0;
+    std::uint32_t next = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ',';
+        if (c == ',') {
+            if (digits == 0)
+                return false;
+            digits = 0;
+            if (which == 0) {
+                which = 1;
+                continue;
+            }
+            which = 0;
+            const std::uint32_t first = next + numbers[0];
+            const std::uint32_t last = first + numbers[1];
+            if (last > 0x10FFFF)
+                return false;
+            ranges.emplace_back(first, last);
+            next = last + 1;
+            numbers[0] = numbers[1] = 0;
+            continue;
+        }
+        std::uint32_t digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<std::uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        else
             return false;
-        parsed = std::from_chars(parsed.ptr + 1, end, length, 16);
-        if (parsed.ec != std::errc())
+        if (++digits > 6)  // beyond U+10FFFF whatever it adds up to
             return false;
-        const std::uint64_t first = next + gap;
-        const std::uint64_t last = first + length;
-        if (last > 0x10FFFF)
-            return false;
-        ranges.emplace_back(static_cast<char32_t>(first), static_cast<char32_t>(last));
-        next = last + 1;
-        if (parsed.ptr == end)
-            return true;
-        if (*parsed.ptr != ',')
-            return false;
-        at = parsed.ptr + 1;
+        numbers[which] = numbers[which] * 16 + digit;
     }
+    return which == 0;
 }
 
 bool ParseFlag(std::string_view text, bool& flag) {
@@ -162,14 +178,19 @@ Entries Load(const std::string& keptFile) {
     return entries;
 }
 
-std::string Text(const Entries& entries) {
+std::string Text(const std::vector<FontFileFaces>& files,
+                 const std::vector<std::pair<std::size_t, std::string>>& keep) {
     std::string bytes;
     bytes += kHeader;
     bytes += '\n';
-    for (const auto& [file, entry] : entries) {
+    std::set<std::string_view> written;
+    for (const auto& [index, state] : keep) {
+        const FontFileFaces& file = files[index];
+        if (!written.insert(file.File).second)
+            continue;
         bytes +=
-            "file\t" + file + '\t' + entry.State + '\t' + std::to_string(entry.Faces.size()) + '\n';
-        for (const FaceFacts& face : entry.Faces) {
+            "file\t" + file.File + '\t' + state + '\t' + std::to_string(file.Faces.size()) + '\n';
+        for (const FaceFacts& face : file.Faces) {
             bytes += "face\t" + std::to_string(face.Index) + '\t' + (face.Bold ? '1' : '0') + '\t' +
                      (face.Italic ? '1' : '0') + '\t' + RangesText(face.Characters);
             for (const std::string& family : face.Families)
@@ -184,15 +205,20 @@ std::string Text(const Entries& entries) {
 
 CatalogFiles ReadCatalogFiles(FT_Library library, const std::vector<std::string>& files,
                               const std::string& keptFile, const FileStateFunction& stateOf) {
-    const Entries kept = keptFile.empty() ? Entries{} : Load(keptFile);
-    Entries keep;
+    Entries kept = keptFile.empty() ? Entries{} : Load(keptFile);
+    // What the kept file is to hold: the state of each file of catalog.Files to keep.
+    std::vector<std::pair<std::size_t, std::string>> keep;
+    std::size_t taken = 0;
+    bool changed = false;
     CatalogFiles catalog;
     for (const std::string& file : files) {
-        const std::optional<std::string> state = stateOf(file);
+        std::optional<std::string> state = stateOf(file);
         const auto known = kept.find(file);
         if (state && known != kept.end() && known->second.State == *state) {
-            catalog.Files.push_back({file, known->second.Faces});
-            keep.insert(*known);
+            catalog.Files.push_back({file, std::move(known->second.Faces)});
+            kept.erase(known);  // a file listed twice is read the second time
+            keep.emplace_back(catalog.Files.size() - 1, std::move(*state));
+            ++taken;
             continue;
         }
         catalog.Files.push_back(
@@ -200,11 +226,14 @@ CatalogFiles ReadCatalogFiles(FT_Library library, const std::vector<std::string>
         ++catalog.FilesRead;
         // Kept only when the file did not change while it was read.
         if (library != nullptr && state && IsPlainPath(file) && IsPlainState(*state) &&
-            stateOf(file) == state)
-            keep.insert_or_assign(file, Entry{*state, catalog.Files.back().Faces});
+            stateOf(file) == state) {
+            keep.emplace_back(catalog.Files.size() - 1, std::move(*state));
+            changed = true;
+        }
     }
-    if (!keptFile.empty() && keep != kept)
-        catalog.KeptFileWritten = platform::ReplaceKeptFile(keptFile, Text(keep));
+    // Rewritten when a file was read, or an entry was left (stale, or of a file not listed).
+    if (!keptFile.empty() && (changed || !kept.empty()))
+        catalog.KeptFileWritten = platform::ReplaceKeptFile(keptFile, Text(catalog.Files, keep));
     return catalog;
 }
 

@@ -1,16 +1,23 @@
 #include "engine/text/kept_text.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace inkveil::engine::kept {
 
 std::uint64_t Checksum(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
+    constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+    std::uint64_t hash = 0xcbf29ce484222325ULL ^ bytes.size();
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;  // in the machine's byte order: the checksum is of this machine's
+        std::memcpy(&word, bytes.data() + i, 8);
+        hash = (hash ^ word) * kPrime;
+        hash ^= hash >> 29;
     }
-    return hash;
+    for (; i < bytes.size(); ++i)
+        hash = (hash ^ static_cast<unsigned char>(bytes[i])) * kPrime;
+    return hash ^ (hash >> 32);
 }
 
 std::string Escaped(std::string_view text) {

@@ -12,7 +12,8 @@
 
 namespace inkveil::engine::kept {
 
-// FNV-1a, 64 bits: finds a file cut short or changed by other hands.
+// FNV-1a over 64-bit words (the length mixed in, the bits folded down after each word): finds a
+// file cut short or changed by other hands, at a fraction of a byte-wise hash's time.
 std::uint64_t Checksum(std::string_view bytes);
 
 // A field: control characters, DEL and '%' written as %XX, so that tabs and line ends part

@@ -16,7 +16,7 @@
 namespace inkveil::engine {
 namespace {
 
-constexpr std::string_view kHeader = "inkveil font measures 2";
+constexpr std::string_view kHeader = "inkveil font measures 3";
 constexpr std::size_t kMaxEntries = 64;
 constexpr std::size_t kMaxFileSize = 4 << 20;
 // File times come from a clock that may lag the real time by a few ticks, and those of a

@@ -264,6 +264,23 @@ void CheckPrefixBindings(const Declarations& declared, const std::string& partNa
         RememberOwn(declared);
 }
 
+bool PrefixesAreOwn(const Declarations& declared) {
+    if (KnownAsOwn(declared))
+        return true;
+    std::map<std::string, std::string> bound;
+    for (const auto& [prefix, uri] : declared) {
+        const auto [at, added] = bound.emplace(std::string(prefix), std::string(uri));
+        if (!added && at->second != uri)
+            return false;
+    }
+    bool refused = false;
+    const Renaming plan = PlanRenaming(bound, [&](const std::string&) { refused = true; });
+    if (refused || !plan.Identity)
+        return false;
+    RememberOwn(declared);
+    return true;
+}
+
 void PrefixMapping::Normalize(pugi::xml_document& document, const std::string& partName,
                               bool declarationsBeyondRoot) {
     const pugi::xml_node root = document.document_element();

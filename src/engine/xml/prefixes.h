@@ -58,6 +58,10 @@ class KnownDeclarationsScope {
 // declarations could not be written back as it is.
 void CheckPrefixBindings(const Declarations& declared, const std::string& partName);
 
+// Whether a part with these declarations is read with its own prefixes: Normalize would
+// neither rename nor refuse anything.
+bool PrefixesAreOwn(const Declarations& declared);
+
 class PrefixMapping {
   public:
     // Renames the document's elements, attributes and declarations to the engine's prefixes

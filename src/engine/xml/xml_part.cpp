@@ -13,8 +13,7 @@
 namespace inkveil::engine {
 namespace {
 
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata |
-                                   pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi;
+constexpr unsigned kParseOptions = kXmlParseOptions;
 
 // The end of a document type declaration starting at "<!DOCTYPE": its internal subset may hold
 // declarations, comments and quoted literals with ">" in them.
@@ -89,6 +88,18 @@ bool IsUtf8(const std::string& bytes, const std::string& prolog) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return encoding == "utf-8" || encoding == "utf8";
 }
+
+}  // namespace
+
+std::size_t XmlPrologLength(std::string_view bytes) {
+    return PrologLength(bytes);
+}
+
+bool IsUtf8Xml(const std::string& bytes, const std::string& prolog) {
+    return IsUtf8(bytes, prolog);
+}
+
+namespace {
 
 // How deep elements nest, the root counting as 1, found up to limit + 1; walked without a stack.
 std::size_t ElementDepth(pugi::xml_node root, std::size_t limit) {
@@ -256,6 +267,19 @@ struct ParseAccounting {
         return true;
     }
     static bool Exceeded() { return currentBudget != nullptr && currentBudget->exceeded_; }
+    static bool Reserve(std::uint64_t bytes) {
+        ParseBudget* budget = currentBudget;
+        if (budget == nullptr)
+            return true;
+        if (bytes > budget->limit_ - std::min(budget->used_, budget->limit_))
+            return false;
+        budget->used_ += bytes;
+        return true;
+    }
+    static void Release(std::uint64_t bytes) {
+        if (ParseBudget* budget = currentBudget)
+            budget->used_ -= std::min(bytes, budget->used_);
+    }
 };
 
 namespace {
@@ -264,6 +288,14 @@ namespace {
 [[maybe_unused]] const bool kAccountingInstalled = ParseAccounting::Install();
 
 }  // namespace
+
+bool ReserveParseMemory(std::uint64_t bytes) {
+    return ParseAccounting::Reserve(bytes);
+}
+
+void ReleaseParseMemory(std::uint64_t bytes) {
+    ParseAccounting::Release(bytes);
+}
 
 ParseBudgetScope::ParseBudgetScope(ParseBudget& budget) : previous_(currentBudget) {
     currentBudget = &budget;

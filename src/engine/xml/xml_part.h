@@ -73,6 +73,11 @@ class ParseBudget {
     bool exceeded_ = false;
 };
 
+// Memory taken from the budget in force on this thread (none: always granted) for what a part
+// read without a tree would have taken as one: false, and nothing taken, when it does not fit.
+bool ReserveParseMemory(std::uint64_t bytes);
+void ReleaseParseMemory(std::uint64_t bytes);
+
 // While one lives, the parts parsed on this thread count against the budget.
 class ParseBudgetScope {
   public:
@@ -84,6 +89,14 @@ class ParseBudgetScope {
   private:
     ParseBudget* previous_;
 };
+
+// How parts are parsed, and what comes before the root element (see XmlPart).
+inline constexpr unsigned kXmlParseOptions = pugi::parse_default | pugi::parse_ws_pcdata |
+                                             pugi::parse_declaration | pugi::parse_comments |
+                                             pugi::parse_pi;
+std::size_t XmlPrologLength(std::string_view bytes);
+// Whether the part is UTF-8 by its first bytes and its prolog's declaration.
+bool IsUtf8Xml(const std::string& bytes, const std::string& prolog);
 
 class XmlPart {
   public:

@@ -26,18 +26,19 @@ std::wstring ParentOf(const std::wstring& path) {
                                                              : path.substr(0, separator);
 }
 
+bool IsFolder(const std::wstring& folder) {
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The folder of the kept files, made inside its parent (%LOCALAPPDATA%, which may itself be
+// redirected) when missing; never one that is a link or junction.
 bool MakeFolder(const std::wstring& folder) {
     if (IsPlainFolder(folder))
         return true;
     const std::wstring parent = ParentOf(folder);
-    if (parent.empty())
+    if (parent.empty() || !IsFolder(parent))
         return false;
-    if (!IsPlainFolder(parent)) {
-        const std::wstring grandparent = ParentOf(parent);
-        if (grandparent.empty() || !IsPlainFolder(grandparent) ||
-            !::CreateDirectoryW(parent.c_str(), nullptr))
-            return false;
-    }
     return (::CreateDirectoryW(folder.c_str(), nullptr) ||
             ::GetLastError() == ERROR_ALREADY_EXISTS) &&
            IsPlainFolder(folder);
