@@ -173,35 +173,46 @@ std::size_t RunUnits(const std::vector<WorkUnit>& units, std::size_t entryCount,
 
 void ForEachIndex(std::size_t count, unsigned threads, std::size_t leastPerThread,
                   const std::function<void(std::size_t)>& work) {
+    // The indexes are handed out in small runs, so that a thread that starts late (each is
+    // started after the one before it) takes fewer and none waits on another's share.
+    constexpr std::size_t kRun = 16;
     const std::size_t least = std::max<std::size_t>(leastPerThread, 1);
-    const std::size_t slices =
-        std::clamp<std::size_t>(count / least, 1, std::max<std::size_t>(threads, 1));
-    const std::size_t perSlice = (count + slices - 1) / slices;
+    const std::size_t helpers =
+        std::clamp<std::size_t>(count / least, 1, std::max<std::size_t>(threads, 1)) - 1;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
     std::exception_ptr failure;
     std::mutex failureMutex;
-    const auto slice = [&](std::size_t first) {
+    const auto take = [&] {
         try {
-            for (std::size_t i = first; i < std::min(first + perSlice, count); ++i) {
-                work(i);
+            while (!failed.load(std::memory_order_relaxed)) {
+                const std::size_t first = next.fetch_add(kRun, std::memory_order_relaxed);
+                if (first >= count) {
+                    return;
+                }
+                for (std::size_t i = first; i < std::min(first + kRun, count); ++i) {
+                    work(i);
+                }
             }
         } catch (...) {
             std::lock_guard lock(failureMutex);
             if (!failure) {
                 failure = std::current_exception();
             }
+            failed = true;
         }
     };
     {
         std::vector<std::jthread> others;
-        others.reserve(slices - 1);
-        for (std::size_t s = 1; s < slices; ++s) {
+        others.reserve(helpers);
+        for (std::size_t h = 0; h < helpers; ++h) {
             try {
-                others.emplace_back(slice, s * perSlice);
+                others.emplace_back(take);
             } catch (const std::system_error&) {
-                slice(s * perSlice);  // no thread to be had: done here instead
+                break;  // no more threads to be had: those there are do the rest
             }
         }
-        slice(0);
+        take();
     }
     if (failure) {
         std::rethrow_exception(failure);

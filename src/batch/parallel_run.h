@@ -71,11 +71,11 @@ std::size_t RunUnits(const std::vector<WorkUnit>& units, std::size_t entryCount,
                      const std::vector<Lane>& lanes, const UnitWork& work, RunObserver& observer,
                      const std::atomic<bool>& stop);
 
-// Calls work(i) for every i below count, on up to threads threads (this one among them), each
-// taking a run of at least leastPerThread consecutive indexes; returns when every call is done.
-// For the quick look at each entry before a run (a stat, a file's first bytes), which in a long
-// list costs more than the start of the threads. The first exception thrown is passed on, after
-// the other threads have ended.
+// Calls work(i) for every i below count, on up to threads threads (this one among them), no
+// more of them than count holds runs of leastPerThread indexes; returns when every call is
+// done. For the quick look at each entry before a run (a stat, a file's first bytes), which in
+// a long list costs more than the start of the threads. Once a call throws, no further calls
+// are made, and the first exception is passed on after the other threads have ended.
 void ForEachIndex(std::size_t count, unsigned threads, std::size_t leastPerThread,
                   const std::function<void(std::size_t)>& work);
 

@@ -54,6 +54,9 @@ double RunReport::ElapsedSeconds() const {
 }
 
 void RunReport::EntryStarted(std::size_t index) {
+    if (!live_) {
+        return;  // no progress line: nothing to note, and every worker passes here
+    }
     std::lock_guard lock(mutex_);
     current_ = ShortName(Utf8FromPath(PathFromUtf8(entries_[index]).filename()));
     DrawProgress(false);

@@ -205,20 +205,30 @@ TEST(ForEachIndex, CallsEachIndexOnceOnAtMostTheThreadsAsked) {
     }
 }
 
-// A call that throws does not end the process: the others finish, and the exception reaches
-// the caller.
-TEST(ForEachIndex, PassesTheFirstExceptionOnAfterTheOthersFinish) {
-    std::atomic<int> done{0};
-    EXPECT_THROW(ForEachIndex(400, 4, 10,
-                              [&](std::size_t i) {
-                                  if (i == 150) {
-                                      throw std::runtime_error("broken");
-                                  }
-                                  ++done;
-                              }),
-                 std::runtime_error);
-    // The run of the one that threw stops there; the other three runs of 100 are complete.
-    EXPECT_EQ(done.load(), 350);
+// A call that throws does not end the process: the calls under way finish, no others start
+// (on one thread: none after it), and the exception reaches the caller.
+TEST(ForEachIndex, PassesTheFirstExceptionOnAndStops) {
+    for (const unsigned threads : {1u, 4u}) {
+        std::atomic<int> done{0};
+        try {
+            ForEachIndex(100000, threads, 10, [&](std::size_t i) {
+                if (i == 150) {
+                    throw std::runtime_error("broken at 150");
+                }
+                ++done;
+            });
+            ADD_FAILURE() << threads << " threads: nothing thrown";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "broken at 150");
+        }
+        if (threads == 1) {
+            EXPECT_EQ(done.load(), 150);
+        } else {
+            // Every index before it was taken before it; the rest of its run never is.
+            EXPECT_GE(done.load(), 150) << threads << " threads";
+            EXPECT_LT(done.load(), 100000 - 1) << threads << " threads";
+        }
+    }
 }
 
 }  // namespace
