@@ -334,6 +334,7 @@ class BitReader {
         }
     }
     std::uint64_t Peek() const { return bits_; }
+    unsigned Held() const { return count_; }
     void Drop(unsigned n) {
         bits_ >>= n;
         count_ -= n;
@@ -533,8 +534,10 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
                 dist = &distances;
             }
             for (;;) {
-                // A length and a distance with their extra bits take at most 48 bits.
-                bits.Refill();
+                // A length and a distance with their extra bits take at most 48 bits; a
+                // literal at most 15.
+                if (bits.Held() < 48)
+                    bits.Refill();
                 const int symbol = lit->DecodeHeld(bits);
                 if (symbol < 256) {
                     if (symbol < 0 || ++out > size)
@@ -551,7 +554,7 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
                 if (distance < 0 || distance >= 30)
                     return std::nullopt;
                 bits.TakeHeld(kDistanceExtra[distance]);
-                if (out > size || bits.Overrun())
+                if (out > size)  // past the end of the stream, zeros decode to this too
                     return std::nullopt;
             }
         }
