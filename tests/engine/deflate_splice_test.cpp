@@ -137,9 +137,9 @@ TEST(DeflateSpliceTest, TheSplicedStreamInflatesToThePatchedBytes) {
         // Inflating the stored stream again, or with its inflated bytes at hand.
         for (const bool original : {false, true}) {
             SCOPED_TRACE(original ? "original at hand" : "inflated again");
-            const auto spliced = original
-                                     ? SpliceDeflateStream(packed, text, Crc(text), patches)
-                                     : SpliceDeflateStream(packed, text.size(), Crc(text), patches);
+            const auto spliced =
+                original ? SpliceDeflateStream(std::string(packed), text, Crc(text), patches)
+                         : SpliceDeflateStream(packed, text.size(), Crc(text), patches);
             ASSERT_TRUE(spliced.has_value());
             EXPECT_EQ(spliced->Size, expected.size());
             EXPECT_EQ(spliced->Crc, Crc(expected));

@@ -216,6 +216,25 @@ TEST(HeaderPatchTest, AWatermarkedHeaderKeepsEveryUntouchedByte) {
     }
 }
 
+// A root that lacks the declarations of the watermark's namespaces gains them at the end of its
+// start tag, the rest of which stays as it was.
+TEST(HeaderPatchTest, TheRootGainsTheDeclarationsItLacks) {
+    ScratchFolder folder;
+    const std::string start =
+        std::string("<?xml version='1.0'?>\r\n<w:hdr xmlns:w='") + kW + "'\r\n  xmlns:x=\"urn:x\"";
+    const std::string path = WriteDocument(folder, start + ">" + kFirst + kUntouched);
+    Apply(folder, path, Operation::AddTextWatermark, false);
+    const std::string header = ReadZip(path).at("word/header1.xml");
+    const std::string declared = start +
+                                 " xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+                                 "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                                 "xmlns:w10=\"urn:schemas-microsoft-com:office:word\">";
+    EXPECT_EQ(header.substr(0, declared.size()), declared) << header;
+    ASSERT_GT(header.size(), kUntouched.size());
+    EXPECT_EQ(header.substr(header.size() - kUntouched.size()), kUntouched) << header;
+    ExpectOneWatermark(path, header);
+}
+
 // Written whole from its tree: a header that binds WordprocessingML to a prefix of its own, one
 // without any paragraph whose root has no end tag, one with a comment after its root (where
 // its end tag is is not known without reading all of it). Character references come back as

@@ -8,6 +8,7 @@
 #include "engine/image/image_info.h"
 #include "engine/model/measure.h"
 #include "engine/package/part_name.h"
+#include "engine/package/relationships.h"
 #include "engine/xml/xml_text.h"
 
 namespace inkveil::testing {
@@ -21,6 +22,7 @@ using inkveil::engine::PartMap;
 using inkveil::engine::PartName;
 using inkveil::engine::PartNameHasher;
 using inkveil::engine::ReadImageInfo;
+using inkveil::engine::Relationships;
 using inkveil::engine::RelationshipsPartOf;
 using inkveil::engine::RelativeTarget;
 using inkveil::engine::ResolveTarget;
@@ -96,6 +98,34 @@ TEST(PartNameTest, NamesInAnyCaseFindTheSamePartAndKeepTheirText) {
             EXPECT_EQ(inHashed->first.Text(), c.Written);
         }
     }
+}
+
+// A relationships part the package did not have is written from its relationships without a
+// tree: byte for byte as the tree of an empty part gaining the same relationships is written,
+// values that need escaping included, and with none left.
+TEST(RelationshipsTest, ANewPartIsWrittenAsItsTreeWouldBe) {
+    const std::string empty =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"></Relationships>";
+    const std::vector<std::pair<std::string, std::string>> added = {
+        {"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image",
+         "word/media/image1.png"},
+        {"urn:x?a=1&b=\"2\"<>'", "word/media/a&b<c>\"d'\t\x01\r\n中.png"},
+    };
+    Relationships built("word/header1.xml", std::nullopt);
+    Relationships tree("word/header1.xml", empty);
+    EXPECT_FALSE(built.Exists());
+    for (const auto& [type, target] : added) {
+        EXPECT_EQ(built.Add(type, target), tree.Add(type, target));
+        EXPECT_EQ(built.Serialize(), tree.Serialize());
+        EXPECT_EQ(built.TargetPart(built.All().back()), target);
+    }
+    EXPECT_TRUE(built.Exists());
+    EXPECT_TRUE(built.Changed());
+    built.Remove(std::set<std::string>{"rId1", "rId2"});
+    tree.Remove(std::set<std::string>{"rId1", "rId2"});
+    EXPECT_EQ(built.Serialize(), tree.Serialize());
+    EXPECT_TRUE(built.All().empty());
 }
 
 TEST(MeasureTest, MarkupLengthsInPoints) {

@@ -16,9 +16,9 @@ namespace {
 // Finds what WordDocument reads of the tree, element by element: the sections' properties as
 // CollectSectionProperties and the body's own find them, the background, and the elements
 // ScanIds reads ids from.
-class MainPartVisitor final : public XmlScanVisitor {
+class MainPartVisitor {
   public:
-    void StartElement(std::string_view name, std::size_t begin, std::size_t depth) override {
+    void StartElement(std::string_view name, std::size_t begin, std::size_t depth) {
         Role role = Role::Other;
         if (depth == 1) {
             role = Role::Root;
@@ -76,12 +76,12 @@ class MainPartVisitor final : public XmlScanVisitor {
         tagBegin_ = begin;
     }
 
-    void Attribute(std::string_view name, std::string_view) override {
+    void Attribute(std::string_view name, std::string_view) {
         if (idsLookedAt_ && name == "o:spid")
             idCandidate_ = true;
     }
 
-    void StartTagEnd(std::size_t end) override {
+    void StartTagEnd(std::size_t end) {
         if (levels_.size() == 1) {
             root_.End = end;
             root_.StartTagOnly = true;
@@ -91,7 +91,7 @@ class MainPartVisitor final : public XmlScanVisitor {
         idCandidate_ = false;
     }
 
-    void EndElement(std::size_t end) override {
+    void EndElement(std::size_t end) {
         const Level level = levels_.back();
         levels_.pop_back();
         if (level.Kind == Role::Section)
@@ -100,9 +100,9 @@ class MainPartVisitor final : public XmlScanVisitor {
             bodySection_ = ScanFragment{level.Begin, end, false};
     }
 
-    bool Usable() const override { return usable_ && (!levels_.empty() || body_); }
+    bool Usable() const { return usable_ && (!levels_.empty() || body_); }
 
-    std::vector<ScanFragment> Wanted() const override {
+    std::vector<ScanFragment> Wanted() const {
         std::vector<ScanFragment> wanted{root_};
         wanted.insert(wanted.end(), sections_.begin(), sections_.end());
         if (bodySection_)
@@ -163,7 +163,9 @@ void CopyElement(pugi::xml_node from, pugi::xml_node to) {
 
 bool WordDocument::ScanMain() {
     MainPartVisitor visitor;
-    scan_ = package_->Scan(mainPart_, visitor);
+    scan_ = package_->Scan(mainPart_, [&](const std::string& name, std::string& bytes) {
+        return ScannedXmlPart::Scan(name, bytes, visitor);
+    });
     if (scan_ == nullptr)
         return false;
     const std::vector<pugi::xml_node>& fragments = scan_->Fragments();

@@ -128,16 +128,18 @@ namespace {
 
 // The stream of packed's bits up to start, then region (the inflated bytes from start on, as
 // they become) deflated anew with dictionary (the bytes before them, up to a window), then
-// packed's bits from end on (to its end when there is none).
+// packed's bits from end on (to its end when there is none). Made in the memory of inPlace,
+// the string packed views, when given.
 std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& start,
                                       const std::optional<Boundary>& end,
                                       std::string_view dictionary, std::string& region,
-                                      std::uint64_t size, std::uint32_t crc) {
+                                      std::uint64_t size, std::uint32_t crc,
+                                      std::string* inPlace = nullptr) {
     SplicedStream spliced;
     spliced.Size = size;
     spliced.Crc = crc;
-    spliced.Packed.reserve(packed.size() + region.size() / 2 + 64);
-    spliced.Packed.assign(packed.substr(0, static_cast<std::size_t>(start.Bit / 8)));
+    std::string middle;  // from the byte start is in to the first byte kept of the tail
+    middle.reserve(region.size() / 2 + 64);
     Deflater deflater;
     if (!deflater.Open)
         return std::nullopt;
@@ -157,12 +159,12 @@ std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& s
     // Ending on a byte boundary (an empty stored block) when the stored stream goes on after it.
     const int flush = end ? Z_SYNC_FLUSH : Z_FINISH;
     for (;;) {
-        const std::size_t had = spliced.Packed.size();
-        spliced.Packed.resize(had + kChunk);
-        out.next_out = reinterpret_cast<Bytef*>(spliced.Packed.data() + had);
+        const std::size_t had = middle.size();
+        middle.resize(had + kChunk);
+        out.next_out = reinterpret_cast<Bytef*>(middle.data() + had);
         out.avail_out = static_cast<uInt>(kChunk);
         const int status = deflate(&out, flush);
-        spliced.Packed.resize(had + kChunk - out.avail_out);
+        middle.resize(had + kChunk - out.avail_out);
         if (status == Z_STREAM_END)
             break;
         if (status != Z_OK && status != Z_BUF_ERROR)
@@ -170,17 +172,27 @@ std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& s
         if (flush == Z_SYNC_FLUSH && out.avail_in == 0 && out.avail_out > 0)
             break;  // all of it flushed
     }
+    std::size_t tailFrom = packed.size();
     if (end) {
         // The stored stream's bits go on as they are, byte for byte: the bit they start at in
         // their byte (its stored blocks are aligned to bytes) is reached by empty blocks.
         const auto at = static_cast<std::size_t>(end->Bit / 8);
         const auto lowBits = static_cast<unsigned>(end->Bit % 8);
-        if (lowBits == 0) {
-            spliced.Packed.append(packed.substr(at));
-        } else {
-            AppendEmptyBlocksThen(spliced.Packed, lowBits, static_cast<unsigned char>(packed[at]));
-            spliced.Packed.append(packed.substr(at + 1));
+        tailFrom = at;
+        if (lowBits > 0) {
+            AppendEmptyBlocksThen(middle, lowBits, static_cast<unsigned char>(packed[at]));
+            tailFrom = at + 1;
         }
+    }
+    const auto headEnd = static_cast<std::size_t>(start.Bit / 8);
+    if (inPlace != nullptr) {
+        inPlace->replace(headEnd, tailFrom - headEnd, middle);
+        spliced.Packed = std::move(*inPlace);
+    } else {
+        spliced.Packed.reserve(packed.size() + middle.size());
+        spliced.Packed.assign(packed.substr(0, headEnd));
+        spliced.Packed += middle;
+        spliced.Packed.append(packed.substr(tailFrom));
     }
     return spliced;
 }
@@ -352,21 +364,22 @@ class BitReader {
     unsigned count_ = 0;
 };
 
-// A canonical Huffman code as a table indexed by the next Bits bits: each entry the symbol
-// (shifted by 4) and the code's length, 0 where no code starts.
+// A canonical Huffman code as tables indexed by the next bits: a first one of kFirstBits bits,
+// whose entries are the symbol (shifted by 16) and the code's length, or (flag kLink) where a
+// table of the longer codes that start so begins (shifted by 16) and how many bits index it; 0
+// where no code starts.
 struct HuffmanTable {
-    std::vector<std::uint16_t> Entries;
-    unsigned Bits = 0;
+    static constexpr unsigned kFirstBits = 10;
+    static constexpr std::uint32_t kLink = 0x80;
+    std::vector<std::uint32_t> Entries;
 
     bool Build(const unsigned char* lengths, unsigned count) {
         unsigned perLength[16] = {};
-        Bits = 0;
+        unsigned longest = 0;
         for (unsigned i = 0; i < count; ++i) {
             ++perLength[lengths[i]];
-            Bits = std::max<unsigned>(Bits, lengths[i]);
+            longest = std::max<unsigned>(longest, lengths[i]);
         }
-        if (Bits == 0)
-            Bits = 1;
         perLength[0] = 0;
         int left = 1;
         for (unsigned length = 1; length <= 15; ++length) {
@@ -379,7 +392,9 @@ struct HuffmanTable {
             code = (code + perLength[length - 1]) << 1;
             next[length] = code;
         }
-        Entries.assign(std::size_t{1} << Bits, 0);
+        const std::size_t first = std::size_t{1} << kFirstBits;
+        const unsigned secondBits = longest > kFirstBits ? longest - kFirstBits : 0;
+        Entries.assign(first, 0);
         for (unsigned symbol = 0; symbol < count; ++symbol) {
             const unsigned length = lengths[symbol];
             if (length == 0)
@@ -388,19 +403,38 @@ struct HuffmanTable {
             unsigned reversed = 0;
             for (unsigned b = 0; b < length; ++b, code >>= 1)
                 reversed = (reversed << 1) | (code & 1);
-            for (std::size_t at = reversed; at < Entries.size(); at += std::size_t{1} << length)
-                Entries[at] = static_cast<std::uint16_t>(symbol << 4 | length);
+            if (length <= kFirstBits) {
+                for (std::size_t at = reversed; at < first; at += std::size_t{1} << length)
+                    Entries[at] = symbol << 16 | length;
+                continue;
+            }
+            const std::size_t prefix = reversed & (first - 1);
+            if (Entries[prefix] == 0) {
+                Entries[prefix] =
+                    static_cast<std::uint32_t>(Entries.size()) << 16 | kLink | secondBits;
+                Entries.resize(Entries.size() + (std::size_t{1} << secondBits), 0);
+            }
+            const std::size_t table = Entries[prefix] >> 16;
+            const unsigned rest = length - kFirstBits;
+            for (std::size_t at = reversed >> kFirstBits; at < (std::size_t{1} << secondBits);
+                 at += std::size_t{1} << rest) {
+                Entries[table + at] = symbol << 16 | rest;
+            }
         }
         return true;
     }
 
     // The next symbol, or -1 where no code starts; the bits must be held (see Refill).
     int DecodeHeld(BitReader& bits) const {
-        const std::uint16_t entry = Entries[bits.Peek() & (Entries.size() - 1)];
-        if ((entry & 15) == 0)
+        std::uint32_t entry = Entries[bits.Peek() & ((1u << kFirstBits) - 1)];
+        if ((entry & kLink) != 0) {
+            bits.Drop(kFirstBits);
+            entry = Entries[(entry >> 16) + (bits.Peek() & ((1u << (entry & 31)) - 1))];
+        }
+        if ((entry & 31) == 0)
             return -1;
-        bits.Drop(entry & 15);
-        return entry >> 4;
+        bits.Drop(entry & 31);
+        return static_cast<int>(entry >> 16);
     }
     int Decode(BitReader& bits) const {
         bits.Refill();
@@ -532,7 +566,7 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
     return ends;
 }
 
-std::optional<SplicedStream> SpliceDeflateStream(std::string_view packed, std::string_view original,
+std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::string_view original,
                                                  std::uint32_t crc,
                                                  const std::vector<XmlPatch>& patches) {
     if (patches.empty() || packed.size() > UINT_MAX)
@@ -591,7 +625,7 @@ std::optional<SplicedStream> SpliceDeflateStream(std::string_view packed, std::s
     }
     const std::size_t dictionaryAt = regionAt >= kWindow ? regionAt - kWindow : 0;
     return Assemble(packed, start, end, original.substr(dictionaryAt, regionAt - dictionaryAt),
-                    region, size - oldRegionSize + region.size(), newCrc);
+                    region, size - oldRegionSize + region.size(), newCrc, &packed);
 }
 
 bool InflatesAsDeclared(const SplicedStream& stream, std::string& buffer) {

@@ -40,8 +40,9 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
                                                           std::uint64_t size);
 
 // As SpliceDeflateStream, for a part whose inflated bytes (original, with that CRC-32) are at
-// hand: the stream is not inflated again, only its block ends are found.
-std::optional<SplicedStream> SpliceDeflateStream(std::string_view packed, std::string_view original,
+// hand: the stream is not inflated again, only its block ends are found; the new stream is made
+// in packed's memory (packed is left empty when it is).
+std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::string_view original,
                                                  std::uint32_t crc,
                                                  const std::vector<XmlPatch>& patches);
 

@@ -40,7 +40,7 @@ std::string Package::StoredName(const std::string& partName) const {
     return index ? archive_->EntryName(*index) : partName;
 }
 
-ScannedXmlPart* Package::Scan(const std::string& partName, XmlScanVisitor& visitor) {
+ScannedXmlPart* Package::Scan(const std::string& partName, const PartScan& scan) {
     if (const auto found = scanned_.find(partName); found != scanned_.end())
         return found->second.get();
     if (xml_.contains(partName) || !Has(partName))
@@ -59,7 +59,7 @@ ScannedXmlPart* Package::Scan(const std::string& partName, XmlScanVisitor& visit
     ParseBudgetScope budget(parseBudget_);
     KnownDeclarationsScope known(knownDeclarations_);
     const std::string stored = StoredName(partName);
-    if (auto scanned = ScannedXmlPart::Scan(stored, bytes, visitor)) {
+    if (auto scanned = scan(stored, bytes)) {
         return scanned_.emplace(PartName(stored), std::move(scanned)).first->second.get();
     }
     auto part = std::make_unique<XmlPart>(stored, std::move(bytes));
@@ -289,13 +289,16 @@ Package::Patched Package::WritePatches(const std::string& partName,
     const ZipEntryLayout& entry = archive_->Entry(*index);
     if (entry.Method == kMethodDeflate && entry.Size >= kSpliceFloor) {
         std::string packed;
-        packed.reserve(static_cast<std::size_t>(entry.PackedSize));
+        // Room for the bytes deflated anew, so that the splice made in place keeps its memory.
+        packed.reserve(static_cast<std::size_t>(entry.PackedSize + entry.PackedSize / 64) +
+                       (256 << 10));
         const bool atHand = original && original->size() == entry.Size;
         if (archive_->CopyStored(
                 *index, [&](const char* data, std::size_t size) { packed.append(data, size); })) {
             // The original bytes at hand need no inflating again, only the stream's block ends.
-            patched.Spliced = atHand ? SpliceDeflateStream(packed, *original, entry.Crc, patches)
-                                     : SpliceDeflateStream(packed, entry.Size, entry.Crc, patches);
+            patched.Spliced =
+                atHand ? SpliceDeflateStream(std::move(packed), *original, entry.Crc, patches)
+                       : SpliceDeflateStream(packed, entry.Size, entry.Crc, patches);
         }
         packed = std::string();
         if (patched.Spliced) {

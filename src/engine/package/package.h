@@ -2,6 +2,7 @@
 // and writing it back in place.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +43,10 @@ class Package {
     std::string StoredBytes(const std::string& partName) const;
     // The part read without a tree (see ScannedXmlPart), when the scan takes it; else nothing,
     // and the part is parsed (Xml gives it) or refused as Xml refuses it.
-    ScannedXmlPart* Scan(const std::string& partName, XmlScanVisitor& visitor);
+    // scan(name, bytes) is ScannedXmlPart::Scan with the caller's visitor.
+    using PartScan =
+        std::function<std::unique_ptr<ScannedXmlPart>(const std::string&, std::string&)>;
+    ScannedXmlPart* Scan(const std::string& partName, const PartScan& scan);
     // The tree of a part scanned before, parsed from its bytes (Xml gives it from here on); the
     // scan is handed back with its fragments, to carry what changed in them over.
     std::unique_ptr<ScannedXmlPart> ParseScanned(const std::string& partName);

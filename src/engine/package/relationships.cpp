@@ -101,12 +101,9 @@ std::string Relationships::TargetPart(const Relationship& relationship) const {
 }
 
 std::string Relationships::Add(const std::string& type, const std::string& targetPart) {
-    if (!xml_) {
-        xml_ = std::make_unique<XmlPart>(
-            relsPartName_, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" "
-                                       "standalone=\"yes\"?>\r\n<Relationships xmlns=\"") +
-                               kRelationshipsNamespace + "\"></Relationships>");
-    }
+    // A part that did not exist is written from the relationships alone.
+    if (!xml_)
+        built_ = true;
     std::string id;
     for (int n = static_cast<int>(relationships_.size()) + 1;; ++n) {
         id = "rId" + std::to_string(n);
@@ -114,15 +111,65 @@ std::string Relationships::Add(const std::string& type, const std::string& targe
             break;
     }
     const std::string target = RelativeTarget(sourcePart_, targetPart);
-    pugi::xml_node node = xml_->Root().append_child("Relationship");
-    node.append_attribute("Id") = id.c_str();
-    node.append_attribute("Type") = type.c_str();
-    node.append_attribute("Target") = target.c_str();
+    if (xml_) {
+        pugi::xml_node node = xml_->Root().append_child("Relationship");
+        node.append_attribute("Id") = id.c_str();
+        node.append_attribute("Type") = type.c_str();
+        node.append_attribute("Target") = target.c_str();
+        xml_->MarkChanged();
+    }
     relationships_.push_back({id, type, target, false});
     targetParts_.emplace_back();
     byId_.emplace(id, relationships_.size() - 1);
-    xml_->MarkChanged();
     return id;
+}
+
+namespace {
+
+// An attribute's value as the XML writer escapes it.
+void AppendEscaped(std::string& out, std::string_view value) {
+    for (const char c : value) {
+        const auto code = static_cast<unsigned char>(c);
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '"') {
+            out += "&quot;";
+        } else if (code < 32) {
+            out += "&#";
+            out += static_cast<char>('0' + code / 10);
+            out += static_cast<char>('0' + code % 10);
+            out += ';';
+        } else {
+            out += c;
+        }
+    }
+}
+
+}  // namespace
+
+std::string Relationships::Serialize() const {
+    if (!built_)
+        return xml_->Serialize();
+    // As the part made from "<Relationships xmlns=...></Relationships>" would be written.
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+    out += "<Relationships xmlns=\"";
+    out += kRelationshipsNamespace;
+    out += relationships_.empty() ? "\"/>" : "\">";
+    if (relationships_.empty())
+        return out;
+    for (const Relationship& relationship : relationships_) {
+        out += "<Relationship Id=\"";
+        AppendEscaped(out, relationship.Id);
+        out += "\" Type=\"";
+        AppendEscaped(out, relationship.Type);
+        out += "\" Target=\"";
+        AppendEscaped(out, relationship.Target);
+        out += "\"/>";
+    }
+    out += "</Relationships>";
+    return out;
 }
 
 void Relationships::Remove(const std::string& id) {
@@ -131,10 +178,11 @@ void Relationships::Remove(const std::string& id) {
 
 // The first element of each id goes, and every relationship of that id.
 void Relationships::Remove(const std::set<std::string>& ids) {
-    if (ids.empty() || !xml_)
+    if (ids.empty() || !Exists())
         return;
     std::set<std::string> left = ids;
-    for (pugi::xml_node node = xml_->Root().child("Relationship"); node && !left.empty();) {
+    for (pugi::xml_node node = xml_ ? xml_->Root().child("Relationship") : pugi::xml_node();
+         node && !left.empty();) {
         const pugi::xml_node next = node.next_sibling("Relationship");
         if (left.erase(node.attribute("Id").value()) != 0)
             xml_->Root().remove_child(node);
@@ -153,7 +201,8 @@ void Relationships::Remove(const std::set<std::string>& ids) {
     relationships_.resize(kept);
     targetParts_.resize(kept);
     Reindex();
-    xml_->MarkChanged();
+    if (xml_)
+        xml_->MarkChanged();
 }
 
 }  // namespace inkveil::engine

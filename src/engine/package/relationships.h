@@ -46,9 +46,9 @@ class Relationships {
     // Removes all of them at once.
     void Remove(const std::set<std::string>& ids);
 
-    bool Changed() const { return xml_ && xml_->Changed(); }
-    bool Exists() const { return xml_ != nullptr; }
-    std::string Serialize() const { return xml_->Serialize(); }
+    bool Changed() const { return built_ || (xml_ && xml_->Changed()); }
+    bool Exists() const { return built_ || xml_ != nullptr; }
+    std::string Serialize() const;
 
   private:
     // Throws EngineError for an internal relationship that leads out of the package
@@ -58,6 +58,7 @@ class Relationships {
     std::string sourcePart_;
     std::string relsPartName_;
     std::unique_ptr<XmlPart> xml_;
+    bool built_ = false;  // the part is new: written from relationships_
     void Reindex();
 
     std::vector<Relationship> relationships_;

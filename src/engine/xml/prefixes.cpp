@@ -285,6 +285,7 @@ void PrefixMapping::Normalize(pugi::xml_document& document, const std::string& p
                               bool declarationsBeyondRoot) {
     const pugi::xml_node root = document.document_element();
     Declarations declared;
+    declared.reserve(32);  // a Word part's root declares up to thirty namespaces
     const auto collect = [&](pugi::xml_node element) {
         for (pugi::xml_attribute attribute : element.attributes()) {
             if (const auto prefix = DeclaredPrefix(attribute.name()))

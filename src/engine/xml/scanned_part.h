@@ -19,7 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/xml/prefixes.h"
 #include "engine/xml/xml_patch.h"
+#include "engine/xml/xml_tokenizer.h"
 
 namespace inkveil::engine {
 
@@ -30,26 +32,6 @@ struct ScanFragment {
     bool StartTagOnly = false;
 };
 
-// What a scan reports of the part, element by element in document order, and what it keeps.
-class XmlScanVisitor {
-  public:
-    virtual ~XmlScanVisitor() = default;
-    // A start tag: the element's qualified name, the offset of its "<" and its depth (the root
-    // is 1). Attributes follow, then StartTagEnd.
-    virtual void StartElement(std::string_view name, std::size_t begin, std::size_t depth) = 0;
-    // One attribute of the element started last, its value as written.
-    virtual void Attribute(std::string_view name, std::string_view value) = 0;
-    // The start tag ends just before end; a self-closing element ends there too (EndElement
-    // follows at once).
-    virtual void StartTagEnd(std::size_t end) = 0;
-    // The element started last and not yet ended ends just before end.
-    virtual void EndElement(std::size_t end) = 0;
-    // False once the visitor needs the tree after all.
-    virtual bool Usable() const = 0;
-    // The pieces of the original bytes to parse each on its own, once the scan is done.
-    virtual std::vector<ScanFragment> Wanted() const = 0;
-};
-
 // Whether parts may be scanned at all (on unless turned off: tests compare the scan with the
 // tree), and how many parts the scan has taken in this process.
 void EnablePartScanning(bool enabled);
@@ -58,10 +40,21 @@ std::uint64_t PartsScanned();
 
 class ScannedXmlPart {
   public:
-    // Scans bytes (taken on success); nothing, and bytes untouched, when the part must be read
-    // as a tree. Counts against the parse budget in force on this thread.
+    // Scans bytes (taken on success), the visitor told of each element (see xml_tokenizer.h)
+    // and asked for the fragments to keep (std::vector<ScanFragment> Wanted() const); nothing,
+    // and bytes untouched, when the part must be read as a tree. Counts against the parse
+    // budget in force on this thread.
+    template <typename Visitor>
     static std::unique_ptr<ScannedXmlPart> Scan(const std::string& partName, std::string& bytes,
-                                                XmlScanVisitor& visitor);
+                                                Visitor& visitor) {
+        if (!PartScanningEnabled())
+            return nullptr;
+        xml_scan::Tokenizer<Visitor> tokenizer(bytes, visitor);
+        if (!tokenizer.Run())
+            return nullptr;
+        return Keep(partName, bytes, visitor.Wanted(), tokenizer.Declared(), tokenizer.Nodes(),
+                    tokenizer.Attributes());
+    }
     ~ScannedXmlPart();
     ScannedXmlPart(const ScannedXmlPart&) = delete;
     ScannedXmlPart& operator=(const ScannedXmlPart&) = delete;
@@ -95,6 +88,10 @@ class ScannedXmlPart {
 
   private:
     ScannedXmlPart() = default;
+    static std::unique_ptr<ScannedXmlPart> Keep(const std::string& partName, std::string& bytes,
+                                                std::vector<ScanFragment> wanted,
+                                                const Declarations& declared, std::uint64_t nodes,
+                                                std::uint64_t attributes);
     std::size_t IndexOf(pugi::xml_node fragment) const;
 
     std::string name_;

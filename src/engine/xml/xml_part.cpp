@@ -701,17 +701,23 @@ class WrittenXmlCheck {
     }
 
     void Spaces() {
-        while (at_ < bytes_.size() && IsSpace(bytes_[at_]))
-            ++at_;
+        const std::size_t size = bytes_.size();
+        std::size_t at = at_;
+        while (at < size && IsSpace(bytes_[at]))
+            ++at;
+        at_ = at;
     }
 
     std::string_view Name(pugi::xml_parse_status fault) {
-        const std::size_t start = at_;
-        if (at_ >= bytes_.size() || !IsNameStart(bytes_[at_]))
+        const char* const start = bytes_.data() + at_;
+        const char* const end = bytes_.data() + bytes_.size();
+        if (start == end || !IsNameStart(*start))
             Fail(fault);
-        while (at_ < bytes_.size() && IsNameChar(bytes_[at_]))
-            ++at_;
-        return bytes_.substr(start, at_ - start);
+        const char* at = start + 1;
+        while (at != end && IsNameChar(*at))
+            ++at;
+        at_ = static_cast<std::size_t>(at - bytes_.data());
+        return {start, static_cast<std::size_t>(at - start)};
     }
 
     // The references of text or an attribute's value from..to: as the constructor refuses
