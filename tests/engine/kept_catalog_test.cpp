@@ -3,6 +3,7 @@
 // in doubt or one that cannot be written changes nothing but the time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,7 +17,12 @@
 #include "platform/kept_file.h"
 #include "scratch_folder.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "engine/text/text_measure.h"
+#include "platform/font_files.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/windows_api.h"
+#else
 #include <sys/stat.h>
 #endif
 
@@ -213,6 +219,56 @@ TEST_F(KeptCatalogTest, AKeptFileThatCannotBeWrittenLeavesTheFacesAsWithout) {
         }
     }
 }
+
+#ifdef _WIN32
+// The measure gathers the installed faces from the catalog kept in %LOCALAPPDATA%: a face whose
+// family is renamed there is found by the new name. It must be the process's first measure (ctest
+// runs every test in a process of its own). The face is installed for the user through the
+// registry, from the tests' own folder: the measure keeps it open until the process ends.
+TEST(KeptCatalogOnWindows, TheMeasureTakesTheInstalledFacesFromTheKeptCatalog) {
+    using inkveil::platform::ToWide;
+    constexpr const wchar_t* kFontList = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+    constexpr const wchar_t* kValueName = L"Inkveil Kept Catalog Test (TrueType)";
+    ScratchFolder scratch{"kept-catalog"};
+    const std::string local = scratch.MakeFolder("local");
+    wchar_t saved[MAX_PATH] = {};
+    const DWORD savedLength = ::GetEnvironmentVariableW(L"LOCALAPPDATA", saved, MAX_PATH);
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"LOCALAPPDATA", ToWide(local).c_str()));
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kFontList, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    std::wstring font = ToWide(FontFile("latin.ttf"));
+    std::replace(font.begin(), font.end(), L'/', L'\\');
+    ::RegSetValueExW(key, kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(font.c_str()),
+                     static_cast<DWORD>((font.size() + 1) * sizeof(wchar_t)));
+
+    // The catalog a run before kept, with the test face's family renamed.
+    const std::string keptFile = inkveil::engine::DefaultCatalogFile();
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ReadCatalogFiles(library, inkveil::platform::InstalledFontFiles(), keptFile,
+                     inkveil::platform::FileState);
+    FT_Done_FreeType(library);
+    std::string text = ReadFile(keptFile);
+    text.erase(text.rfind("end\t"));
+    const std::size_t family = text.find("\tinkveillatin");
+    std::optional<std::string> face;
+    if (family != std::string::npos) {
+        text.replace(family, 13, "\tinkveilkept");
+        WriteFile(keptFile, inkveil::engine::kept::Sealed(text));
+        face = inkveil::engine::FaceFileFor("Secret", "Inkveil Kept", false, false);
+    }
+
+    ::RegDeleteValueW(key, kValueName);
+    ::RegCloseKey(key);
+    ::SetEnvironmentVariableW(L"LOCALAPPDATA", savedLength > 0 ? saved : nullptr);
+    EXPECT_EQ(keptFile, local + "\\inkveil\\font-catalog");
+    ASSERT_NE(family, std::string::npos);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(std::filesystem::u8path(*face).filename(), "latin.ttf");
+}
+#endif
 
 }  // namespace
 }  // namespace inkveil::testing

@@ -260,9 +260,10 @@ class FontMeasurer {
         if (library_ == nullptr)
             return std::nullopt;
         if (!catalog_) {
-            const CatalogFiles files = ReadCatalogFiles(library_, platform::InstalledFontFiles(),
-                                                        DefaultCatalogFile(), platform::FileState);
-            catalog_ = std::make_unique<FaceCatalog>(files.Files, kWindowsFallbackFamilies);
+            CatalogFiles files = ReadCatalogFiles(library_, platform::InstalledFontFiles(),
+                                                  DefaultCatalogFile(), platform::FileState);
+            catalog_ =
+                std::make_unique<FaceCatalog>(std::move(files.Files), kWindowsFallbackFamilies);
         }
         return catalog_->Match(text, family, bold, italic);
     }
