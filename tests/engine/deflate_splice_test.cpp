@@ -191,7 +191,14 @@ TEST(DeflateSpliceTest, BlockEndsAreThoseOfTheInflater) {
             EXPECT_EQ((*found)[i].Bit, expected[i].Bit) << i;
             EXPECT_EQ((*found)[i].Out, expected[i].Out) << i;
         }
-        EXPECT_GT(expected.size(), 2u);
+        ASSERT_GT(expected.size(), 2u);
+        // Asked for the blocks up to a point, the rest are not read.
+        const auto some = engine::FindBlockEnds(packed, text.size(), expected[1].Out);
+        ASSERT_TRUE(some.has_value());
+        std::size_t upTo = 0;
+        while (expected[upTo].Out < expected[1].Out)
+            ++upTo;
+        EXPECT_EQ(some->size(), upTo + 1);
         EXPECT_FALSE(engine::FindBlockEnds(packed, text.size() + 1));
         EXPECT_FALSE(engine::FindBlockEnds(packed.substr(0, packed.size() / 2), text.size()));
     }

@@ -229,5 +229,31 @@ TEST(MainPartScanTest, ReadsAndWritesWhatTheTreeDoes) {
     }
 }
 
+// Large main parts one after another on one thread: each is read into the memory the one before
+// left (see KeepSpareMemory), spliced at its own blocks, and saved as the tree saves it.
+TEST(MainPartScanTest, LargePartsInTurnAreEachTheirOwn) {
+    ScratchFolder folder;
+    for (const char* word : {"first", "second", "third"}) {
+        SCOPED_TRACE(word);
+        std::string paragraphs;
+        for (int p = 0; paragraphs.size() < (3u << 20); ++p) {
+            paragraphs += "<w:p><w:r><w:t>" + std::string(word) + " " + std::to_string(p * 7919) +
+                          "</w:t></w:r></w:p>";
+        }
+        const std::string main = Body(paragraphs + kSectionProperties);
+        const std::string scanned = Write(folder, std::string("s_") + word, main);
+        const std::string tree = Write(folder, std::string("t_") + word, main);
+        std::string scanRefused, treeRefused;
+        const auto fromScan =
+            Saved(scanned, Operation(Operation::AddTextWatermark), true, scanRefused);
+        const auto fromTree =
+            Saved(tree, Operation(Operation::AddTextWatermark), false, treeRefused);
+        EXPECT_EQ(scanRefused, "");
+        EXPECT_EQ(treeRefused, "");
+        EXPECT_TRUE(fromScan.at("word/document.xml") == fromTree.at("word/document.xml"));
+        EXPECT_NE(fromScan.at("word/document.xml").find(word), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace inkveil::testing

@@ -2,6 +2,7 @@
 // from LOCALAPPDATA, moved into a scratch folder here), the registry's per-user font list with a
 // full path, and the Windows fonts folder of the prefix.
 #include "platform/font_files.h"
+#include "platform/kept_file.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,19 @@ TEST(Win32FontFiles, LeavesOutRegistryEntriesWhoseFileIsMissing) {
     ::RegDeleteValueW(key, kMissingValueName);
     ::RegCloseKey(key);
     EXPECT_FALSE(Lists(files, "C:\\no such folder\\gone.ttf"));
+}
+
+// The states the listing of the fonts folders gives are those the file itself gives: a kept
+// catalog's entries made from either stay valid with the other.
+TEST(Win32FontFiles, GivesTheListedFilesStatesAsTheFilesThemselvesDo) {
+    std::size_t listed = 0;
+    for (const auto& file : inkveil::platform::InstalledFontFilesAndStates()) {
+        if (!file.State)
+            continue;
+        ++listed;
+        EXPECT_EQ(file.State, inkveil::platform::FileState(file.Path)) << file.Path;
+    }
+    EXPECT_GT(listed, 0u);  // the prefix's fonts folder
 }
 
 }  // namespace

@@ -334,6 +334,7 @@ class BitReader {
         }
     }
     std::uint64_t Peek() const { return bits_; }
+    unsigned Held() const { return count_; }
     void Drop(unsigned n) {
         bits_ >>= n;
         count_ -= n;
@@ -364,16 +365,50 @@ class BitReader {
     unsigned count_ = 0;
 };
 
+constexpr unsigned short kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                            15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                            67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr unsigned char kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr unsigned char kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                              6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
 // A canonical Huffman code as tables indexed by the next bits: a first one of kFirstBits bits,
-// whose entries are the symbol (shifted by 16) and the code's length, or (flag kLink) where a
-// table of the longer codes that start so begins (shifted by 16) and how many bits index it; 0
-// where no code starts.
+// and for the longer codes that start alike a second one (an entry with kLink says where it
+// begins, shifted by 16, and how many bits index it). An entry's low 5 bits are the bits it
+// takes, 0 where no code starts; what else it holds depends on the code:
+//  - Symbols: the symbol, shifted by 16;
+//  - LiteralsAndLengths: kLiteral, kEndOfBlock, or a length's base (shifted by 16) and how many
+//    extra bits follow the code (shifted by 5);
+//  - Distances: the bits taken include the distance's extra bits (its value is not needed).
+enum class Codes { Symbols, LiteralsAndLengths, Distances };
+
 struct HuffmanTable {
     static constexpr unsigned kFirstBits = 10;
-    static constexpr std::uint32_t kLink = 0x80;
+    static constexpr std::uint32_t kLiteral = 0x100, kEndOfBlock = 0x200, kLink = 0x400;
     std::vector<std::uint32_t> Entries;
 
-    bool Build(const unsigned char* lengths, unsigned count) {
+    static std::uint32_t Entry(Codes codes, unsigned symbol, unsigned taken) {
+        switch (codes) {
+            case Codes::Symbols:
+                return symbol << 16 | taken;
+            case Codes::LiteralsAndLengths:
+                if (symbol < 256)
+                    return kLiteral | taken;
+                if (symbol == 256)
+                    return kEndOfBlock | taken;
+                if (symbol - 257 < 29) {
+                    return std::uint32_t{kLengthBase[symbol - 257]} << 16 |
+                           std::uint32_t{kLengthExtra[symbol - 257]} << 5 | taken;
+                }
+                return 0;
+            case Codes::Distances:
+                return symbol < 30 ? taken + kDistanceExtra[symbol] : 0;
+        }
+        return 0;
+    }
+
+    bool Build(const unsigned char* lengths, unsigned count, Codes codes = Codes::Symbols) {
         unsigned perLength[16] = {};
         unsigned longest = 0;
         for (unsigned i = 0; i < count; ++i) {
@@ -404,8 +439,9 @@ struct HuffmanTable {
             for (unsigned b = 0; b < length; ++b, code >>= 1)
                 reversed = (reversed << 1) | (code & 1);
             if (length <= kFirstBits) {
+                const std::uint32_t entry = Entry(codes, symbol, length);
                 for (std::size_t at = reversed; at < first; at += std::size_t{1} << length)
-                    Entries[at] = symbol << 16 | length;
+                    Entries[at] = entry;
                 continue;
             }
             const std::size_t prefix = reversed & (first - 1);
@@ -416,44 +452,42 @@ struct HuffmanTable {
             }
             const std::size_t table = Entries[prefix] >> 16;
             const unsigned rest = length - kFirstBits;
+            const std::uint32_t entry = Entry(codes, symbol, rest);
             for (std::size_t at = reversed >> kFirstBits; at < (std::size_t{1} << secondBits);
                  at += std::size_t{1} << rest) {
-                Entries[table + at] = symbol << 16 | rest;
+                Entries[table + at] = entry;
             }
         }
         return true;
     }
 
-    // The next symbol, or -1 where no code starts; the bits must be held (see Refill).
-    int DecodeHeld(BitReader& bits) const {
+    // The entry of the code that the held bits start with (the first table's bits dropped
+    // when it is in the second); the bits must be held (see Refill).
+    std::uint32_t Find(BitReader& bits) const {
         std::uint32_t entry = Entries[bits.Peek() & ((1u << kFirstBits) - 1)];
         if ((entry & kLink) != 0) {
             bits.Drop(kFirstBits);
             entry = Entries[(entry >> 16) + (bits.Peek() & ((1u << (entry & 31)) - 1))];
         }
+        return entry;
+    }
+
+    // The next symbol of a Symbols code, or -1 where no code starts.
+    int Decode(BitReader& bits) const {
+        bits.Refill();
+        const std::uint32_t entry = Find(bits);
         if ((entry & 31) == 0)
             return -1;
         bits.Drop(entry & 31);
         return static_cast<int>(entry >> 16);
     }
-    int Decode(BitReader& bits) const {
-        bits.Refill();
-        return DecodeHeld(bits);
-    }
 };
-
-constexpr unsigned short kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                            15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                            67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr unsigned char kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr unsigned char kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                              6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 }  // namespace
 
 std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packed,
-                                                          std::uint64_t size) {
+                                                          std::uint64_t size,
+                                                          std::uint64_t enough) {
     std::vector<DeflateBlockEnd> ends;
     BitReader bits(packed);
     std::uint64_t out = 0;
@@ -464,9 +498,9 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
         std::fill(lengths + 144, lengths + 256, 9);
         std::fill(lengths + 256, lengths + 280, 7);
         std::fill(lengths + 280, lengths + 288, 8);
-        fixedLiterals.Build(lengths, 288);
+        fixedLiterals.Build(lengths, 288, Codes::LiteralsAndLengths);
         std::fill(lengths, lengths + 30, 5);
-        fixedDistances.Build(lengths, 30);
+        fixedDistances.Build(lengths, 30, Codes::Distances);
     }
     for (;;) {
         const bool last = bits.Take(1) != 0;
@@ -525,33 +559,41 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
                     std::fill(lengths + i, lengths + i + repeat, value);
                     i += repeat;
                 }
-                if (lengths[256] == 0 || !literals.Build(lengths, literalCount) ||
-                    !distances.Build(lengths + literalCount, distanceCount)) {
+                if (lengths[256] == 0 ||
+                    !literals.Build(lengths, literalCount, Codes::LiteralsAndLengths) ||
+                    !distances.Build(lengths + literalCount, distanceCount, Codes::Distances)) {
                     return std::nullopt;
                 }
                 lit = &literals;
                 dist = &distances;
             }
             for (;;) {
-                // A length and a distance with their extra bits take at most 48 bits.
-                bits.Refill();
-                const int symbol = lit->DecodeHeld(bits);
-                if (symbol < 256) {
-                    if (symbol < 0 || ++out > size)
+                // A length and a distance with their extra bits take at most 48 bits; a
+                // literal at most 15.
+                if (bits.Held() < 48)
+                    bits.Refill();
+                const std::uint32_t entry = lit->Find(bits);
+                const unsigned taken = entry & 31;
+                if (taken == 0)
+                    return std::nullopt;
+                if ((entry & HuffmanTable::kLiteral) != 0) {
+                    bits.Drop(taken);
+                    if (++out > size)
                         return std::nullopt;
                     continue;
                 }
-                if (symbol == 256)
+                if ((entry & HuffmanTable::kEndOfBlock) != 0) {
+                    bits.Drop(taken);
                     break;
-                const unsigned index = static_cast<unsigned>(symbol) - 257;
-                if (index >= 29)
+                }
+                const unsigned extra = (entry >> 5) & 7;
+                out += (entry >> 16) + ((bits.Peek() >> taken) & ((1u << extra) - 1));
+                bits.Drop(taken + extra);
+                const std::uint32_t distance = dist->Find(bits);
+                if ((distance & 31) == 0)
                     return std::nullopt;
-                out += kLengthBase[index] + bits.TakeHeld(kLengthExtra[index]);
-                const int distance = dist->DecodeHeld(bits);
-                if (distance < 0 || distance >= 30)
-                    return std::nullopt;
-                bits.TakeHeld(kDistanceExtra[distance]);
-                if (out > size || bits.Overrun())
+                bits.Drop(distance & 31);
+                if (out > size)  // past the end of the stream, zeros decode to this too
                     return std::nullopt;
             }
         }
@@ -560,6 +602,8 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
         if (last)
             break;
         ends.push_back({bits.Position(), out});
+        if (out >= enough)
+            return ends;
     }
     if (out != size)
         return std::nullopt;
@@ -579,7 +623,9 @@ std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::stri
         first = std::min(first, at.Begin);
         changesEnd = std::max(changesEnd, at.End);
     }
-    const auto ends = FindBlockEnds(packed, original.size());
+    // The blocks after the one that ends far enough past the changes are not needed: the
+    // spliced stream is inflated whole before it is written.
+    const auto ends = FindBlockEnds(packed, original.size(), changesEnd + kWindow);
     if (!ends)
         return std::nullopt;
     Boundary start;

@@ -32,12 +32,14 @@ std::optional<SplicedStream> SpliceDeflateStream(const std::string& packed, std:
 // Where each block of a raw deflate stream but the last ends: the bit in the stream and the
 // bytes inflated before it. Found by decoding the blocks' codes without writing what they
 // inflate to; nothing when the stream is not one this reads to its end at exactly size bytes.
+// Given enough, the blocks up to the first that ends there or beyond (the rest unread).
 struct DeflateBlockEnd {
     std::uint64_t Bit = 0;
     std::uint64_t Out = 0;
 };
 std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packed,
-                                                          std::uint64_t size);
+                                                          std::uint64_t size,
+                                                          std::uint64_t enough = UINT64_MAX);
 
 // As SpliceDeflateStream, for a part whose inflated bytes (original, with that CRC-32) are at
 // hand: the stream is not inflated again, only its block ends are found; the new stream is made

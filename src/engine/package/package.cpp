@@ -304,8 +304,12 @@ Package::Patched Package::WritePatches(const std::string& partName,
         if (patched.Spliced) {
             // Checked in the tree's buffer, or else in the original bytes' memory.
             const bool inOriginal = atHand && buffer.capacity() < entry.Size;
-            if (InflatesAsDeclared(*patched.Spliced, inOriginal ? *original : buffer))
+            if (InflatesAsDeclared(*patched.Spliced, inOriginal ? *original : buffer)) {
+                KeepSpareMemory(std::move(buffer));
+                if (original)
+                    KeepSpareMemory(std::move(*original));
                 return patched;
+            }
             patched.Spliced.reset();
             if (inOriginal)
                 original.reset();
@@ -376,6 +380,8 @@ void Package::SaveAndClose() {
             CheckPatches(part->Name(), patches);
             written(name, part->Name(),
                     WritePatches(part->Name(), patches, std::string(), part->TakeBytes()));
+        } else {
+            KeepSpareMemory(part->TakeBytes());
         }
         part.reset();
     }

@@ -119,7 +119,17 @@ void AdviseHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t s
 #endif
 }
 
+thread_local std::string spareMemory;
+
 }  // namespace
+
+void KeepSpareMemory(std::string&& bytes) {
+    if (bytes.capacity() >= kSlackFloor && bytes.capacity() <= kMaxSpareBytes &&
+        bytes.capacity() > spareMemory.capacity()) {
+        spareMemory = std::move(bytes);
+    }
+    bytes = std::string();
+}
 
 ZipArchive::ZipArchive(std::unique_ptr<ArchiveFile> file, std::vector<ZipEntryLayout> entries,
                        PartHashMap<std::size_t> byName)
@@ -235,8 +245,13 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
         damaged();
     if (bytes.capacity() < size + extra) {
         bytes = std::string();  // freed before the larger one is taken
-        bytes.reserve(static_cast<std::size_t>(size + extra));
-        AdviseHugePages(bytes.data(), bytes.capacity());
+        if (spareMemory.capacity() >= size + extra) {
+            bytes = std::move(spareMemory);
+            spareMemory = std::string();
+        } else {
+            bytes.reserve(static_cast<std::size_t>(size + extra));
+            AdviseHugePages(bytes.data(), bytes.capacity());
+        }
     }
     if (entry.Method == kMethodStored) {
         bytes.assign(static_cast<std::size_t>(size), '\0');

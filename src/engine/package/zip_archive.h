@@ -31,6 +31,12 @@ inline constexpr std::uint64_t kRatioCheckFloor = 4ull << 20;
 inline constexpr std::uint64_t kMaxCompressionRatio = 300;
 inline constexpr std::uint64_t kMaxEntries = 100000;
 
+// The memory of a large part's bytes that are no longer needed, kept on this thread for the next
+// large part read (one block, of at most kMaxSpareBytes): a batch of large documents then does
+// not take fresh pages from the system, each zeroed on first touch, for every one of them.
+inline constexpr std::size_t kMaxSpareBytes = 80 << 20;
+void KeepSpareMemory(std::string&& bytes);
+
 // The archive is read through its own records (a zip library converts every entry's time with
 // the C library's time-zone functions, which take one lock for the whole process). Entries are
 // stored, deflated or (as some writers make them) bzip2-compressed.

@@ -30,7 +30,8 @@ struct CatalogFiles {
 // (missing, another format, a bad checksum, a line that does not parse, a path that is not
 // plain UTF-8 without control characters) it is not used at all and every file is read. A path
 // of that kind is never kept (read in every run). When the kept file cannot be written, the
-// faces are the same. keptFile empty: nothing is kept.
+// faces are the same. keptFile empty: nothing is kept. stateOf is asked once for every file, and
+// once more after a file was read.
 CatalogFiles ReadCatalogFiles(FT_Library library, const std::vector<std::string>& files,
                               const std::string& keptFile, const FileStateFunction& stateOf);
 

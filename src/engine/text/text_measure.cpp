@@ -260,8 +260,24 @@ class FontMeasurer {
         if (library_ == nullptr)
             return std::nullopt;
         if (!catalog_) {
-            CatalogFiles files = ReadCatalogFiles(library_, platform::InstalledFontFiles(),
-                                                  DefaultCatalogFile(), platform::FileState);
+            // A file's state is first that of its folder's listing (older than its reading, so
+            // that a change during the reading is still seen), then asked for anew.
+            std::vector<std::string> paths;
+            std::map<std::string, std::string> listed;
+            for (platform::InstalledFontFile& file : platform::InstalledFontFilesAndStates()) {
+                if (file.State)
+                    listed.emplace(file.Path, std::move(*file.State));
+                paths.push_back(std::move(file.Path));
+            }
+            const auto stateOf = [&listed](const std::string& file) {
+                const auto known = listed.find(file);
+                if (known == listed.end())
+                    return platform::FileState(file);
+                std::optional<std::string> state = std::move(known->second);
+                listed.erase(known);
+                return state;
+            };
+            CatalogFiles files = ReadCatalogFiles(library_, paths, DefaultCatalogFile(), stateOf);
             catalog_ =
                 std::make_unique<FaceCatalog>(std::move(files.Files), kWindowsFallbackFamilies);
         }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <map>
 #include <set>
+
+#include "platform/win32/file_state_text.h"
 
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
@@ -48,7 +51,10 @@ std::wstring UserFontsFolder() {
     return std::wstring(buffer, length) + L"\\Microsoft\\Windows\\Fonts";
 }
 
-void AddFolder(const std::wstring& folder, std::vector<std::wstring>& files) {
+// The files listed, by their lowered paths, with their states (none for a reparse point).
+using Listed = std::map<std::wstring, std::optional<std::string>>;
+
+void AddFolder(const std::wstring& folder, std::vector<std::wstring>& files, Listed& listed) {
     if (folder.empty())
         return;
     WIN32_FIND_DATAW found{};
@@ -56,8 +62,14 @@ void AddFolder(const std::wstring& folder, std::vector<std::wstring>& files) {
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsFontFile(found.cFileName))
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            IsFontFile(found.cFileName)) {
             files.push_back(folder + L"\\" + found.cFileName);
+            listed.emplace(
+                Lowered(files.back()),
+                FileStateText(found.dwFileAttributes, found.nFileSizeHigh, found.nFileSizeLow,
+                              found.ftLastWriteTime, found.ftCreationTime));
+        }
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
@@ -91,21 +103,35 @@ void AddRegistered(HKEY root, const std::wstring& fontsFolder, std::vector<std::
 
 }  // namespace
 
-std::vector<std::string> InstalledFontFiles() {
+std::vector<InstalledFontFile> InstalledFontFilesAndStates() {
     const std::wstring fontsFolder = WindowsFontsFolder();
     std::vector<std::wstring> candidates;
-    AddFolder(fontsFolder, candidates);
-    AddFolder(UserFontsFolder(), candidates);
+    Listed listed;
+    AddFolder(fontsFolder, candidates, listed);
+    AddFolder(UserFontsFolder(), candidates, listed);
     AddRegistered(HKEY_LOCAL_MACHINE, fontsFolder, candidates);
     AddRegistered(HKEY_CURRENT_USER, fontsFolder, candidates);
 
     std::set<std::wstring> seen;
-    std::vector<std::string> files;
+    std::vector<InstalledFontFile> files;
     for (const std::wstring& file : candidates) {
-        if (seen.insert(Lowered(file)).second && IsFile(file))
-            files.push_back(FromWide(file));
+        const std::wstring lowered = Lowered(file);
+        if (!seen.insert(lowered).second)
+            continue;
+        // Most registered files are in the fonts folder, listed already.
+        if (const auto known = listed.find(lowered); known != listed.end())
+            files.push_back({FromWide(file), known->second});
+        else if (IsFile(file))
+            files.push_back({FromWide(file), std::nullopt});
     }
     return files;
+}
+
+std::vector<std::string> InstalledFontFiles() {
+    std::vector<std::string> paths;
+    for (InstalledFontFile& file : InstalledFontFilesAndStates())
+        paths.push_back(std::move(file.Path));
+    return paths;
 }
 
 }  // namespace inkveil::platform

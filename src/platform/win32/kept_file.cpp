@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/temporary_file_name.h"
+#include "platform/win32/file_state_text.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 
@@ -42,10 +43,6 @@ bool MakeFolder(const std::wstring& folder) {
     return (::CreateDirectoryW(folder.c_str(), nullptr) ||
             ::GetLastError() == ERROR_ALREADY_EXISTS) &&
            IsPlainFolder(folder);
-}
-
-std::uint64_t Ticks(const FILETIME& time) {
-    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
 }  // namespace
@@ -124,15 +121,29 @@ bool ReplaceKeptFile(const std::string& path, std::string_view bytes) {
     return true;
 }
 
+namespace {
+
+std::uint64_t Ticks(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+}  // namespace
+
+std::optional<std::string> FileStateText(DWORD attributes, DWORD sizeHigh, DWORD sizeLow,
+                                         const FILETIME& written, const FILETIME& created) {
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return std::nullopt;
+    const std::uint64_t size = (static_cast<std::uint64_t>(sizeHigh) << 32) | sizeLow;
+    return std::to_string(size) + ' ' + std::to_string(Ticks(written)) + ' ' +
+           std::to_string(Ticks(created));
+}
+
 std::optional<std::string> FileState(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(ToWide(path).c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    if (!::GetFileAttributesExW(ToWide(path).c_str(), GetFileExInfoStandard, &data))
         return std::nullopt;
-    const std::uint64_t size =
-        (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return std::to_string(size) + ' ' + std::to_string(Ticks(data.ftLastWriteTime)) + ' ' +
-           std::to_string(Ticks(data.ftCreationTime));
+    return FileStateText(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow,
+                         data.ftLastWriteTime, data.ftCreationTime);
 }
 
 }  // namespace inkveil::platform
