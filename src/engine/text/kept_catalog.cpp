@@ -1,9 +1,14 @@
 #include "engine/text/kept_catalog.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/text/kept_text.h"
@@ -201,39 +206,95 @@ std::string Text(const std::vector<FontFileFaces>& files,
     return kept::Sealed(std::move(bytes));
 }
 
+// Reads the faces of the files at those places, on several threads (each with a FreeType of its
+// own) when there are several: a first run over the fonts of a Chinese system reads hundreds of
+// files, some of them large collections. The faces are the same as read one after the other.
+void ReadFiles(FT_Library library, std::vector<FontFileFaces>& files,
+               const std::vector<std::size_t>& toRead) {
+    const std::size_t threads =
+        std::min<std::size_t>({toRead.size(), std::thread::hardware_concurrency(), 8});
+    std::atomic<std::size_t> next{0};
+    std::mutex failure;
+    std::exception_ptr failed;  // the first exception of a thread, passed on as one would be
+    const auto work = [&](FT_Library own) {
+        try {
+            for (std::size_t i = next++; i < toRead.size(); i = next++)
+                files[toRead[i]].Faces = ReadFaceFacts(own, files[toRead[i]].File);
+        } catch (...) {
+            const std::lock_guard lock(failure);
+            if (!failed)
+                failed = std::current_exception();
+            next = toRead.size();
+        }
+    };
+    std::vector<std::thread> workers;
+    if (threads >= 2) {
+        try {
+            for (std::size_t t = 0; t + 1 < threads; ++t) {
+                workers.emplace_back([&work] {
+                    FT_Library own = nullptr;
+                    if (FT_Init_FreeType(&own) != 0)
+                        return;  // the others read its share
+                    work(own);
+                    FT_Done_FreeType(own);
+                });
+            }
+        } catch (const std::system_error&) {
+            // No more threads: those started and this one read them all.
+        }
+    }
+    work(library);
+    for (std::thread& worker : workers)
+        worker.join();
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
 }  // namespace
 
 CatalogFiles ReadCatalogFiles(FT_Library library, const std::vector<std::string>& files,
                               const std::string& keptFile, const FileStateFunction& stateOf) {
     Entries kept = keptFile.empty() ? Entries{} : Load(keptFile);
-    // What the kept file is to hold: the state of each file of catalog.Files to keep.
-    std::vector<std::pair<std::size_t, std::string>> keep;
-    std::size_t taken = 0;
-    bool changed = false;
     CatalogFiles catalog;
+    // The state of each file before it is read (or its faces taken from the kept file).
+    std::vector<std::optional<std::string>> states;
+    std::vector<std::size_t> toRead;
     for (const std::string& file : files) {
-        std::optional<std::string> state = stateOf(file);
+        states.push_back(stateOf(file));
+        const std::optional<std::string>& state = states.back();
         const auto known = kept.find(file);
         if (state && known != kept.end() && known->second.State == *state) {
             catalog.Files.push_back({file, std::move(known->second.Faces)});
             kept.erase(known);  // a file listed twice is read the second time
-            keep.emplace_back(catalog.Files.size() - 1, std::move(*state));
-            ++taken;
-            continue;
-        }
-        catalog.Files.push_back(
-            {file, library == nullptr ? std::vector<FaceFacts>{} : ReadFaceFacts(library, file)});
-        ++catalog.FilesRead;
-        // Kept only when the file did not change while it was read.
-        if (library != nullptr && state && IsPlainPath(file) && IsPlainState(*state) &&
-            stateOf(file) == state) {
-            keep.emplace_back(catalog.Files.size() - 1, std::move(*state));
-            changed = true;
+        } else {
+            catalog.Files.push_back({file, {}});
+            toRead.push_back(catalog.Files.size() - 1);
         }
     }
+    if (library != nullptr)
+        ReadFiles(library, catalog.Files, toRead);
+    catalog.FilesRead = toRead.size();
+
+    // What the kept file is to hold: the files taken from it, and those read that did not change
+    // while they were read.
+    std::vector<bool> fresh(files.size(), true);
+    bool changed = false;
+    for (const std::size_t index : toRead) {
+        const std::string& file = files[index];
+        const std::optional<std::string>& state = states[index];
+        fresh[index] = library != nullptr && state && IsPlainPath(file) && IsPlainState(*state) &&
+                       stateOf(file) == state;
+        changed = changed || fresh[index];
+    }
     // Rewritten when a file was read, or an entry was left (stale, or of a file not listed).
-    if (!keptFile.empty() && (changed || !kept.empty()))
+    if (!keptFile.empty() && (changed || !kept.empty())) {
+        std::vector<std::pair<std::size_t, std::string>> keep;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (fresh[i])
+                keep.emplace_back(i, *states[i]);
+        }
         catalog.KeptFileWritten = platform::ReplaceKeptFile(keptFile, Text(catalog.Files, keep));
+    }
     return catalog;
 }
 
