@@ -199,6 +199,36 @@ TEST(ShapesTest, AHeadersShapesAreThoseOfEveryHeaderAndFooter) {
     EXPECT_EQ(parts["word/_rels/header1.xml.rels"].find("rIdLogo"), std::string::npos);
 }
 
+// A shape's markup is written at the save; one added and deleted before it still takes its
+// picture and relationship with it.
+TEST(ShapesTest, APictureAddedAndDeletedBeforeTheSaveLeavesNothingBehind) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
+    DocxBuilder()
+        .Body("<w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>")
+        .Header("header1.xml", "rIdH", "<w:p><w:r><w:t>页眉</w:t></w:r></w:p>")
+        .Write(path);
+    const std::string logo = folder.Path("logo.gif");
+    WriteFile(logo, std::string("GIF89a\x40\x00\x20\x00\x80\0\0", 13) + std::string(64, '\0'));
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    auto headerShapes = document->Sections()->Item(1)->Headers()->Item(1)->Shapes();
+    headerShapes->AddPicture(logo, false, true)->Delete();
+    document->Shapes()->AddPicture(logo, false, true)->Delete();
+    document->Close(true);
+
+    auto parts = ReadZip(path);
+    for (const auto& [name, bytes] : parts)
+        EXPECT_FALSE(name.starts_with("word/media/")) << name;
+    EXPECT_EQ(parts["word/_rels/document.xml.rels"].find("relationships/image"), std::string::npos);
+    if (parts.count("word/_rels/header1.xml.rels") != 0) {
+        EXPECT_EQ(parts["word/_rels/header1.xml.rels"].find("relationships/image"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(parts["word/header1.xml"].find("v:shape"), std::string::npos);
+    EXPECT_NE(parts["word/header1.xml"].find("<w:t>页眉</w:t>"), std::string::npos);
+}
+
 TEST(ShapesTest, ClearingTheBackgroundRemovesItAndTheSettingThatShowsIt) {
     ScratchFolder folder;
     const std::string path = folder.Path("a.docx");

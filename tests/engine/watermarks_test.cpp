@@ -3,7 +3,9 @@
 
 #include <fstream>
 #include <pugixml.hpp>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/docx_fixture.h"
 #include "engine/text/text_measure.h"
@@ -156,6 +158,41 @@ TEST(TextMeasureTest, AMissingFamilyFallsBackToAFaceWithTheTextsCharacters) {
     const TextExtent extent = MeasureText("公司绝密", "宋体", 10, false, false);
     EXPECT_DOUBLE_EQ(extent.Width, 40);  // four full-width characters of one em
     EXPECT_GT(extent.Height, 10);
+}
+
+// The workers of a batch measure at once, most often texts measured before: each gets what one
+// measure alone gets, also for texts first measured while the others look theirs up.
+TEST(TextMeasureTest, MeasuresOnManyThreadsAtOnceAgreeWithOneAlone) {
+    const std::vector<std::string> texts{"机密", "内部资料 Confidential", "草稿", "第 12 页"};
+    std::vector<TextExtent> alone;
+    for (const std::string& text : texts) {
+        alone.push_back(MeasureText(text, "宋体", 36, false, false));
+    }
+    std::vector<std::vector<TextExtent>> seen(8);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 0; t < seen.size(); ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 200; ++round) {
+                    const std::size_t k = (t + static_cast<std::size_t>(round)) % texts.size();
+                    seen[t].push_back(MeasureText(texts[k], "宋体", 36, false, false));
+                    // A text new to the process now and then, so that the shared look-ups
+                    // meet a measure under way.
+                    if (round % 50 == 0) {
+                        MeasureText("新" + std::to_string(t * 1000 + round), "宋体", 36, false,
+                                    false);
+                    }
+                }
+            });
+        }
+    }
+    for (std::size_t t = 0; t < seen.size(); ++t) {
+        for (std::size_t round = 0; round < seen[t].size(); ++round) {
+            const std::size_t k = (t + round) % texts.size();
+            EXPECT_DOUBLE_EQ(seen[t][round].Width, alone[k].Width) << texts[k];
+            EXPECT_DOUBLE_EQ(seen[t][round].Height, alone[k].Height) << texts[k];
+        }
+    }
 }
 
 // A GIF header: 300 x 150 pixels, shown at 96 dpi as 225 x 112.5 points.

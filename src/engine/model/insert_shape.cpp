@@ -62,7 +62,6 @@ ShapeHandle InsertTextEffect(Story& story, const TextEffectRequest& request) {
     part.DeclareNamespace("o", ooxml::kNsO);
     part.DeclareNamespace("w10", ooxml::kNsW10);
     const pugi::xml_node node = AppendTextEffectPicture(story.NewRunAtStart());
-    RenderInsertedShape(node, *shape, &story.Document().ShapeMarkup());
     return story.Register(node, true, std::move(shape));
 }
 
@@ -88,14 +87,12 @@ ShapeHandle InsertPicture(Story& story, const std::string& relationshipId,
         part.DeclareNamespace("w10", ooxml::kNsW10);
         part.DeclareNamespace("r", story.Document().Names().R);
         const pugi::xml_node node = AppendPicturePicture(story.NewRunAtStart());
-        RenderInsertedShape(node, *shape, &story.Document().ShapeMarkup());
         return story.Register(node, true, std::move(shape));
     }
     part.DeclareNamespace("wp", story.Document().Names().Wp);
     part.DeclareNamespace("r", story.Document().Names().R);
     const pugi::xml_node node =
         story.NewRunAtStart().append_child("w:drawing").append_child("wp:anchor");
-    RenderInsertedShape(node, *shape, &story.Document().ShapeMarkup());
     return story.Register(node, true, std::move(shape));
 }
 

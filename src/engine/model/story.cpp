@@ -217,6 +217,11 @@ void Story::Visit(pugi::xml_node node) {
 }
 
 void Story::Delete(ShapeRecord& shape) {
+    // The relationships it refers to are read off its markup.
+    if (shape.Inserted && shape.MarkupStale) {
+        RenderInsertedShape(shape.Node, *shape.Inserted, &document_.ShapeMarkup());
+        shape.MarkupStale = false;
+    }
     document_.NoteReleasedIds(
         part_.Name(), RelationshipIdsIn(shape.Node, document_.Parts().RelationshipsOf(part_.Name()),
                                         IdAttributes::References));
@@ -278,6 +283,9 @@ ShapeHandle Story::Register(pugi::xml_node node, bool floating,
     record->Body = node;
     record->Floating = floating;
     record->Inserted = std::move(inserted);
+    // Its markup is written when the document is saved, once its settings are all made (see
+    // RenderChangedShapes); until then the element stands empty in the tree.
+    record->MarkupStale = record->Inserted != nullptr;
     known_[node.internal_object()] = record;
     scanned_ = false;
     document_.ShapeAdded(*this);

@@ -245,7 +245,9 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
         damaged();
     if (bytes.capacity() < size + extra) {
         bytes = std::string();  // freed before the larger one is taken
-        if (spareMemory.capacity() >= size + extra) {
+        // Only for a part about as large: a small one would keep the memory from the next
+        // large one.
+        if (spareMemory.capacity() >= size + extra && size + extra >= spareMemory.capacity() / 2) {
             bytes = std::move(spareMemory);
             spareMemory = std::string();
         } else {
@@ -282,7 +284,9 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
             decompressor_ = libdeflate_alloc_decompressor();
         if (decompressor_ == nullptr)
             throw EngineError("内存不足，无法打开文档。");
-        bytes.assign(static_cast<std::size_t>(size), '\0');
+        // Every byte is written by the inflate or the part is refused: memory kept from a part
+        // before is not cleared first.
+        bytes.resize(static_cast<std::size_t>(size));
         // Without an actual-size result, anything but exactly the declared size is an error.
         if (libdeflate_deflate_decompress(decompressor_, held, packedSize, bytes.data(),
                                           bytes.size(), nullptr) != LIBDEFLATE_SUCCESS) {

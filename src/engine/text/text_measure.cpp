@@ -28,6 +28,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -143,7 +144,9 @@ struct FontLibraries {
 
 // fontconfig and FreeType are set up once, at the first text that is not measured yet (outside
 // Windows: that the measure cache does not hold either), and used under one lock: neither is
-// safe for concurrent use of the same configuration and library.
+// safe for concurrent use of the same configuration and library. A text measured before is
+// looked up under that lock shared: the workers of a batch measure the same text for every
+// header, and would otherwise wait on each other for each.
 class FontMeasurer {
   public:
     static FontMeasurer& Instance() {
@@ -153,6 +156,12 @@ class FontMeasurer {
 
     EmExtent Measure(const std::u32string& text, const std::string& utf8, const std::string& family,
                      bool bold, bool italic) {
+        {
+            const MeasureKey key{utf8, family, bold, italic};
+            std::shared_lock lock(mutex_);
+            if (const auto known = measured_.find(key); known != measured_.end())
+                return known->second.Extent.value_or(Estimate(text));
+        }
         std::lock_guard lock(mutex_);
         return Resolve(text, utf8, family, bold, italic).Extent.value_or(Estimate(text));
     }
@@ -433,7 +442,7 @@ class FontMeasurer {
         return face;
     }
 
-    std::mutex mutex_;
+    std::shared_mutex mutex_;
     bool started_ = false;
     FontLibraries f_;
     FT_Library library_ = nullptr;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -117,18 +118,26 @@ void RemoveStaleTemporaryFiles(int folder) {
     }
 }
 
-std::mutex cleanedMutex;
+// Looked up by every document's open, on every worker, and added to once per folder: shared
+// for the look-up.
+std::shared_mutex cleanedMutex;
 std::set<std::pair<dev_t, ino_t>> cleaned;
 
 void CleanFolderOnce(int folder) {
-    std::mutex& mutex = cleanedMutex;
     struct stat status {};
     if (::fstat(folder, &status) != 0) {
         return;
     }
+    const std::pair<dev_t, ino_t> key(status.st_dev, status.st_ino);
     {
-        std::lock_guard lock(mutex);
-        if (!cleaned.emplace(status.st_dev, status.st_ino).second) {
+        std::shared_lock lock(cleanedMutex);
+        if (cleaned.contains(key)) {
+            return;
+        }
+    }
+    {
+        std::lock_guard lock(cleanedMutex);
+        if (!cleaned.insert(key).second) {
             return;
         }
     }
