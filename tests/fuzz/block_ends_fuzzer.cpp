@@ -1,0 +1,127 @@
+// The block ends of a deflate stream, found by decoding only its codes (where a large main part
+// is spliced): for the streams zlib makes of any bytes, at every level, strategy and flush, they
+// are exactly the ends zlib's inflater stops at; any bytes taken as a stream are read without
+// reading past them, and when zlib inflates them to their end the ends agree too.
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/package/deflate_splice.h"
+
+namespace {
+
+using inkveil::engine::DeflateBlockEnd;
+
+constexpr std::size_t kMaxInflated = 4 << 20;
+
+// zlib's block ends of a raw stream and the bytes it inflates to; nothing unless the stream
+// ends (final block) exactly at its last byte within kMaxInflated bytes.
+struct Inflated {
+    std::vector<DeflateBlockEnd> Ends;
+    std::uint64_t Size = 0;
+};
+std::optional<Inflated> InflatedByZlib(std::string_view packed) {
+    z_stream in{};
+    if (inflateInit2(&in, -MAX_WBITS) != Z_OK)
+        return std::nullopt;
+    std::string out(kMaxInflated, '\0');
+    in.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    in.avail_in = static_cast<uInt>(packed.size());
+    in.next_out = reinterpret_cast<Bytef*>(out.data());
+    in.avail_out = static_cast<uInt>(out.size());
+    Inflated result;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        status = inflate(&in, Z_BLOCK);
+        if (status == Z_OK && (in.data_type & 128) != 0 && (in.data_type & 64) == 0) {
+            result.Ends.push_back(
+                {static_cast<std::uint64_t>(in.total_in) * 8 - (in.data_type & 7), in.total_out});
+        }
+    }
+    result.Size = in.total_out;
+    const bool whole = status == Z_STREAM_END && in.avail_in == 0;
+    inflateEnd(&in);
+    if (!whole)
+        return std::nullopt;
+    return result;
+}
+
+void Expect(std::string_view packed, const Inflated& expected, const char* what) {
+    const auto found = inkveil::engine::FindBlockEnds(packed, expected.Size);
+    bool same = found.has_value() && found->size() == expected.Ends.size();
+    for (std::size_t i = 0; same && i < expected.Ends.size(); ++i)
+        same = (*found)[i].Bit == expected.Ends[i].Bit && (*found)[i].Out == expected.Ends[i].Out;
+    if (!same) {
+        std::fprintf(stderr, "block_ends_fuzzer: %s: %zu block ends expected, %s\n", what,
+                     expected.Ends.size(),
+                     found ? (std::to_string(found->size()) + " found, or at other places").c_str()
+                           : "none found");
+        std::abort();
+    }
+    // Of another size, the stream is not one this reads.
+    if (inkveil::engine::FindBlockEnds(packed, expected.Size + 1)) {
+        std::fprintf(stderr, "block_ends_fuzzer: %s: accepted at a size one byte larger\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // The bytes as a stream of their own.
+    if (const auto inflated = InflatedByZlib(bytes))
+        Expect(bytes, *inflated, "the bytes as a stream");
+    else
+        (void)inkveil::engine::FindBlockEnds(bytes, size * 4);
+
+    // The stream zlib makes of them: level, strategy and the places of flushes from a hash of
+    // the first bytes and the size (the seeds, documents, all begin alike), the rest deflated.
+    if (size < 4)
+        return 0;
+    std::uint32_t hash = static_cast<std::uint32_t>(size) * 2654435761u;
+    for (std::size_t i = 0; i < 4; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    const int level = static_cast<int>(hash % 10);
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+    const int strategy = strategies[(hash >> 4) % 5];
+    const std::size_t flushEvery = 1 + ((hash >> 8) & 0xFF) * 97;
+    const unsigned flushKind = (hash >> 16) % 3;
+    const int flush = flushKind == 0 ? Z_SYNC_FLUSH : flushKind == 1 ? Z_FULL_FLUSH : Z_BLOCK;
+    const std::string_view text = bytes.substr(4);
+    z_stream out{};
+    if (deflateInit2(&out, level, Z_DEFLATED, -MAX_WBITS, 8, strategy) != Z_OK)
+        return 0;
+    std::string packed(deflateBound(&out, static_cast<uLong>(text.size())) + 64 +
+                           (text.size() / flushEvery + 1) * 16,
+                       '\0');
+    out.next_out = reinterpret_cast<Bytef*>(packed.data());
+    out.avail_out = static_cast<uInt>(packed.size());
+    for (std::size_t at = 0; at < text.size() || at == 0; at += flushEvery) {
+        const std::size_t piece = std::min(flushEvery, text.size() - std::min(at, text.size()));
+        out.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + at));
+        out.avail_in = static_cast<uInt>(piece);
+        const bool last = at + piece >= text.size();
+        if (deflate(&out, last ? Z_FINISH : flush) == Z_STREAM_ERROR) {
+            deflateEnd(&out);
+            return 0;
+        }
+        if (last)
+            break;
+    }
+    packed.resize(out.total_out);
+    deflateEnd(&out);
+    const auto inflated = InflatedByZlib(packed);
+    if (!inflated || inflated->Size != text.size()) {
+        std::fprintf(stderr, "block_ends_fuzzer: zlib's own stream does not inflate back\n");
+        std::abort();
+    }
+    Expect(packed, *inflated, "zlib's stream");
+    return 0;
+}
