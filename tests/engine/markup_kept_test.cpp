@@ -27,30 +27,55 @@ void AddWordArt(word::Document& document) {
         word::msoTextEffect1, "x", "Arial", 1, false, false, 0, 0);
 }
 
-// A document type declaration with an internal subset (declarations, a comment and literals
-// holding ">" and "]"), whose entities the part does not use, comes back byte for byte.
-TEST(MarkupKeptTest, ADocumentTypeDeclarationKeepsEveryByte) {
+// What comes before the root element comes back byte for byte, and the part reads back: a
+// document type declaration with an internal subset (declarations, a comment and literals
+// holding ">" and "]") whose entities the part does not use; processing instructions, and a
+// declaration, holding ">" before their "?>".
+TEST(MarkupKeptTest, WhatComesBeforeTheRootKeepsEveryByte) {
+    const std::string prologs[] = {
+        "<!DOCTYPE w:document [\n<!ENTITY co \"Exa>mple]\">\n<!-- a > comment ] -->\n"
+        "<!ATTLIST w:p w:x CDATA '>'>\n]>\n",
+        "<?app note=\"a > b\"?>\n<!-- > -->\n<?app ><w:body><w:p>?>",
+    };
+    for (const std::string& prolog : prologs) {
+        ScratchFolder folder;
+        const std::string path = folder.Path("a.docx");
+        DocxBuilder().Body("<w:p><w:r><w:t>正文</w:t></w:r></w:p>").Write(path);
+        auto parts = ReadZip(path);
+        std::string& main = parts["word/document.xml"];
+        main.insert(main.find("<w:document"), prolog);
+        const std::string before = main.substr(0, main.find("<w:document"));
+        WriteZip(path, {parts.begin(), parts.end()});
+
+        auto application = NewApplication();
+        auto document = application->Documents()->Open(path, "");
+        AddWordArt(*document);
+        document->Close(true);
+
+        const std::string saved = ReadZip(path).at("word/document.xml");
+        EXPECT_EQ(saved.substr(0, before.size()), before) << prolog;
+        EXPECT_EQ(saved.find("<w:document"), before.size()) << prolog;
+        EXPECT_NE(saved.find("<w:headerReference"), std::string::npos) << prolog;
+        // And it reads back.
+        application->Documents()->Open(path, "")->Close(false);
+    }
+    // A declaration holding ">" in a value is read as the parser reads it: up to its "?>".
     ScratchFolder folder;
     const std::string path = folder.Path("a.docx");
     DocxBuilder().Body("<w:p><w:r><w:t>正文</w:t></w:r></w:p>").Write(path);
     auto parts = ReadZip(path);
     std::string& main = parts["word/document.xml"];
-    const std::string doctype =
-        "<!DOCTYPE w:document [\n<!ENTITY co \"Exa>mple]\">\n<!-- a > comment ] -->\n"
-        "<!ATTLIST w:p w:x CDATA '>'>\n]>\n";
-    main.insert(main.find("<w:document"), doctype);
-    const std::string prolog = main.substr(0, main.find("<w:document"));
+    const std::size_t declarationEnd = main.find("?>");
+    ASSERT_NE(declarationEnd, std::string::npos);
+    main.insert(declarationEnd, " note='x\"><w:body><w:p>'");
+    const std::string before = main.substr(0, main.find("<w:document"));
     WriteZip(path, {parts.begin(), parts.end()});
-
     auto application = NewApplication();
     auto document = application->Documents()->Open(path, "");
     AddWordArt(*document);
     document->Close(true);
-
     const std::string saved = ReadZip(path).at("word/document.xml");
-    EXPECT_EQ(saved.substr(0, prolog.size()), prolog);
-    EXPECT_NE(saved.find("<w:headerReference"), std::string::npos);
-    // And it reads back.
+    EXPECT_EQ(saved.substr(0, before.size()), before);
     application->Documents()->Open(path, "")->Close(false);
 }
 

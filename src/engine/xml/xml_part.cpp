@@ -61,7 +61,14 @@ std::size_t PrologLength(std::string_view bytes) {
             if (end == std::string_view::npos)
                 return bytes.size();
             at = end;
-        } else if (bytes.compare(at, 2, "<?") == 0 || bytes.compare(at, 2, "<!") == 0) {
+        } else if (bytes.compare(at, 2, "<?") == 0) {
+            // The declaration or a processing instruction: it ends at "?>", whatever ">" it
+            // holds before (the parser reads it so).
+            const auto end = bytes.find("?>", at + 2);
+            if (end == std::string_view::npos)
+                return bytes.size();
+            at = end + 2;
+        } else if (bytes.compare(at, 2, "<!") == 0) {
             const auto end = bytes.find('>', at + 2);
             if (end == std::string_view::npos)
                 return bytes.size();
