@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,18 +34,26 @@ void AddWordArt(word::Document& document) {
 // holding ">" and "]") whose entities the part does not use; processing instructions, and a
 // declaration, holding ">" before their "?>".
 TEST(MarkupKeptTest, WhatComesBeforeTheRootKeepsEveryByte) {
-    const std::string prologs[] = {
-        "<!DOCTYPE w:document [\n<!ENTITY co \"Exa>mple]\">\n<!-- a > comment ] -->\n"
-        "<!ATTLIST w:p w:x CDATA '>'>\n]>\n",
-        "<?app note=\"a > b\"?>\n<!-- > -->\n<?app ><w:body><w:p>?>",
+    const auto beforeTheRoot = [](const std::string& prolog) {
+        return [prolog](std::string& main) { main.insert(main.find("<w:document"), prolog); };
     };
-    for (const std::string& prolog : prologs) {
+    // A declaration holding ">" in a value is read as the parser reads it: up to its "?>".
+    const auto inTheDeclaration = [](std::string& main) {
+        main.insert(main.find("?>"), " note='x\"><w:body><w:p>'");
+    };
+    const std::function<void(std::string&)> edits[] = {
+        beforeTheRoot("<!DOCTYPE w:document [\n<!ENTITY co \"Exa>mple]\">\n<!-- a > comment ] "
+                      "-->\n<!ATTLIST w:p w:x CDATA '>'>\n]>\n"),
+        beforeTheRoot("<?app note=\"a > b\"?>\n<!-- > -->\n<?app ><w:body><w:p>?>"),
+        inTheDeclaration,
+    };
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
         ScratchFolder folder;
         const std::string path = folder.Path("a.docx");
         DocxBuilder().Body("<w:p><w:r><w:t>正文</w:t></w:r></w:p>").Write(path);
         auto parts = ReadZip(path);
         std::string& main = parts["word/document.xml"];
-        main.insert(main.find("<w:document"), prolog);
+        edits[i](main);
         const std::string before = main.substr(0, main.find("<w:document"));
         WriteZip(path, {parts.begin(), parts.end()});
 
@@ -53,30 +63,12 @@ TEST(MarkupKeptTest, WhatComesBeforeTheRootKeepsEveryByte) {
         document->Close(true);
 
         const std::string saved = ReadZip(path).at("word/document.xml");
-        EXPECT_EQ(saved.substr(0, before.size()), before) << prolog;
-        EXPECT_EQ(saved.find("<w:document"), before.size()) << prolog;
-        EXPECT_NE(saved.find("<w:headerReference"), std::string::npos) << prolog;
+        EXPECT_EQ(saved.substr(0, before.size()), before) << i;
+        EXPECT_EQ(saved.find("<w:document"), before.size()) << i;
+        EXPECT_NE(saved.find("<w:headerReference"), std::string::npos) << i;
         // And it reads back.
         application->Documents()->Open(path, "")->Close(false);
     }
-    // A declaration holding ">" in a value is read as the parser reads it: up to its "?>".
-    ScratchFolder folder;
-    const std::string path = folder.Path("a.docx");
-    DocxBuilder().Body("<w:p><w:r><w:t>正文</w:t></w:r></w:p>").Write(path);
-    auto parts = ReadZip(path);
-    std::string& main = parts["word/document.xml"];
-    const std::size_t declarationEnd = main.find("?>");
-    ASSERT_NE(declarationEnd, std::string::npos);
-    main.insert(declarationEnd, " note='x\"><w:body><w:p>'");
-    const std::string before = main.substr(0, main.find("<w:document"));
-    WriteZip(path, {parts.begin(), parts.end()});
-    auto application = NewApplication();
-    auto document = application->Documents()->Open(path, "");
-    AddWordArt(*document);
-    document->Close(true);
-    const std::string saved = ReadZip(path).at("word/document.xml");
-    EXPECT_EQ(saved.substr(0, before.size()), before);
-    application->Documents()->Open(path, "")->Close(false);
 }
 
 // A part the engine changed is parsed again before the original is replaced; one that does

@@ -40,6 +40,18 @@ std::string Package::StoredName(const std::string& partName) const {
     return index ? archive_->EntryName(*index) : partName;
 }
 
+// The inflated bytes of a part about to be parsed or scanned: the copy kept of them handed
+// over, or read from the archive (and not kept: the part holds them from now on).
+std::string Package::TakeInflated(const std::string& partName, std::size_t index) {
+    if (auto kept = inflated_.find(partName); kept != inflated_.end()) {
+        std::string bytes = std::move(kept->second);
+        inflatedBytes_ -= bytes.size();
+        inflated_.erase(kept);
+        return bytes;
+    }
+    return archive_->Read(index);
+}
+
 ScannedXmlPart* Package::Scan(const std::string& partName, const PartScan& scan) {
     if (const auto found = scanned_.find(partName); found != scanned_.end())
         return found->second.get();
@@ -48,14 +60,7 @@ ScannedXmlPart* Package::Scan(const std::string& partName, const PartScan& scan)
     const auto index = archive_->Find(partName);
     if (!index)
         return nullptr;
-    std::string bytes;
-    if (auto kept = inflated_.find(partName); kept != inflated_.end()) {
-        bytes = std::move(kept->second);
-        inflatedBytes_ -= bytes.size();
-        inflated_.erase(kept);
-    } else {
-        bytes = archive_->Read(*index);
-    }
+    std::string bytes = TakeInflated(partName, *index);
     ParseBudgetScope budget(parseBudget_);
     KnownDeclarationsScope known(knownDeclarations_);
     const std::string stored = StoredName(partName);
@@ -91,17 +96,11 @@ XmlPart& Package::Xml(const std::string& partName, bool keepOriginal) {
     auto found = xml_.find(partName);
     if (found != xml_.end() && !dropped_.contains(partName))
         return *found->second;
-    if (!Has(partName)) {
+    const auto index = archive_->Find(partName);
+    if (!index || !Has(partName)) {
         throw EngineError("文档不完整：缺少部件 /" + partName + "。");
     }
-    std::string bytes;
-    if (auto kept = inflated_.find(partName); kept != inflated_.end()) {
-        bytes = std::move(kept->second);
-        inflatedBytes_ -= bytes.size();
-        inflated_.erase(kept);
-    } else {
-        bytes = StoredBytes(partName);
-    }
+    std::string bytes = TakeInflated(partName, *index);
     ParseBudgetScope budget(parseBudget_);
     KnownDeclarationsScope known(knownDeclarations_);
     auto part = std::make_unique<XmlPart>(StoredName(partName), std::move(bytes), keepOriginal);

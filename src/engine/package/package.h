@@ -71,6 +71,7 @@ class Package {
   private:
     explicit Package(std::unique_ptr<platform::DocumentFile> file);
     std::string StoredName(const std::string& partName) const;
+    std::string TakeInflated(const std::string& partName, std::size_t index);
     // The part's original bytes with its patches, when it can be written so: as bytes, or as
     // its stored stream spliced (see SpliceDeflateStream). The part's tree is freed.
     struct Patched {

@@ -5,6 +5,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/package/part_name.h"
+#include "engine/xml/xml_part.h"
 
 namespace inkveil::engine {
 namespace {
@@ -124,31 +125,6 @@ std::string Relationships::Add(const std::string& type, const std::string& targe
     return id;
 }
 
-namespace {
-
-// An attribute's value as the XML writer escapes it.
-void AppendEscaped(std::string& out, std::string_view value) {
-    for (const char c : value) {
-        const auto code = static_cast<unsigned char>(c);
-        if (c == '&') {
-            out += "&amp;";
-        } else if (c == '<') {
-            out += "&lt;";
-        } else if (c == '"') {
-            out += "&quot;";
-        } else if (code < 32) {
-            out += "&#";
-            out += static_cast<char>('0' + code / 10);
-            out += static_cast<char>('0' + code % 10);
-            out += ';';
-        } else {
-            out += c;
-        }
-    }
-}
-
-}  // namespace
-
 std::string Relationships::Serialize() const {
     if (!built_)
         return xml_->Serialize();
@@ -161,11 +137,11 @@ std::string Relationships::Serialize() const {
         return out;
     for (const Relationship& relationship : relationships_) {
         out += "<Relationship Id=\"";
-        AppendEscaped(out, relationship.Id);
+        AppendEscapedAttribute(out, relationship.Id);
         out += "\" Type=\"";
-        AppendEscaped(out, relationship.Type);
+        AppendEscapedAttribute(out, relationship.Type);
         out += "\" Target=\"";
-        AppendEscaped(out, relationship.Target);
+        AppendEscapedAttribute(out, relationship.Target);
         out += "\"/>";
     }
     out += "</Relationships>";

@@ -136,23 +136,9 @@ void ScannedXmlPart::DeclareNamespace(pugi::xml_node root, const char* prefix, c
         return;
     root.append_attribute(name.c_str()) = uri;
     added_.emplace_back(prefix, uri);
-    std::string escaped;
-    for (const char* c = uri; *c != '\0'; ++c) {
-        switch (*c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            default:
-                escaped += *c;
-        }
-    }
-    addedDeclarations_ += " " + name + "=\"" + escaped + "\"";
+    addedDeclarations_ += " " + name + "=\"";
+    AppendEscapedAttribute(addedDeclarations_, uri);
+    addedDeclarations_ += '"';
 }
 
 std::vector<XmlPatch> ScannedXmlPart::Patches() const {

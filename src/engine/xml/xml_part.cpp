@@ -378,23 +378,9 @@ void XmlPart::DeclareNamespace(const char* prefix, const char* uri) {
         changed_ = true;
         return;
     }
-    std::string escaped;
-    for (const char* c = uri; *c != '\0'; ++c) {
-        switch (*c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            default:
-                escaped += *c;
-        }
-    }
-    addedDeclarations_ += " " + name + "=\"" + escaped + "\"";
+    addedDeclarations_ += " " + name + "=\"";
+    AppendEscapedAttribute(addedDeclarations_, uri);
+    addedDeclarations_ += '"';
 }
 
 void XmlPart::MarkElementChanged(pugi::xml_node element) {
@@ -834,6 +820,26 @@ void CheckWrittenXml(const std::string& partName, std::string_view bytes) {
 // the part's, so content that declares one is written as part of the whole part instead.
 bool CheckWrittenContent(const std::string& partName, std::string_view bytes) {
     return WrittenXmlCheck(partName, bytes).RunContent();
+}
+
+void AppendEscapedAttribute(std::string& out, std::string_view value) {
+    for (const char c : value) {
+        const auto code = static_cast<unsigned char>(c);
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '"') {
+            out += "&quot;";
+        } else if (code < 32) {
+            out += "&#";
+            out += static_cast<char>('0' + code / 10);
+            out += static_cast<char>('0' + code % 10);
+            out += ';';
+        } else {
+            out += c;
+        }
+    }
 }
 
 }  // namespace inkveil::engine

@@ -176,4 +176,8 @@ void CheckWrittenXml(const std::string& partName, std::string_view bytes);
 // namespace.
 bool CheckWrittenContent(const std::string& partName, std::string_view bytes);
 
+// Appends value as the XML writer writes an attribute's value between double quotes: "&", "<"
+// and '"' as references, control characters as character references.
+void AppendEscapedAttribute(std::string& out, std::string_view value);
+
 }  // namespace inkveil::engine
