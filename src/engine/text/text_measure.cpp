@@ -408,8 +408,6 @@ class FontMeasurer {
         }
     }
 
-    // choices, when given, receives what the match tells of fontconfig's choice for other texts
-    // in the family and style (see KeptChoice).
     // The bytes of a file; empty for a folder (fontconfig lists its files too).
     static std::optional<std::string> ReadWhole(const std::string& path) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -431,6 +429,8 @@ class FontMeasurer {
         return bytes;
     }
 
+    // choices, when given, receives what the match tells of fontconfig's choice for other texts
+    // in the family and style (see KeptChoice).
     std::optional<FaceLocation> MatchFace(const std::u32string& text, const std::string& family,
                                           bool bold, bool italic,
                                           std::vector<KeptChoice>* choices = nullptr) {
