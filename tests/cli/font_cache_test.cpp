@@ -211,6 +211,33 @@ TEST(FontCache, ANewTextInAFamilyChosenBeforeIsMeasuredInFontconfigsFace) {
     EXPECT_FALSE(asked) << "the choices made since";
 }
 
+// A rule that reads the characters of a request makes fontconfig's choice for one text tell
+// nothing of another: with such a configuration every new text is asked of fontconfig.
+TEST(FontCache, RulesOnTheCharactersOfARequestKeepEveryNewTextWithFontconfig) {
+    ScratchFolder scratch;
+    TestFonts fonts(scratch);
+    const fs::path folder = scratch / "fonts";
+    TestFonts::Add("latin.ttf", folder);
+    TestFonts::Add("cjk-song.otf", folder);  // it has the ASCII letters too
+    // Texts with an X are shown in the Chinese font.
+    fonts.Configure({folder},
+                    "<match target=\"pattern\">\n"
+                    "<test name=\"charset\" compare=\"contains\"><charset><int>0x58</int>"
+                    "</charset></test>\n"
+                    "<edit name=\"family\" mode=\"prepend\" binding=\"strong\">"
+                    "<string>Inkveil Song</string></edit>\n"
+                    "</match>\n");
+    LetChangesSettle();
+    const fs::path cache = scratch / "cache";
+    for (const std::string text : {"XY", "AB", "XY AB"}) {
+        bool asked = false;
+        const std::string style = WatermarkStyle(scratch, cache, text, &asked);
+        EXPECT_TRUE(asked) << text;
+        EXPECT_EQ(style, UncachedStyle(scratch, text)) << text;
+    }
+    EXPECT_NE(UncachedStyle(scratch, "XY"), UncachedStyle(scratch, "AY")) << "the rule applies";
+}
+
 TEST(FontCache, ADamagedCacheIsIgnoredAndReplaced) {
     ScratchFolder scratch;
     TestFonts fonts(scratch);
