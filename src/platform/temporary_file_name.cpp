@@ -10,8 +10,9 @@ namespace {
 
 std::string RandomLetters() {
     static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    // Each 64 random bits give eight letters (41 bits' worth).
-    std::random_device device;
+    // Each 64 random bits give eight letters (41 bits' worth). The device is opened once per
+    // thread: opening it costs more than the rest of a small document's temporary name.
+    thread_local std::random_device device;
     std::string letters;
     for (int half = 0; half < 2; ++half) {
         std::uint64_t bits = static_cast<std::uint64_t>(device()) << 32 | device();

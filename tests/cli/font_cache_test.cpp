@@ -85,16 +85,20 @@ void LetChangesSettle() {
 }
 
 // The watermark's style (its size follows the measured text) after a text watermark on a fresh
-// copy of the letter, run with the given cache folder.
-std::string WatermarkStyle(const ScratchFolder& scratch, const fs::path& cacheHome) {
+// copy of the letter, run with the given cache folder. fontconfigAsked, when given, tells whether
+// the run asked fontconfig for a face (its debugging output, which it prints then).
+std::string WatermarkStyle(const ScratchFolder& scratch, const fs::path& cacheHome,
+                           const std::string& text = kText, bool* fontconfigAsked = nullptr) {
     const ScopedVariable cache("XDG_CACHE_HOME", cacheHome.string());
+    const ScopedVariable debug("FC_DEBUG", "1");  // FC_DBG_MATCH: each match is printed
     const fs::path letter = scratch / "letter.docx";
     fs::remove(letter);
     CopySample("documents/通知.docx", letter);
-    const CliRun run =
-        RunInkveil({"text", kText, "--font", kFamily, "letter.docx"}, scratch.Path());
+    const CliRun run = RunInkveil({"text", text, "--font", kFamily, "letter.docx"}, scratch.Path());
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
+    if (fontconfigAsked != nullptr)
+        *fontconfigAsked = run.Out.find("Match Pattern") != std::string::npos;
     const std::string headers = PartsText(letter, "word/header");
     const std::size_t shape = headers.find("<v:shape id=\"PowerPlusWaterMarkObject");
     const std::size_t style = headers.find(" style=\"", shape);
@@ -107,9 +111,13 @@ std::string WatermarkStyle(const ScratchFolder& scratch, const fs::path& cacheHo
 }
 
 // The style as a run without any kept measure gives it.
-std::string UncachedStyle(const ScratchFolder& scratch) {
+std::string UncachedStyle(const ScratchFolder& scratch, const std::string& text = kText) {
     static int fresh = 0;
-    return WatermarkStyle(scratch, scratch / ("fresh-cache-" + std::to_string(++fresh)));
+    bool asked = false;
+    const std::string style =
+        WatermarkStyle(scratch, scratch / ("fresh-cache-" + std::to_string(++fresh)), text, &asked);
+    EXPECT_TRUE(asked) << "without a cache fontconfig chooses";
+    return style;
 }
 
 TEST(FontCache, RunsWithTheCacheFollowEveryChangeOfTheFonts) {
@@ -160,6 +168,74 @@ TEST(FontCache, RunsWithTheCacheFollowEveryChangeOfTheFonts) {
         EXPECT_EQ(WatermarkStyle(scratch, cache), after) << change << ", the run after";
         before = after;
     }
+}
+
+// A new text in the family of a text measured before takes the face fontconfig would choose,
+// from the kept choices, without asking it; a text those choices do not decide, and any text
+// after a change of the fonts, is asked of fontconfig.
+TEST(FontCache, ANewTextInAFamilyChosenBeforeIsMeasuredInFontconfigsFace) {
+    ScratchFolder scratch;
+    TestFonts fonts(scratch);
+    const fs::path folder = scratch / "fonts";
+    TestFonts::Add("latin.ttf", folder);     // the family's face: ASCII only
+    TestFonts::Add("cjk-song.otf", folder);  // stands in for its Chinese texts
+    fonts.Configure({folder});
+    LetChangesSettle();
+    const fs::path cache = scratch / "cache";
+
+    // In turn: (text, whether fontconfig is asked).
+    const std::vector<std::pair<std::string, bool>> runs = {
+        {"机密", true},       // the first: fontconfig
+        {"绝密文件", false},  // the stand-in of 机密 shows it
+        {"Draft", true},      // the stand-in does not decide a Latin text: fontconfig ...
+        {"Secret", false},    // ... whose family's first face then shows Latin texts
+        {"机密 Draft", false}, {"机密★", true},  // no font here has ★
+    };
+    for (const auto& [text, expectAsked] : runs) {
+        bool asked = false;
+        const std::string style = WatermarkStyle(scratch, cache, text, &asked);
+        EXPECT_EQ(asked, expectAsked) << text;
+        EXPECT_EQ(style, UncachedStyle(scratch, text)) << text;
+    }
+
+    // After a change of the font folder the kept choices are not taken.
+    TestFonts::Add("latin-bold.ttf", folder);
+    bool asked = false;
+    const std::string style = WatermarkStyle(scratch, cache, "公司文件", &asked);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(style, UncachedStyle(scratch, "公司文件"));
+    LetChangesSettle();
+    EXPECT_EQ(WatermarkStyle(scratch, cache, "样本", &asked), UncachedStyle(scratch, "样本"));
+    EXPECT_TRUE(asked) << "the first text after the change";
+    EXPECT_EQ(WatermarkStyle(scratch, cache, "绝密", &asked), UncachedStyle(scratch, "绝密"));
+    EXPECT_FALSE(asked) << "the choices made since";
+}
+
+// A rule that reads the characters of a request makes fontconfig's choice for one text tell
+// nothing of another: with such a configuration every new text is asked of fontconfig.
+TEST(FontCache, RulesOnTheCharactersOfARequestKeepEveryNewTextWithFontconfig) {
+    ScratchFolder scratch;
+    TestFonts fonts(scratch);
+    const fs::path folder = scratch / "fonts";
+    TestFonts::Add("latin.ttf", folder);
+    TestFonts::Add("cjk-song.otf", folder);  // it has the ASCII letters too
+    // Texts with an X are shown in the Chinese font.
+    fonts.Configure({folder},
+                    "<match target=\"pattern\">\n"
+                    "<test name=\"charset\" compare=\"contains\"><charset><int>0x58</int>"
+                    "</charset></test>\n"
+                    "<edit name=\"family\" mode=\"prepend\" binding=\"strong\">"
+                    "<string>Inkveil Song</string></edit>\n"
+                    "</match>\n");
+    LetChangesSettle();
+    const fs::path cache = scratch / "cache";
+    for (const std::string text : {"XY", "AB", "XY AB"}) {
+        bool asked = false;
+        const std::string style = WatermarkStyle(scratch, cache, text, &asked);
+        EXPECT_TRUE(asked) << text;
+        EXPECT_EQ(style, UncachedStyle(scratch, text)) << text;
+    }
+    EXPECT_NE(UncachedStyle(scratch, "XY"), UncachedStyle(scratch, "AY")) << "the rule applies";
 }
 
 TEST(FontCache, ADamagedCacheIsIgnoredAndReplaced) {

@@ -1,5 +1,6 @@
 #include "engine/text/kept_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,12 @@ std::uint64_t Checksum(std::string_view bytes) {
 
 std::string Escaped(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto plain = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte != 0x7F && c != '%';
+    };
+    if (std::all_of(text.begin(), text.end(), plain))
+        return std::string(text);  // most fields: paths, states, names
     std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -37,6 +44,8 @@ std::string Escaped(std::string_view text) {
 }
 
 std::optional<std::string> Unescaped(std::string_view field) {
+    if (field.find('%') == std::string_view::npos)
+        return std::string(field);
     std::string out;
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (field[i] != '%') {

@@ -16,8 +16,10 @@
 namespace inkveil::engine {
 namespace {
 
-constexpr std::string_view kHeader = "inkveil font measures 3";
+constexpr std::string_view kHeader = "inkveil font measures 4";
 constexpr std::size_t kMaxEntries = 64;
+// A choice holds a face's characters (some 2,000 ranges for a Chinese face): a few of them.
+constexpr std::size_t kMaxChoices = 8;
 constexpr std::size_t kMaxFileSize = 4 << 20;
 // File times come from a clock that may lag the real time by a few ticks, and those of a
 // network file system from another machine's clock: an input changed this close to the start of
@@ -76,6 +78,75 @@ std::string Number(double value) {
     return error == std::errc() ? std::string(buffer, end) : "nan";
 }
 
+// Ranges as "first-last" or "first" in hexadecimal (upper case), parted by commas.
+std::string RangesField(const CharacterRanges& ranges) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out(ranges.size() * 14, '\0');  // two numbers of six digits, '-' and ','
+    char* end = out.data();
+    const auto hex = [&end](std::uint32_t value) {
+        int digits = 1;
+        while (digits < 6 && (value >> (4 * digits)) != 0)
+            ++digits;
+        for (int i = digits - 1; i >= 0; --i)
+            *end++ = kHex[(value >> (4 * i)) & 0xF];
+    };
+    for (const auto& [first, last] : ranges) {
+        if (end != out.data())
+            *end++ = ',';
+        hex(first);
+        if (last != first) {
+            *end++ = '-';
+            hex(last);
+        }
+    }
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return out;
+}
+
+// Nothing unless every range is well-formed, ascending and apart from the one before.
+std::optional<CharacterRanges> ParseRanges(std::string_view field) {
+    CharacterRanges ranges;
+    std::size_t i = 0;
+    // A hexadecimal number of one to six digits at i, up to U+10FFFF.
+    const auto number = [&field, &i](std::uint32_t& value) {
+        value = 0;
+        const std::size_t start = i;
+        for (; i < field.size() && i - start <= 6; ++i) {
+            const char c = field[i];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0)
+                break;
+            value = value << 4 | static_cast<std::uint32_t>(digit);
+        }
+        return i > start && i - start <= 6 && value <= 0x10FFFF;
+    };
+    while (i < field.size()) {
+        if (!ranges.empty() && field[i++] != ',')
+            return std::nullopt;
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        if (!number(first))
+            return std::nullopt;
+        last = first;
+        if (i < field.size() && field[i] == '-' && (++i, !number(last)))
+            return std::nullopt;
+        if (last < first ||
+            (!ranges.empty() && first <= static_cast<std::uint32_t>(ranges.back().second) + 1))
+            return std::nullopt;
+        ranges.emplace_back(static_cast<char32_t>(first), static_cast<char32_t>(last));
+    }
+    return ranges;
+}
+
+bool InRanges(const CharacterRanges& ranges, char32_t c) {
+    const auto range = std::lower_bound(
+        ranges.begin(), ranges.end(), c,
+        [](const std::pair<char32_t, char32_t>& r, char32_t value) { return r.second < value; });
+    return range != ranges.end() && range->first <= c;
+}
+
 }  // namespace
 
 MeasureCache::MeasureCache(std::string file) : file_(std::move(file)) {}
@@ -98,6 +169,7 @@ void MeasureCache::Load() {
 
     States states;
     std::vector<std::pair<MeasureKey, Entry>> entries;
+    std::vector<Choice> choices;
     const auto lines = kept::Split(sealed->substr(0, sealed->size() - 1), '\n');
     if (lines.empty() || lines[0] != kHeader)
         return;
@@ -128,6 +200,27 @@ void MeasureCache::Load() {
             entries.emplace_back(MeasureKey{std::move(*text), std::move(*family), fields[3] == "1",
                                             fields[4] == "1"},
                                  std::move(entry));
+        } else if (fields[0] == "choice" && fields.size() == 11) {
+            auto family = kept::Unescaped(fields[1]);
+            auto program = kept::Unescaped(fields[4]);
+            auto file = kept::Unescaped(fields[6]);
+            auto faceState = kept::Unescaped(fields[8]);
+            Choice choice;
+            if (!family || !program || !file || !faceState ||
+                (fields[2] != "0" && fields[2] != "1") || (fields[3] != "0" && fields[3] != "1") ||
+                (fields[5] != "0" && fields[5] != "1") ||
+                !kept::Parse(fields[7], choice.Face.FaceIndex))
+                return;
+            choice.Family = std::move(*family);
+            choice.Bold = fields[2] == "1";
+            choice.Italic = fields[3] == "1";
+            choice.Program = std::move(*program);
+            choice.Face.First = fields[5] == "1";
+            choice.Face.FaceFile = std::move(*file);
+            choice.FaceState = std::move(*faceState);
+            choice.CoversField = fields[9];
+            choice.OthersField = fields[10];
+            choices.push_back(std::move(choice));
         } else {
             return;
         }
@@ -136,6 +229,7 @@ void MeasureCache::Load() {
         return;
     states_ = std::move(states);
     entries_ = std::move(entries);
+    choices_ = std::move(choices);
 }
 
 std::optional<KeptMeasure> MeasureCache::Find(const MeasureKey& key) {
@@ -152,8 +246,113 @@ std::optional<KeptMeasure> MeasureCache::Find(const MeasureKey& key) {
     return entry.Measure;
 }
 
+std::optional<KeptChoice> MeasureCache::Choose(const std::u32string& text,
+                                               const std::string& family, bool bold, bool italic) {
+    if (!loaded_)
+        Load();
+    std::vector<char32_t> characters;
+    for (const char32_t c : text) {
+        if (c > ' ')
+            characters.push_back(c);
+    }
+    std::sort(characters.begin(), characters.end());
+    characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+    // The first face before the stand-ins: of those two rules it is the one that decides when
+    // both could.
+    for (const bool first : {true, false}) {
+        for (auto choice = choices_.rbegin(); choice != choices_.rend(); ++choice) {
+            if (choice->Face.First != first || choice->Family != family || choice->Bold != bold ||
+                choice->Italic != italic || choice->Program != program_invocation_short_name)
+                continue;
+            if (!choice->Read) {
+                choice->Read = true;
+                auto covers = ParseRanges(choice->CoversField);
+                auto others = ParseRanges(choice->OthersField);
+                choice->Damaged = !covers || !others;
+                if (!choice->Damaged) {
+                    choice->Face.Covers = std::move(*covers);
+                    choice->Face.Others = std::move(*others);
+                }
+            }
+            if (choice->Damaged)
+                continue;
+            const KeptChoice& face = choice->Face;
+            const bool covered =
+                std::all_of(characters.begin(), characters.end(),
+                            [&face](char32_t c) { return InRanges(face.Covers, c); });
+            const bool decided =
+                first || std::any_of(characters.begin(), characters.end(),
+                                     [&face](char32_t c) { return !InRanges(face.Others, c); });
+            if (!covered || !decided)
+                continue;
+            if (PathState(face.FaceFile) != choice->FaceState)
+                return std::nullopt;  // the face file changed: fontconfig may read it otherwise
+            return face;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<KeptChoice> MeasureCache::FirstChoice(const std::string& family, bool bold,
+                                                    bool italic) {
+    if (!loaded_)
+        Load();
+    for (const Choice& choice : choices_) {
+        if (choice.Face.First && choice.Family == family && choice.Bold == bold &&
+            choice.Italic == italic && choice.Program == program_invocation_short_name)
+            return KeptChoice{choice.Face.FaceFile, choice.Face.FaceIndex, true, {}, {}};
+    }
+    return std::nullopt;
+}
+
+bool MeasureCache::HasChoice(const std::string& family, bool bold, bool italic) {
+    if (!loaded_)
+        Load();
+    return std::any_of(choices_.begin(), choices_.end(), [&](const Choice& choice) {
+        return choice.Family == family && choice.Bold == bold && choice.Italic == italic &&
+               choice.Program == program_invocation_short_name;
+    });
+}
+
+void MeasureCache::AddEntry(const MeasureKey& key, const KeptMeasure& measure,
+                            std::string faceState) {
+    std::erase_if(entries_, [&key](const auto& entry) {
+        return entry.first == key && entry.second.Program == program_invocation_short_name;
+    });
+    if (entries_.size() >= kMaxEntries)
+        entries_.erase(entries_.begin());
+    entries_.emplace_back(key, Entry{measure, std::move(faceState), program_invocation_short_name});
+}
+
+void MeasureCache::AddChoice(Choice choice) {
+    // One first face per family and style, and each stand-in once.
+    std::erase_if(choices_, [&choice](const Choice& other) {
+        return other.Family == choice.Family && other.Bold == choice.Bold &&
+               other.Italic == choice.Italic && other.Program == choice.Program &&
+               other.Face.First == choice.Face.First &&
+               (choice.Face.First || (other.Face.FaceFile == choice.Face.FaceFile &&
+                                      other.Face.FaceIndex == choice.Face.FaceIndex));
+    });
+    if (choices_.size() >= kMaxChoices)
+        choices_.erase(choices_.begin());
+    choices_.push_back(std::move(choice));
+}
+
+void MeasureCache::KeepChosen(const MeasureKey& key, const KeptMeasure& measure,
+                              const KeptChoice& choice) {
+    if (file_.empty() || !writable_ || states_.empty())
+        return;
+    const auto kept = std::find_if(choices_.begin(), choices_.end(), [&choice](const Choice& c) {
+        return c.Face.FaceFile == choice.FaceFile && c.Face.FaceIndex == choice.FaceIndex;
+    });
+    if (kept == choices_.end())
+        return;
+    AddEntry(key, measure, kept->FaceState);  // the state Choose found the face file in
+    writable_ = Write(states_);
+}
+
 void MeasureCache::Keep(const MeasureKey& key, const KeptMeasure& measure,
-                        const MeasureInputs& inputs) {
+                        const MeasureInputs& inputs, const std::vector<KeptChoice>& choices) {
     if (!loaded_)
         Load();
     if (file_.empty() || !writable_)
@@ -179,14 +378,27 @@ void MeasureCache::Keep(const MeasureKey& key, const KeptMeasure& measure,
 
     if (states != states_) {
         entries_.clear();  // measured under other inputs
+        choices_.clear();
         states_ = states;
     }
-    std::erase_if(entries_, [&key](const auto& entry) {
-        return entry.first == key && entry.second.Program == program_invocation_short_name;
-    });
-    if (entries_.size() >= kMaxEntries)
-        entries_.erase(entries_.begin());
-    entries_.emplace_back(key, Entry{measure, faceState, program_invocation_short_name});
+    AddEntry(key, measure, std::move(faceState));
+    const auto& [text, family, bold, italic] = key;
+    for (const KeptChoice& face : choices) {
+        Choice choice;
+        changed = 0;
+        choice.FaceState = PathState(face.FaceFile, &changed);
+        if (changed >= since)
+            continue;
+        choice.Family = family;
+        choice.Bold = bold;
+        choice.Italic = italic;
+        choice.Program = program_invocation_short_name;
+        choice.Face = face;
+        choice.CoversField = RangesField(face.Covers);
+        choice.OthersField = RangesField(face.Others);
+        choice.Read = true;
+        AddChoice(std::move(choice));
+    }
     writable_ = Write(states_);
 }
 
@@ -204,6 +416,14 @@ bool MeasureCache::Write(const States& states) const {
                  std::to_string(entry.Measure.FaceIndex) + '\t' + Number(entry.Measure.Width) +
                  '\t' + Number(entry.Measure.Height) + '\t' + kept::Escaped(entry.FaceState) +
                  '\t' + kept::Escaped(entry.Program) + '\n';
+    }
+    for (const Choice& choice : choices_) {
+        bytes += "choice\t" + kept::Escaped(choice.Family) + '\t' + (choice.Bold ? "1" : "0") +
+                 '\t' + (choice.Italic ? "1" : "0") + '\t' + kept::Escaped(choice.Program) + '\t' +
+                 (choice.Face.First ? "1" : "0") + '\t' + kept::Escaped(choice.Face.FaceFile) +
+                 '\t' + std::to_string(choice.Face.FaceIndex) + '\t' +
+                 kept::Escaped(choice.FaceState) + '\t' + choice.CoversField + '\t' +
+                 choice.OthersField + '\n';
     }
     return platform::ReplaceKeptFile(file_, kept::Sealed(std::move(bytes)));
 }

@@ -16,15 +16,23 @@
 #include "platform/kept_file.h"
 #else
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "engine/text/measure_cache.h"
 #endif
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -81,8 +89,9 @@ const std::vector<std::string> kWindowsFallbackFamilies = {
 
 // The functions of fontconfig and FreeType the measure uses. Outside Windows the libraries are
 // loaded when a text is first measured, so that a run without a text watermark does not map
-// them (and the five libraries they bring) at start. Windows has no fontconfig: there the faces
-// are those of the installed fonts, chosen by the catalog.
+// them (and the five libraries they bring) at start; FreeType alone when a kept choice of
+// fontconfig's names the face. Windows has no fontconfig: there the faces are those of the
+// installed fonts, chosen by the catalog.
 struct FontLibraries {
 // clang-format off
 #ifdef _WIN32
@@ -92,19 +101,21 @@ struct FontLibraries {
     X(FcInitLoadConfigAndFonts) X(FcConfigCreate) X(FcConfigParseAndLoad)                   \
     X(FcConfigGetCacheDirs) X(FcStrListNext) X(FcStrListDone) X(FcConfigBuildFonts)          \
     X(FcConfigGetConfigFiles) X(FcConfigGetConfigDirs) X(FcConfigGetFontDirs)                \
-    X(FcConfigDestroy) X(FcConfigSubstitute)                                                 \
+    X(FcConfigDestroy) X(FcConfigSubstitute) X(FcConfigGetFonts)                             \
     X(FcDefaultSubstitute) X(FcFontMatch)                                                    \
     X(FcPatternCreate) X(FcPatternDestroy) X(FcPatternAddString) X(FcPatternAddInteger)      \
     X(FcPatternAddBool) X(FcPatternAddCharSet) X(FcPatternGetString) X(FcPatternGetInteger)  \
-    X(FcCharSetCreate) X(FcCharSetAddChar) X(FcCharSetDestroy)
+    X(FcPatternGetCharSet) X(FcPatternDuplicate) X(FcPatternDel)                             \
+    X(FcCharSetCreate) X(FcCharSetAddChar) X(FcCharSetDestroy) X(FcCharSetHasChar)           \
+    X(FcCharSetMerge) X(FcCharSetFirstPage) X(FcCharSetNextPage)
 #endif
-#define INKVEIL_FONT_FUNCTIONS(X)                                                            \
-    INKVEIL_FONTCONFIG_FUNCTIONS(X)                                                          \
+#define INKVEIL_FREETYPE_FUNCTIONS(X)                                                        \
     X(FT_Init_FreeType) X(FT_Done_FreeType) X(FT_New_Face) X(FT_Done_Face)                   \
     X(FT_Get_Char_Index) X(FT_Get_Advance)
 // clang-format on
 #define INKVEIL_DECLARE(name) decltype(&::name) name = nullptr;
-    INKVEIL_FONT_FUNCTIONS(INKVEIL_DECLARE)
+    INKVEIL_FONTCONFIG_FUNCTIONS(INKVEIL_DECLARE)
+    INKVEIL_FREETYPE_FUNCTIONS(INKVEIL_DECLARE)
 #undef INKVEIL_DECLARE
 
 #ifndef _WIN32
@@ -112,34 +123,55 @@ struct FontLibraries {
     void* FreeType = nullptr;
 #endif
 
-    // False when a library or one of its functions is missing.
-    bool Load() {
+    // False when the library or one of its functions is missing.
+    bool LoadFreeType() {
 #ifdef _WIN32
 #define INKVEIL_BIND(name) name = &::name;
-        INKVEIL_FONT_FUNCTIONS(INKVEIL_BIND)
+        INKVEIL_FREETYPE_FUNCTIONS(INKVEIL_BIND)
 #undef INKVEIL_BIND
         return true;
 #else
-        Fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
-        FreeType = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (Fontconfig == nullptr || FreeType == nullptr)
+        return Bind(FreeType, "libfreetype.so.6", [this](const auto& bind) {
+#define INKVEIL_BIND(name) bind(name, #name);
+            INKVEIL_FREETYPE_FUNCTIONS(INKVEIL_BIND)
+#undef INKVEIL_BIND
+        });
+#endif
+    }
+
+    bool LoadFontconfig() {
+#ifdef _WIN32
+        return true;
+#else
+        return Bind(Fontconfig, "libfontconfig.so.1", [this](const auto& bind) {
+#define INKVEIL_BIND(name) bind(name, #name);
+            INKVEIL_FONTCONFIG_FUNCTIONS(INKVEIL_BIND)
+#undef INKVEIL_BIND
+        });
+#endif
+    }
+#undef INKVEIL_FREETYPE_FUNCTIONS
+#undef INKVEIL_FONTCONFIG_FUNCTIONS
+
+#ifndef _WIN32
+  private:
+    // Loads the library (it stays loaded for the process) and binds each function that
+    // bindAll names.
+    template <typename BindAll>
+    static bool Bind(void*& library, const char* soname, const BindAll& bindAll) {
+        library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
             return false;
         bool complete = true;
         const auto bind = [&](auto& function, const char* name) {
-            void* found = dlsym(Fontconfig, name);
-            if (found == nullptr)
-                found = dlsym(FreeType, name);
+            void* found = dlsym(library, name);
             function = reinterpret_cast<std::remove_reference_t<decltype(function)> >(found);
             complete = complete && found != nullptr;
         };
-#define INKVEIL_BIND(name) bind(name, #name);
-        INKVEIL_FONT_FUNCTIONS(INKVEIL_BIND)
-#undef INKVEIL_BIND
-        return complete;  // the libraries stay loaded for the process
-#endif
+        bindAll(bind);
+        return complete;
     }
-#undef INKVEIL_FONT_FUNCTIONS
-#undef INKVEIL_FONTCONFIG_FUNCTIONS
+#endif
 };
 
 // fontconfig and FreeType are set up once, at the first text that is not measured yet (outside
@@ -149,9 +181,11 @@ struct FontLibraries {
 // header, and would otherwise wait on each other for each.
 class FontMeasurer {
   public:
+    // Lives as long as the process: its faces and fontconfig's configuration are released by
+    // the process's end, not freed one by one at exit (a fifth of a millisecond for nothing).
     static FontMeasurer& Instance() {
-        static FontMeasurer instance;
-        return instance;
+        static FontMeasurer* const instance = new FontMeasurer();
+        return *instance;
     }
 
     EmExtent Measure(const std::u32string& text, const std::string& utf8, const std::string& family,
@@ -181,17 +215,13 @@ class FontMeasurer {
 #else
     FontMeasurer() : kept_(MeasureCache::DefaultFile()) {}
 #endif
-    ~FontMeasurer() {
-        for (const auto& [location, face] : faces_)
-            f_.FT_Done_Face(face);
-#ifdef _WIN32
-        catalog_.reset();
-#else
-        if (config_ != nullptr)
-            f_.FcConfigDestroy(config_);
-#endif
-        if (library_ != nullptr)
-            f_.FT_Done_FreeType(library_);
+    // FreeType, once.
+    void StartFreeType() {
+        if (freeTypeStarted_)
+            return;
+        freeTypeStarted_ = true;
+        if (f_.LoadFreeType() && f_.FT_Init_FreeType(&library_) != 0)
+            library_ = nullptr;
     }
 
     void Start() {
@@ -203,15 +233,16 @@ class FontMeasurer {
         clock_gettime(CLOCK_REALTIME, &now);
         inputs_.ReadSinceNs = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 #endif
-        if (!f_.Load())
+        if (!f_.LoadFontconfig())
+            return;
+        StartFreeType();
+        if (library_ == nullptr)
             return;
 #ifndef _WIN32
         config_ = LoadConfiguration();
         if (config_ != nullptr)
             CollectInputs();
 #endif
-        if (f_.FT_Init_FreeType(&library_) != 0)
-            library_ = nullptr;
     }
 
     Measured Resolve(const std::u32string& text, const std::string& utf8, const std::string& family,
@@ -228,10 +259,27 @@ class FontMeasurer {
             }
             return Remember(key, measured);
         }
+        // A new text in a family fontconfig chose for before: the face it would choose again.
+        if (!started_) {
+            if (const auto choice = kept_.Choose(text, family, bold, italic)) {
+                StartFreeType();
+                measured.Face = FaceLocation{choice->FaceFile, choice->FaceIndex};
+                measured.Extent = MeasureFace(text, *measured.Face);
+                if (measured.Extent) {
+                    kept_.KeepChosen(key,
+                                     {measured.Face->File, measured.Face->Index,
+                                      measured.Extent->Width, measured.Extent->Height},
+                                     *choice);
+                    return Remember(key, measured);
+                }
+                measured = {};  // a face FreeType does not read: as fontconfig answers
+            }
+        }
+        std::vector<KeptChoice> choices;
 #endif
         Start();
-        measured = MeasureUncached(text, family, bold, italic);
 #ifndef _WIN32
+        measured = MeasureUncached(text, family, bold, italic, &choices);
         // Kept once fontconfig answered: no face, or a face that was read.
         if (config_ != nullptr && library_ != nullptr && (!measured.Face || measured.Extent)) {
             KeptMeasure kept;
@@ -239,8 +287,10 @@ class FontMeasurer {
                 kept = {measured.Face->File, measured.Face->Index, measured.Extent->Width,
                         measured.Extent->Height};
             }
-            kept_.Keep(key, kept, inputs_);
+            kept_.Keep(key, kept, inputs_, measured.Extent ? choices : std::vector<KeptChoice>{});
         }
+#else
+        measured = MeasureUncached(text, family, bold, italic);
 #endif
         return Remember(key, measured);
     }
@@ -323,6 +373,11 @@ class FontMeasurer {
         };
         add(f_.FcConfigGetConfigFiles(config_));
         const std::size_t files = paths.size();
+        charsetRules_ = false;
+        for (std::size_t i = 0; i < files && !charsetRules_; ++i) {
+            const std::optional<std::string> rules = ReadWhole(paths[i]);
+            charsetRules_ = !rules || rules->find("charset") != std::string::npos;
+        }
         for (std::size_t i = 0; i < files; ++i) {
             const std::size_t slash = paths[i].find_last_of('/');
             if (slash != std::string::npos && slash > 0)
@@ -353,8 +408,32 @@ class FontMeasurer {
         }
     }
 
+    // The bytes of a file; empty for a folder (fontconfig lists its files too).
+    static std::optional<std::string> ReadWhole(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        std::string bytes;
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            return S_ISDIR(info.st_mode) ? std::optional<std::string>(bytes) : std::nullopt;
+        }
+        char buffer[16384];
+        ssize_t got = 0;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        ::close(fd);
+        if (got < 0)
+            return std::nullopt;
+        return bytes;
+    }
+
+    // choices, when given, receives what the match tells of fontconfig's choice for other texts
+    // in the family and style (see KeptChoice).
     std::optional<FaceLocation> MatchFace(const std::u32string& text, const std::string& family,
-                                          bool bold, bool italic) {
+                                          bool bold, bool italic,
+                                          std::vector<KeptChoice>* choices = nullptr) {
         if (config_ == nullptr)
             return std::nullopt;
         FcPattern* pattern = f_.FcPatternCreate();
@@ -364,10 +443,13 @@ class FontMeasurer {
         f_.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
         // Without the characters in the request, a missing family matches a face that
         // cannot show them (a Latin face for a Chinese text).
+        std::vector<FcChar32> wanted;
         FcCharSet* characters = f_.FcCharSetCreate();
         for (char32_t c : text) {
-            if (c > ' ')
+            if (c > ' ') {
                 f_.FcCharSetAddChar(characters, static_cast<FcChar32>(c));
+                wanted.push_back(static_cast<FcChar32>(c));
+            }
         }
         f_.FcPatternAddCharSet(pattern, FC_CHARSET, characters);
         f_.FcCharSetDestroy(characters);
@@ -375,18 +457,117 @@ class FontMeasurer {
         f_.FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
         FcPattern* match = f_.FcFontMatch(config_, pattern, &result);
+        std::optional<FaceLocation> face;
+        if (match != nullptr) {
+            face = Location(match);
+            if (face && choices != nullptr && !charsetRules_)
+                *choices = ChoicesOf(pattern, match, *face, family, bold, italic, wanted);
+            f_.FcPatternDestroy(match);
+        }
         f_.FcPatternDestroy(pattern);
-        if (match == nullptr)
-            return std::nullopt;
+        return face;
+    }
+
+    std::optional<FaceLocation> Location(FcPattern* match) {
         FcChar8* file = nullptr;
         int index = 0;
-        std::optional<FaceLocation> face;
-        if (f_.FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-            f_.FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            face = FaceLocation{reinterpret_cast<const char*>(file), index};
+        if (f_.FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch)
+            return std::nullopt;
+        f_.FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        return FaceLocation{reinterpret_cast<const char*>(file), index};
+    }
+
+    bool Covers(const FcCharSet* face, const std::vector<FcChar32>& characters) {
+        return std::all_of(characters.begin(), characters.end(),
+                           [&](FcChar32 c) { return f_.FcCharSetHasChar(face, c); });
+    }
+
+    // A word of the set's map at a time: a Chinese face has some 45,000 characters.
+    CharacterRanges Ranges(const FcCharSet* set) {
+        CharacterRanges ranges;
+        FcChar32 map[FC_CHARSET_MAP_SIZE];
+        FcChar32 next = 0;
+        for (FcChar32 base = f_.FcCharSetFirstPage(set, map, &next); base != FC_CHARSET_DONE;
+             base = f_.FcCharSetNextPage(set, map, &next)) {
+            for (FcChar32 word = 0; word < FC_CHARSET_MAP_SIZE; ++word) {
+                std::uint32_t bits = map[word];
+                int bit = 0;
+                while (bits != 0) {
+                    const int gap = std::countr_zero(bits);
+                    bit += gap;
+                    bits = gap < 32 ? bits >> gap : 0;
+                    const int run = std::countr_one(bits);
+                    const auto first = static_cast<char32_t>(base + word * 32 + bit);
+                    const auto last = static_cast<char32_t>(first + run - 1);
+                    if (!ranges.empty() && ranges.back().second + 1 == first)
+                        ranges.back().second = last;
+                    else
+                        ranges.emplace_back(first, last);
+                    bit += run;
+                    bits = run < 32 ? bits >> run : 0;
+                }
+            }
         }
-        f_.FcPatternDestroy(match);
-        return face;
+        return ranges;
+    }
+
+    // pattern: the request as matched (the text's characters in it); match: fontconfig's
+    // answer, face. The family's first face is matched from the same request without the
+    // characters (no rule of the configuration reads them: the rest of the request is the same
+    // for any text), unless it is kept already or this is the family's first text. The face is
+    // a stand-in when it is not known to be that one and covers the text (the rule for
+    // stand-ins holds for the first face too).
+    std::vector<KeptChoice> ChoicesOf(FcPattern* pattern, FcPattern* match,
+                                      const FaceLocation& face, const std::string& family,
+                                      bool bold, bool italic,
+                                      const std::vector<FcChar32>& characters) {
+        std::vector<KeptChoice> choices;
+        FcCharSet* covers = nullptr;
+        if (f_.FcPatternGetCharSet(match, FC_CHARSET, 0, &covers) != FcResultMatch)
+            return choices;
+        bool chosenIsFirst = false;
+        FcPattern* firstMatch = nullptr;
+        if (const auto first = kept_.FirstChoice(family, bold, italic)) {
+            chosenIsFirst = first->FaceFile == face.File && first->FaceIndex == face.Index;
+        } else if (!kept_.HasChoice(family, bold, italic)) {
+            // The family's first text: its stand-in alone (it decides for most texts of the
+            // same script) spares this run the second match.
+        } else if (FcPattern* plain = f_.FcPatternDuplicate(pattern)) {
+            f_.FcPatternDel(plain, FC_CHARSET);
+            FcResult result = FcResultNoMatch;
+            firstMatch = f_.FcFontMatch(config_, plain, &result);
+            f_.FcPatternDestroy(plain);
+        }
+        if (firstMatch != nullptr) {
+            const std::optional<FaceLocation> first = Location(firstMatch);
+            FcCharSet* firstCovers = nullptr;
+            if (first &&
+                f_.FcPatternGetCharSet(firstMatch, FC_CHARSET, 0, &firstCovers) == FcResultMatch) {
+                chosenIsFirst = first->File == face.File && first->Index == face.Index;
+                choices.push_back({first->File, first->Index, true, Ranges(firstCovers), {}});
+            }
+            f_.FcPatternDestroy(firstMatch);
+        }
+        if (chosenIsFirst || !Covers(covers, characters))
+            return choices;
+        // The characters of every face that cannot show the text: those fontconfig ranks
+        // before the stand-in are among them.
+        FcCharSet* others = f_.FcCharSetCreate();
+        if (others == nullptr)
+            return choices;
+        for (const FcSetName set : {FcSetSystem, FcSetApplication}) {
+            const FcFontSet* fonts = f_.FcConfigGetFonts(config_, set);
+            for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
+                FcCharSet* faceCovers = nullptr;
+                if (f_.FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &faceCovers) ==
+                        FcResultMatch &&
+                    !Covers(faceCovers, characters))
+                    f_.FcCharSetMerge(others, faceCovers, nullptr);
+            }
+        }
+        choices.push_back({face.File, face.Index, false, Ranges(covers), Ranges(others)});
+        f_.FcCharSetDestroy(others);
+        return choices;
     }
 
     FT_Error OpenFace(const FaceLocation& face, FT_Face* ft) {
@@ -394,34 +575,47 @@ class FontMeasurer {
     }
 #endif
 
+#ifdef _WIN32
     Measured MeasureUncached(const std::u32string& text, const std::string& family, bool bold,
                              bool italic) {
         Measured measured;
         if (library_ == nullptr)
             return measured;
         measured.Face = MatchFace(text, family, bold, italic);
-        if (!measured.Face)
+#else
+    Measured MeasureUncached(const std::u32string& text, const std::string& family, bool bold,
+                             bool italic, std::vector<KeptChoice>* choices) {
+        Measured measured;
+        if (library_ == nullptr)
             return measured;
-        const FT_Face ft = Opened(*measured.Face);
-        if (ft == nullptr)
-            return measured;
-        if (FT_IS_SCALABLE(ft) && ft->units_per_EM > 0) {
-            const double em = ft->units_per_EM;
-            EmExtent extent{0, (ft->ascender - ft->descender) / em};
-            for (char32_t c : text) {
-                // The advance alone, in font units: read from the metrics table, without
-                // loading the glyph's outline.
-                const FT_UInt glyph = f_.FT_Get_Char_Index(ft, c);
-                FT_Fixed advance = 0;
-                if (glyph != 0 && f_.FT_Get_Advance(ft, glyph, FT_LOAD_NO_SCALE, &advance) == 0) {
-                    extent.Width += static_cast<double>(advance) / em;
-                } else {
-                    extent.Width += IsWide(c) ? 1.0 : 0.5;
-                }
-            }
-            measured.Extent = extent;
-        }
+        measured.Face = MatchFace(text, family, bold, italic, choices);
+#endif
+        if (measured.Face)
+            measured.Extent = MeasureFace(text, *measured.Face);
         return measured;
+    }
+
+    // Nothing when the face cannot be read.
+    std::optional<EmExtent> MeasureFace(const std::u32string& text, const FaceLocation& face) {
+        if (library_ == nullptr)
+            return std::nullopt;
+        const FT_Face ft = Opened(face);
+        if (ft == nullptr || !FT_IS_SCALABLE(ft) || ft->units_per_EM <= 0)
+            return std::nullopt;
+        const double em = ft->units_per_EM;
+        EmExtent extent{0, (ft->ascender - ft->descender) / em};
+        for (char32_t c : text) {
+            // The advance alone, in font units: read from the metrics table, without
+            // loading the glyph's outline.
+            const FT_UInt glyph = f_.FT_Get_Char_Index(ft, c);
+            FT_Fixed advance = 0;
+            if (glyph != 0 && f_.FT_Get_Advance(ft, glyph, FT_LOAD_NO_SCALE, &advance) == 0) {
+                extent.Width += static_cast<double>(advance) / em;
+            } else {
+                extent.Width += IsWide(c) ? 1.0 : 0.5;
+            }
+        }
+        return extent;
     }
 
     // A face is opened once (opening a large collection costs more than a millisecond) and
@@ -444,12 +638,16 @@ class FontMeasurer {
 
     std::shared_mutex mutex_;
     bool started_ = false;
+    bool freeTypeStarted_ = false;
     FontLibraries f_;
     FT_Library library_ = nullptr;
 #ifdef _WIN32
     std::unique_ptr<FaceCatalog> catalog_;
 #else
     FcConfig* config_ = nullptr;
+    // A rule of the configuration may read or set the characters of a request: a choice for one
+    // text then tells nothing of another.
+    bool charsetRules_ = true;
     MeasureCache kept_;
     MeasureInputs inputs_;
 #endif
