@@ -244,7 +244,7 @@ std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
         if (patch.What == XmlPatch::Kind::ReplaceContent) {
             content = true;
             try {
-                if (!CheckWrittenContent(part.Name(), patch.Bytes))
+                if (!CheckWrittenContent(part.Name(), patch.Bytes, patch.CheckedMarkup))
                     return std::nullopt;  // declares a namespace: written whole
             } catch (const EngineError& error) {
                 throw EngineError("保存前的检查发现修改后的文档部件无法重新读取（" +
