@@ -1,6 +1,6 @@
-// Markup copied from the cache of a document's VML shapes is exactly the markup the shape would
-// have been given without it: its own id, name and stacking order, and nothing of a shape that
-// differs from it in any format.
+// Markup copied from the cache of a document's VML shapes, as nodes or as text, is exactly the
+// markup the shape would have been given without it: its own id, name and stacking order, and
+// nothing of a shape that differs from it in any format.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -11,12 +11,30 @@
 
 namespace inkveil::testing {
 
+using inkveil::engine::AppendPicturePicture;
+using inkveil::engine::AppendTextEffectPicture;
 using inkveil::engine::InsertedKind;
 using inkveil::engine::InsertedShape;
+using inkveil::engine::InsertShapeType;
 using inkveil::engine::RenderInsertedShape;
 using inkveil::engine::ShapeMarkupCache;
+using inkveil::engine::WrittenVmlMarkup;
 
 namespace {
+
+// The w:pict's content as written from nodes: the shape type, then the shape.
+std::string PictureContent(const InsertedShape& shape) {
+    pugi::xml_document document;
+    const pugi::xml_node node = shape.Kind == InsertedKind::TextEffect
+                                    ? AppendTextEffectPicture(document.append_child("w:r"))
+                                    : AppendPicturePicture(document.append_child("w:r"));
+    InsertShapeType(node, shape);
+    RenderInsertedShape(node, shape);
+    std::ostringstream text;
+    for (pugi::xml_node child : node.parent().children())
+        child.print(text, "", pugi::format_raw);
+    return text.str();
+}
 
 std::string Markup(const InsertedShape& shape, ShapeMarkupCache* cache) {
     pugi::xml_document document;
@@ -142,6 +160,16 @@ TEST(ShapeMarkupCache, CopiedMarkupIsTheShapesOwn) {
         EXPECT_EQ(Markup(c.Next, &cache), Markup(c.Next, nullptr));
         EXPECT_EQ(Markup(c.Next, &cache), Markup(c.Next, nullptr));
         EXPECT_EQ(Markup(c.First, &cache), Markup(c.First, nullptr));
+        // Written as text from the cache: the same markup, the shape type before it.
+        for (const InsertedShape* shape : {&c.First, &c.Next}) {
+            const auto written = WrittenVmlMarkup(*shape, cache);
+            ASSERT_TRUE(written);
+            EXPECT_EQ(written->Markup, PictureContent(*shape));
+            EXPECT_EQ(written->Depth, 3u);  // the shape type's v:formulas or v:handles
+        }
+        InsertedShape unseen = c.Next;
+        unseen.Width += 1;
+        EXPECT_FALSE(WrittenVmlMarkup(unseen, cache));
     }
 }
 

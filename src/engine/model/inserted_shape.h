@@ -57,6 +57,12 @@ struct InsertedShape {
     bool operator==(const InsertedShape&) const = default;
 };
 
+// A VML shape's markup as a part writes it; Depth: how deep its elements nest.
+struct VmlMarkup {
+    std::string Markup;
+    std::size_t Depth = 0;
+};
+
 // The VML markup last written for shapes that differ only in their id and name (every header
 // of a document given the same watermark): copied into the next such shape instead of being
 // built again, its id, o:spid and stacking order set for that shape.
@@ -71,6 +77,7 @@ class ShapeMarkupCache {
 
   private:
     friend void RenderInsertedShape(pugi::xml_node, const InsertedShape&, ShapeMarkupCache*);
+    friend std::optional<VmlMarkup> WrittenVmlMarkup(const InsertedShape&, ShapeMarkupCache&);
     std::vector<std::unique_ptr<Entry>> entries_;  // the most recent last
 };
 
@@ -80,11 +87,19 @@ class ShapeMarkupCache {
 void RenderInsertedShape(pugi::xml_node node, const InsertedShape& shape,
                          ShapeMarkupCache* cache = nullptr);
 
-// The w:pict of a new text effect, with the WordArt shape type (136) and an empty v:shape to
-// render into; gives that v:shape. Each w:pict carries its shape type, as Word writes it, so
-// that deleting one shape never leaves another without its type.
+// The w:pict of a new text effect, with an empty v:shape to render into; gives that v:shape.
+// Each w:pict carries its shape type (WordArt's, 136), as Word writes it, so that deleting one
+// shape never leaves another without its type: it is put in when the shape's markup is
+// written (InsertShapeType, or with WrittenVmlMarkup).
 pugi::xml_node AppendTextEffectPicture(pugi::xml_node run);
 // The same for a VML picture (shape type 75).
 pugi::xml_node AppendPicturePicture(pugi::xml_node run);
+// Puts the shape type of the shape's kind before node, a VML shape in its w:pict, unless one
+// stands there.
+void InsertShapeType(pugi::xml_node node, const InsertedShape& shape);
+// The markup of a VML shape as a part writes it, its shape type before it, when the cache
+// holds that of a like shape (one that differs only in its id and name); else nothing. Checked
+// by CheckWrittenContent as the cache took it.
+std::optional<VmlMarkup> WrittenVmlMarkup(const InsertedShape& shape, ShapeMarkupCache& cache);
 
 }  // namespace inkveil::engine

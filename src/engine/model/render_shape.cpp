@@ -1,12 +1,16 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "engine/engine_error.h"
 #include "engine/model/inserted_shape.h"
 #include "engine/model/measure.h"
 #include "engine/model/ooxml.h"
 #include "engine/model/shape_position.h"
+#include "engine/xml/xml_part.h"
 
 namespace inkveil::engine {
 namespace {
@@ -314,10 +318,79 @@ struct ShapeMarkupCache::Entry {
     InsertedShape Key;
     VmlStyleParts Style;
     pugi::xml_document Markup;  // a copy of the v:shape
+    // The v:shape as a part writes it, in pieces around what is each shape's own: its id
+    // (name), o:spid and stacking order, which come first; none when the written markup did
+    // not start as these say.
+    std::optional<std::string> AfterStyle;
+    std::string StyleBefore, StyleAfter;  // escaped as written
+    std::size_t Depth = 0;                // of the shape's elements, its type's included
 };
 
 ShapeMarkupCache::ShapeMarkupCache() = default;
 ShapeMarkupCache::~ShapeMarkupCache() = default;
+
+namespace {
+
+const char* VmlTypeReference(const InsertedShape& shape) {
+    return shape.Kind == InsertedKind::TextEffect ? "#_x0000_t136" : "#_x0000_t75";
+}
+
+// The start of a VML shape's markup as the printer writes it, up to its style attribute's end:
+// the attributes SetVmlIds and then the style are written first.
+void AppendVmlStart(std::string& out, const InsertedShape& s, const std::string& styleBefore,
+                    const std::string& styleAfter) {
+    const std::string spid = "_x0000_s" + std::to_string(s.Id);
+    out += "<v:shape id=\"";
+    AppendEscapedAttribute(out, s.Name.empty() ? spid : s.Name);
+    out += "\" o:spid=\"";
+    out += spid;
+    out += "\" type=\"";
+    out += VmlTypeReference(s);
+    out += "\" style=\"";
+    out += styleBefore;
+    out += std::to_string(ZIndex(s));
+    out += styleAfter;
+    out += '"';
+}
+
+// How deep the elements of subtree nest, subtree counting as 1; walked without a stack.
+std::size_t Depth(pugi::xml_node subtree) {
+    std::size_t depth = 0, deepest = 0;
+    ForEachElement(subtree, [&](pugi::xml_node element) {
+        depth = 0;
+        for (pugi::xml_node up = element; up && up != subtree.parent(); up = up.parent())
+            ++depth;
+        deepest = std::max(deepest, depth);
+    });
+    return deepest;
+}
+
+const std::string& WrittenTypeOf(const InsertedShape& shape);
+std::size_t TypeDepth(const InsertedShape& shape);
+
+// The markup written for the entry's shape: what follows its style, kept when its start is as
+// AppendVmlStart writes it and it reads back with its type before it as a part's content.
+void KeepWrittenMarkup(ShapeMarkupCache::Entry& entry, pugi::xml_node node) {
+    std::ostringstream printed;
+    node.print(printed, "", pugi::format_raw, pugi::encoding_utf8);
+    const std::string written = printed.str();
+    AppendEscapedAttribute(entry.StyleBefore, entry.Style.Before);
+    AppendEscapedAttribute(entry.StyleAfter, entry.Style.After);
+    std::string start;
+    AppendVmlStart(start, entry.Key, entry.StyleBefore, entry.StyleAfter);
+    if (written.compare(0, start.size(), start) != 0)
+        return;
+    try {
+        if (!CheckWrittenContent("", WrittenTypeOf(entry.Key) + written))
+            return;  // declares a namespace
+    } catch (const EngineError&) {
+        return;  // written as nodes, and refused when the part is checked
+    }
+    entry.AfterStyle = written.substr(start.size());
+    entry.Depth = std::max(Depth(node), TypeDepth(entry.Key));
+}
+
+}  // namespace
 
 void RenderInsertedShape(pugi::xml_node node, const InsertedShape& shape, ShapeMarkupCache* cache) {
     Clear(node);
@@ -349,6 +422,7 @@ void RenderInsertedShape(pugi::xml_node node, const InsertedShape& shape, ShapeM
         entry->Key = shape;
         entry->Style = VmlStyle(shape);
         entry->Markup.append_copy(node);
+        KeepWrittenMarkup(*entry, node);
         if (cache->entries_.size() == kKept)
             cache->entries_.erase(cache->entries_.begin());
         cache->entries_.push_back(std::move(entry));
@@ -431,21 +505,74 @@ const ShapeTypes& Types() {
     return types;
 }
 
-pugi::xml_node AppendWithType(pugi::xml_node run, const pugi::xml_document& type) {
-    pugi::xml_node picture = run.append_child("w:pict");
-    for (pugi::xml_node child : type.first_child().children())
-        picture.append_copy(child);
-    return picture.append_child("v:shape");
+const pugi::xml_document& TypeOf(const InsertedShape& shape) {
+    return shape.Kind == InsertedKind::TextEffect ? Types().TextEffect : Types().Picture;
+}
+
+// The shape types as a part writes them.
+struct WrittenTypes {
+    WrittenTypes() : Picture(Written(Types().Picture)), TextEffect(Written(Types().TextEffect)) {}
+    static std::string Written(const pugi::xml_document& type) {
+        std::ostringstream printed;
+        for (pugi::xml_node child : type.first_child().children())
+            child.print(printed, "", pugi::format_raw, pugi::encoding_utf8);
+        return printed.str();
+    }
+    std::string Picture, TextEffect;
+};
+
+const std::string& WrittenTypeOf(const InsertedShape& shape) {
+    static const WrittenTypes types;
+    return shape.Kind == InsertedKind::TextEffect ? types.TextEffect : types.Picture;
+}
+
+std::size_t TypeDepth(const InsertedShape& shape) {
+    static const std::size_t picture = Depth(Types().Picture.first_child()) - 1;
+    static const std::size_t textEffect = Depth(Types().TextEffect.first_child()) - 1;
+    return shape.Kind == InsertedKind::TextEffect ? textEffect : picture;
 }
 
 }  // namespace
 
 pugi::xml_node AppendPicturePicture(pugi::xml_node run) {
-    return AppendWithType(run, Types().Picture);
+    return run.append_child("w:pict").append_child("v:shape");
 }
 
 pugi::xml_node AppendTextEffectPicture(pugi::xml_node run) {
-    return AppendWithType(run, Types().TextEffect);
+    return run.append_child("w:pict").append_child("v:shape");
+}
+
+void InsertShapeType(pugi::xml_node node, const InsertedShape& shape) {
+    const pugi::xml_node before = node.previous_sibling();
+    if (std::string_view(node.parent().name()) != "w:pict" ||
+        (before && std::string_view(before.name()) == "v:shapetype")) {
+        return;
+    }
+    pugi::xml_node picture = node.parent();
+    for (pugi::xml_node child : TypeOf(shape).first_child().children())
+        picture.insert_copy_before(child, node);
+}
+
+std::optional<VmlMarkup> WrittenVmlMarkup(const InsertedShape& shape, ShapeMarkupCache& cache) {
+    for (auto entry = cache.entries_.rbegin(); entry != cache.entries_.rend(); ++entry) {
+        InsertedShape& key = (*entry)->Key;
+        key.Id = shape.Id;
+        key.Name = shape.Name;
+        if (key == shape) {
+            if (!(*entry)->AfterStyle)
+                return std::nullopt;
+            const std::string& type = WrittenTypeOf(shape);
+            VmlMarkup written;
+            std::string& markup = written.Markup;
+            markup.reserve(type.size() + (*entry)->AfterStyle->size() + 512);
+            markup += type;
+            AppendVmlStart(markup, shape, (*entry)->StyleBefore, (*entry)->StyleAfter);
+            markup += *(*entry)->AfterStyle;
+            written.Depth = (*entry)->Depth;
+            return written;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace inkveil::engine

@@ -293,10 +293,25 @@ ShapeHandle Story::Register(pugi::xml_node node, bool floating,
 }
 
 void Story::RenderChangedShapes() {
+    // A header's or footer's VML shape like one written before is written as that one's markup,
+    // not built as nodes: nothing reads it before the part is written. In a part whose deleted
+    // markup named relationships, the search for those still named reads the tree: its shapes
+    // are built as nodes.
+    const bool asMarkup = IsHeaderOrFooter() && !document_.ReleasedIdsOf(part_.Name());
     for (auto& [node, shape] : known_) {
         if (shape->Inserted && shape->MarkupStale) {
             Changing(shape->Node);
-            RenderInsertedShape(shape->Node, *shape->Inserted, &document_.ShapeMarkup());
+            std::optional<VmlMarkup> markup;
+            if (asMarkup && Named(shape->Node, "v:shape") && !shape->Node.first_child() &&
+                !shape->Node.first_attribute()) {
+                markup = WrittenVmlMarkup(*shape->Inserted, document_.ShapeMarkup());
+            }
+            if (!markup ||
+                !part_.WriteAsMarkup(shape->Node, std::move(markup->Markup), markup->Depth)) {
+                if (Named(shape->Node, "v:shape"))
+                    InsertShapeType(shape->Node, *shape->Inserted);
+                RenderInsertedShape(shape->Node, *shape->Inserted, &document_.ShapeMarkup());
+            }
             shape->MarkupStale = false;
             if (IsHeaderOrFooter() && IsWordWatermarkName(shape->Inserted->Name))
                 EnsureWatermarkBlock(shape->Node, shape->Inserted->Id);

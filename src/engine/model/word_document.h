@@ -93,6 +93,11 @@ class WordDocument {
     // Relationship ids of sourcePart that deleted markup referred to: dropped at save when
     // nothing refers to them any more, with the parts only they reached.
     void NoteReleasedIds(const std::string& sourcePart, const std::set<std::string>& ids);
+    // Whether deleted markup of sourcePart released relationship ids: its tree is searched
+    // for the ones still named before the save.
+    bool ReleasedIdsOf(const std::string& sourcePart) const {
+        return releasedIds_.contains(sourcePart);
+    }
 
     void SaveAndClose();
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "engine/engine_error.h"
@@ -383,6 +384,93 @@ void XmlPart::DeclareNamespace(const char* prefix, const char* uri) {
     addedDeclarations_ += '"';
 }
 
+bool XmlPart::WriteAsMarkup(pugi::xml_node element, std::string markup, std::size_t depth) {
+    if (prefixes_.Renamed())
+        return false;
+    if (element.type() != pugi::node_element || element.first_attribute() || element.first_child())
+        throw std::logic_error("written as markup: an element with attributes or children");
+    markup_.push_back({element, std::move(markup), depth});
+    return true;
+}
+
+std::vector<pugi::xml_node> XmlPart::HoldingMarkup() const {
+    std::vector<pugi::xml_node> holding;
+    for (const WrittenMarkup& written : markup_) {
+        for (pugi::xml_node up = written.Element.parent(); up; up = up.parent()) {
+            if (std::find(holding.begin(), holding.end(), up) != holding.end())
+                break;  // and what holds it
+            holding.push_back(up);
+        }
+    }
+    return holding;
+}
+
+void XmlPart::Print(pugi::xml_node node, std::string& out,
+                    const std::vector<pugi::xml_node>& holding,
+                    std::vector<XmlPatch::Checked>* checked) const {
+    StringWriter writer(out);
+    const auto printed = [&](pugi::xml_node at) {
+        at.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    };
+    if (markup_.empty()) {
+        printed(node);
+        return;
+    }
+    const auto written = [&](pugi::xml_node at) -> const WrittenMarkup* {
+        for (const WrittenMarkup& markup : markup_) {
+            if (markup.Element == at)
+                return &markup;
+        }
+        return nullptr;
+    };
+    const auto holds = [&](pugi::xml_node at) {
+        return std::find(holding.begin(), holding.end(), at) != holding.end();
+    };
+    // The elements that hold noted ones are written as the printer writes an element (raw:
+    // no white space added, attributes in double quotes), their children in turn; iterative,
+    // so that depth costs no stack.
+    std::vector<pugi::xml_node> open;  // the elements whose end tags are still to come
+    pugi::xml_node at = node;
+    while (true) {
+        if (at) {
+            if (const WrittenMarkup* markup = written(at)) {
+                if (checked != nullptr)
+                    checked->push_back({out.size(), markup->Markup.size(), markup->Depth});
+                out += markup->Markup;
+            } else if (!holds(at)) {
+                printed(at);
+            } else {
+                out += '<';
+                out += at.name();
+                for (pugi::xml_attribute attribute : at.attributes()) {
+                    out += ' ';
+                    out += attribute.name();
+                    out += "=\"";
+                    AppendEscapedAttribute(out, attribute.value());
+                    out += '"';
+                }
+                out += '>';
+                open.push_back(at);
+                at = at.first_child();
+                continue;
+            }
+            if (at == node)
+                return;
+            at = at.next_sibling();
+            continue;
+        }
+        // The last child of the innermost open element was written.
+        const pugi::xml_node element = open.back();
+        open.pop_back();
+        out += "</";
+        out += element.name();
+        out += '>';
+        if (element == node)
+            return;
+        at = element.next_sibling();
+    }
+}
+
 void XmlPart::MarkElementChanged(pugi::xml_node element) {
     // Its original markup is found by where its name was read; a renamed part writes other
     // prefixes than the tree holds, a new element has no original markup.
@@ -443,6 +531,7 @@ void XmlPart::MarkContentChanged(pugi::xml_node node) {
 // bytes.
 std::optional<std::vector<XmlPatch>> XmlPart::ContentPatches() const {
     std::vector<XmlPatch> patches;
+    const std::vector<pugi::xml_node> holding = HoldingMarkup();
     const pugi::xml_node root = Root();
     pugi::xml_node before;  // the unchanged child the content follows; none: the start tag
     std::size_t beforeIndex = SIZE_MAX;  // its index among the children as read
@@ -468,9 +557,12 @@ std::optional<std::vector<XmlPatch>> XmlPart::ContentPatches() const {
                 after ? static_cast<std::size_t>(after.offset_debug()) - 1 : rootEndTag_;
             patch.EndName = after ? after.name() : root.name();
             patch.BeforeEndTag = !after;
-            StringWriter writer(patch.Bytes);
+            std::size_t size = 0;
+            for (const WrittenMarkup& written : markup_)
+                size += written.Markup.size();
+            patch.Bytes.reserve(size + 1024);
             for (pugi::xml_node node : between)
-                node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+                Print(node, patch.Bytes, holding, &patch.CheckedMarkup);
             patches.push_back(std::move(patch));
         }
         between.clear();
@@ -544,8 +636,7 @@ std::optional<std::vector<XmlPatch>> XmlPart::Patches() const {
         patch.Name = element.name();
         if (!readAt(patch.Offset, patch.Name))
             return std::nullopt;
-        StringWriter writer(patch.Bytes);
-        element.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        Print(element, patch.Bytes, HoldingMarkup());
         patches.push_back(std::move(patch));
     }
     if (!addedDeclarations_.empty()) {
@@ -571,14 +662,14 @@ std::string XmlPart::ReleaseBuffer() {
 std::string XmlPart::Serialize() const {
     std::string out = prolog_;
     out.reserve(buffer_.size() + 4096);
-    StringWriter writer(out);
+    const std::vector<pugi::xml_node> holding = HoldingMarkup();
     const auto print = [&](const pugi::xml_document& document) {
         bool rootSeen = false;
         for (pugi::xml_node node : document.children()) {
             if (node == document.document_element())
                 rootSeen = true;
             if (rootSeen)
-                node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+                Print(node, out, holding);
         }
     };
     if (!prefixes_.Renamed()) {
@@ -623,8 +714,9 @@ bool IsSpace(char c) {
 // elements on a stack of names that point into the bytes.
 class WrittenXmlCheck {
   public:
-    WrittenXmlCheck(const std::string& partName, std::string_view bytes)
-        : name_(partName), bytes_(bytes) {
+    WrittenXmlCheck(const std::string& partName, std::string_view bytes,
+                    const std::vector<XmlPatch::Checked>& checked)
+        : name_(partName), bytes_(bytes), checked_(checked) {
         open_.reserve(64);
         declared_.reserve(32);
     }
@@ -643,6 +735,7 @@ class WrittenXmlCheck {
     // The bytes as an element's content: text, elements, comments, sections. Gives whether
     // they declare no namespace.
     bool RunContent() {
+        outer_ = 1;  // the root's
         bool rootSeen = true;
         Markup(rootSeen);
         if (!open_.empty())
@@ -653,7 +746,17 @@ class WrittenXmlCheck {
   private:
     void Markup(bool& rootSeen) {
         const bool content = rootSeen;
+        auto checked = checked_.begin();
         while (at_ < bytes_.size()) {
+            if (checked != checked_.end() && at_ >= checked->Offset) {
+                if (at_ != checked->Offset || checked->Offset + checked->Size > bytes_.size())
+                    throw std::logic_error("checked markup not where a token starts");
+                if (outer_ + open_.size() + checked->Depth > kMaxElementDepth)
+                    TooDeep();
+                at_ += checked->Size;
+                ++checked;
+                continue;
+            }
             if (bytes_[at_] != '<') {
                 const std::size_t lt = std::min(bytes_.find('<', at_), bytes_.size());
                 References(at_, lt);
@@ -681,6 +784,12 @@ class WrittenXmlCheck {
     [[noreturn]] void Fail(pugi::xml_parse_status status) const {
         throw EngineError("文档部件 /" + name_ + " 不是格式正确的 XML（第 " + std::to_string(at_) +
                           " 字节附近" + ParseFault(status) + "），文档可能已损坏。");
+    }
+
+    [[noreturn]] void TooDeep() const {
+        throw EngineError("文档部件 /" + name_ + " 的 XML 元素嵌套超过 " +
+                          std::to_string(kMaxElementDepth) +
+                          " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
     }
 
     bool Starts(std::string_view what) const { return bytes_.substr(at_, what.size()) == what; }
@@ -729,11 +838,8 @@ class WrittenXmlCheck {
     void StartTag() {
         ++at_;
         open_.push_back(Name(pugi::status_bad_start_element));
-        if (open_.size() > kMaxElementDepth) {
-            throw EngineError("文档部件 /" + name_ + " 的 XML 元素嵌套超过 " +
-                              std::to_string(kMaxElementDepth) +
-                              " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
-        }
+        if (outer_ + open_.size() > kMaxElementDepth)
+            TooDeep();
         for (;;) {
             const std::size_t before = at_;
             Spaces();
@@ -793,6 +899,8 @@ class WrittenXmlCheck {
 
     const std::string& name_;
     std::string_view bytes_;
+    const std::vector<XmlPatch::Checked>& checked_;  // by offset
+    std::size_t outer_ = 0;                          // the elements the bytes are inside of
     std::size_t at_ = 0;
     std::vector<std::string_view> open_;
     Declarations declared_;  // as written
@@ -812,14 +920,17 @@ class WrittenXmlCheck {
 // character in a name, unchecked characters in text), and so does this pass: it refuses
 // nothing that the constructor would read.
 void CheckWrittenXml(const std::string& partName, std::string_view bytes) {
-    WrittenXmlCheck(partName, bytes).Run();
+    static const std::vector<XmlPatch::Checked> kNone;
+    WrittenXmlCheck(partName, bytes, kNone).Run();
 }
 
 // Content written into a part's original bytes, where what the part holds around it was read
 // and checked already: a declaration in it would have to be checked against every one of
-// the part's, so content that declares one is written as part of the whole part instead.
-bool CheckWrittenContent(const std::string& partName, std::string_view bytes) {
-    return WrittenXmlCheck(partName, bytes).RunContent();
+// the part's, so content that declares one is written as part of the whole part instead. The
+// content is the root's: its elements nest one deeper in the part than in the bytes.
+bool CheckWrittenContent(const std::string& partName, std::string_view bytes,
+                         const std::vector<XmlPatch::Checked>& checked) {
+    return WrittenXmlCheck(partName, bytes, checked).RunContent();
 }
 
 void AppendEscapedAttribute(std::string& out, std::string_view value) {

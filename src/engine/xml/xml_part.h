@@ -146,10 +146,30 @@ class XmlPart {
     // The engine's prefix for one the part's markup names in an attribute value.
     std::string EnginePrefix(const std::string& own) const { return prefixes_.EnginePrefix(own); }
 
+    // Writes element, one without attributes or children, as markup in its place whenever
+    // the part is written: content in the part's prefixes, checked by CheckWrittenContent when
+    // it was made (well-formed, declaring no namespace), its elements nested depth deep at
+    // most: what a like element was written as, not built as nodes again. Nothing of the
+    // markup is in the tree: only for markup that nothing reads before the part is written,
+    // and for an element that stays in the tree until then. False, and nothing noted, when the
+    // part's prefixes are renamed (its tree is written in other prefixes than the markup's).
+    bool WriteAsMarkup(pugi::xml_node element, std::string markup, std::size_t depth);
+
     std::string Serialize() const;
 
   private:
     std::optional<std::vector<XmlPatch>> ContentPatches() const;
+    struct WrittenMarkup {
+        pugi::xml_node Element;
+        std::string Markup;
+        std::size_t Depth = 0;
+    };
+    // The elements that hold ones noted by WriteAsMarkup.
+    std::vector<pugi::xml_node> HoldingMarkup() const;
+    // Appends node as the printer writes it, the elements noted by WriteAsMarkup as their
+    // markup (where it went noted in checked, when given).
+    void Print(pugi::xml_node node, std::string& out, const std::vector<pugi::xml_node>& holding,
+               std::vector<XmlPatch::Checked>* checked = nullptr) const;
 
     std::string name_;
     std::string buffer_;  // parsed in place: the nodes point into it
@@ -164,6 +184,7 @@ class XmlPart {
     std::vector<std::ptrdiff_t> children_;  // the root's elements as read, by where they were
     std::vector<bool> childChanged_;        // for each of them
     std::string addedDeclarations_;         // on the root, as they are written
+    std::vector<WrittenMarkup> markup_;     // see WriteAsMarkup
 };
 
 // Checks that bytes written by Serialize read back as the constructor reads them, without
@@ -174,7 +195,9 @@ void CheckWrittenXml(const std::string& partName, std::string_view bytes);
 // The same for bytes written as an element's content (text, elements, comments, sections) into
 // a part that was read and checked; false, without checking further, when they declare a
 // namespace.
-bool CheckWrittenContent(const std::string& partName, std::string_view bytes);
+// Checked ranges of the bytes are taken as they are (only their depth counts).
+bool CheckWrittenContent(const std::string& partName, std::string_view bytes,
+                         const std::vector<XmlPatch::Checked>& checked = {});
 
 // Appends value as the XML writer writes an attribute's value between double quotes: "&", "<"
 // and '"' as references, control characters as character references.

@@ -35,6 +35,12 @@ struct XmlPatch {
     std::size_t EndOffset = 0;
     std::string EndName;
     bool BeforeEndTag = false;
+    // Ranges of Bytes that are markup checked when it was made (see XmlPart::WriteAsMarkup):
+    // well-formed content declaring no namespace, its elements nested Depth deep at most.
+    struct Checked {
+        std::size_t Offset = 0, Size = 0, Depth = 0;
+    };
+    std::vector<Checked> CheckedMarkup;
 };
 
 // Whether the patch's bytes are well-formed on their own: an element, or attributes (content is
