@@ -257,38 +257,34 @@ std::optional<KeptChoice> MeasureCache::Choose(const std::u32string& text,
     }
     std::sort(characters.begin(), characters.end());
     characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
-    // The first face before the stand-ins: of those two rules it is the one that decides when
-    // both could.
-    for (const bool first : {true, false}) {
-        for (auto choice = choices_.rbegin(); choice != choices_.rend(); ++choice) {
-            if (choice->Face.First != first || choice->Family != family || choice->Bold != bold ||
-                choice->Italic != italic || choice->Program != program_invocation_short_name)
-                continue;
-            if (!choice->Read) {
-                choice->Read = true;
-                auto covers = ParseRanges(choice->CoversField);
-                auto others = ParseRanges(choice->OthersField);
-                choice->Damaged = !covers || !others;
-                if (!choice->Damaged) {
-                    choice->Face.Covers = std::move(*covers);
-                    choice->Face.Others = std::move(*others);
-                }
+    // Each rule gives fontconfig's own answer where it decides: which one decides is no matter.
+    for (auto choice = choices_.rbegin(); choice != choices_.rend(); ++choice) {
+        if (choice->Family != family || choice->Bold != bold || choice->Italic != italic ||
+            choice->Program != program_invocation_short_name)
+            continue;
+        if (!choice->Read) {
+            choice->Read = true;
+            auto covers = ParseRanges(choice->CoversField);
+            auto others = ParseRanges(choice->OthersField);
+            choice->Damaged = !covers || !others;
+            if (!choice->Damaged) {
+                choice->Face.Covers = std::move(*covers);
+                choice->Face.Others = std::move(*others);
             }
-            if (choice->Damaged)
-                continue;
-            const KeptChoice& face = choice->Face;
-            const bool covered =
-                std::all_of(characters.begin(), characters.end(),
-                            [&face](char32_t c) { return InRanges(face.Covers, c); });
-            const bool decided =
-                first || std::any_of(characters.begin(), characters.end(),
-                                     [&face](char32_t c) { return !InRanges(face.Others, c); });
-            if (!covered || !decided)
-                continue;
-            if (PathState(face.FaceFile) != choice->FaceState)
-                return std::nullopt;  // the face file changed: fontconfig may read it otherwise
-            return face;
         }
+        if (choice->Damaged)
+            continue;
+        const KeptChoice& face = choice->Face;
+        const bool covered = std::all_of(characters.begin(), characters.end(),
+                                         [&face](char32_t c) { return InRanges(face.Covers, c); });
+        const bool decided =
+            face.First || std::any_of(characters.begin(), characters.end(),
+                                      [&face](char32_t c) { return !InRanges(face.Others, c); });
+        if (!covered || !decided)
+            continue;
+        if (PathState(face.FaceFile) != choice->FaceState)
+            return std::nullopt;  // the face file changed: fontconfig may read it otherwise
+        return face;
     }
     return std::nullopt;
 }
