@@ -355,7 +355,10 @@ XmlPart::XmlPart(std::string partName, std::string bytes, bool keepOriginal)
                           std::to_string(result.offset) + " 字节附近" + ParseFault(status) +
                           "），文档可能已损坏。");
     }
-    if (ElementDepth(document_.document_element(), kMaxElementDepth) > kMaxElementDepth) {
+    // Each element that holds another takes at least seven bytes ("<a>" and "</a>"), the
+    // innermost four ("<a/>"): a part shorter than that many levels need not be walked.
+    if (buffer_.size() >= 7 * kMaxElementDepth + 4 &&
+        ElementDepth(document_.document_element(), kMaxElementDepth) > kMaxElementDepth) {
         throw EngineError("文档部件 /" + name_ + " 的 XML 元素嵌套超过 " +
                           std::to_string(kMaxElementDepth) +
                           " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
