@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "engine/docx_fixture.h"
+#include "engine/package/zip_layout.h"
 #include "engine/xml/scanned_part.h"
 #include "watermark/document_pass.h"
 #include "watermark/job_settings.h"
@@ -230,7 +233,9 @@ TEST(MainPartScanTest, ReadsAndWritesWhatTheTreeDoes) {
 }
 
 // Large main parts one after another on one thread: each is read into the memory the one before
-// left (see KeepSpareMemory), spliced at its own blocks, and saved as the tree saves it.
+// left (see KeepSpareMemory), spliced at its own blocks, and saved as the tree saves it. The
+// second document is too large to be held whole: its main part's stored bytes are kept from the
+// read for the splice (see ZipArchive::TakeStored).
 TEST(MainPartScanTest, LargePartsInTurnAreEachTheirOwn) {
     ScratchFolder folder;
     for (const char* word : {"first", "second", "third"}) {
@@ -243,9 +248,27 @@ TEST(MainPartScanTest, LargePartsInTurnAreEachTheirOwn) {
         const std::string main = Body(paragraphs + kSectionProperties);
         const std::string scanned = Write(folder, std::string("s_") + word, main);
         const std::string tree = Write(folder, std::string("t_") + word, main);
+        if (std::string(word) == "second") {
+            std::string noise(5 << 20, '\0');
+            std::uint32_t state = 1;
+            for (char& c : noise) {
+                state = state * 1664525u + 1013904223u;
+                c = static_cast<char>(state >> 24);
+            }
+            for (const std::string& path : {scanned, tree}) {
+                auto parts = ReadZip(path);
+                parts["word/media/noise.bin"] = noise;
+                WriteZip(path, {parts.begin(), parts.end()});
+                ASSERT_GT(std::filesystem::file_size(path), engine::kHeldFileBytes);
+            }
+        }
         std::string scanRefused, treeRefused;
+        const std::string stored = StoredEntry(scanned, "word/document.xml");
         const auto fromScan =
             Saved(scanned, Operation(Operation::AddTextWatermark), true, scanRefused);
+        // Spliced: the stored stream kept up to the blocks around the change at its end.
+        const std::string saved = StoredEntry(scanned, "word/document.xml");
+        EXPECT_EQ(saved.substr(0, stored.size() / 2), stored.substr(0, stored.size() / 2));
         const auto fromTree =
             Saved(tree, Operation(Operation::AddTextWatermark), false, treeRefused);
         EXPECT_EQ(scanRefused, "");

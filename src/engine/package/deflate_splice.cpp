@@ -373,20 +373,28 @@ constexpr unsigned char kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 
 constexpr unsigned char kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                               6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// A canonical Huffman code as tables indexed by the next bits: a first one of kFirstBits bits,
+// A canonical Huffman code as tables indexed by the next bits: a first one of FirstBits bits,
 // and for the longer codes that start alike a second one (an entry with kLink says where it
 // begins, shifted by 16, and how many bits index it). An entry's low 5 bits are the bits it
 // takes, 0 where no code starts; what else it holds depends on the code:
 //  - Symbols: the symbol, shifted by 16;
-//  - LiteralsAndLengths: kLiteral, kEndOfBlock, or a length's base (shifted by 16) and how many
-//    extra bits follow the code (shifted by 5);
-//  - Distances: the bits taken include the distance's extra bits (its value is not needed).
+//  - LiteralsAndLengths: the bytes it inflates to, shifted by 16 (1 for a literal, a length's
+//    base), with kLength and how many extra bits follow the code (shifted by 5) for a length,
+//    or kEndOfBlock;
+//  - Distances: the bits taken include the distance's extra bits (its value is not needed);
+//    those of the code alone are shifted by 5 (in the first table).
+// Joined with the distances (JoinCodes), a first-table entry of LiteralsAndLengths also takes
+// the codes that follow as far as they fit in its bits (see there).
 enum class Codes { Symbols, LiteralsAndLengths, Distances };
 
 struct HuffmanTable {
-    static constexpr unsigned kFirstBits = 10;
-    static constexpr std::uint32_t kLiteral = 0x100, kEndOfBlock = 0x200, kLink = 0x400;
+    static constexpr std::uint32_t kLength = 0x100, kEndOfBlock = 0x200, kLink = 0x400;
+    // Long enough for most lengths of a text to go with their distance in one entry, short
+    // enough to be filled quickly for each block.
+    static constexpr unsigned kLiteralBits = 12;
+    static constexpr unsigned kOtherBits = 10;
     std::vector<std::uint32_t> Entries;
+    unsigned FirstBits = kOtherBits;
 
     static std::uint32_t Entry(Codes codes, unsigned symbol, unsigned taken) {
         switch (codes) {
@@ -394,21 +402,22 @@ struct HuffmanTable {
                 return symbol << 16 | taken;
             case Codes::LiteralsAndLengths:
                 if (symbol < 256)
-                    return kLiteral | taken;
+                    return 1u << 16 | taken;
                 if (symbol == 256)
                     return kEndOfBlock | taken;
                 if (symbol - 257 < 29) {
                     return std::uint32_t{kLengthBase[symbol - 257]} << 16 |
-                           std::uint32_t{kLengthExtra[symbol - 257]} << 5 | taken;
+                           std::uint32_t{kLengthExtra[symbol - 257]} << 5 | kLength | taken;
                 }
                 return 0;
             case Codes::Distances:
-                return symbol < 30 ? taken + kDistanceExtra[symbol] : 0;
+                return symbol < 30 ? taken << 5 | (taken + kDistanceExtra[symbol]) : 0;
         }
         return 0;
     }
 
     bool Build(const unsigned char* lengths, unsigned count, Codes codes = Codes::Symbols) {
+        FirstBits = codes == Codes::LiteralsAndLengths ? kLiteralBits : kOtherBits;
         unsigned perLength[16] = {};
         unsigned longest = 0;
         for (unsigned i = 0; i < count; ++i) {
@@ -427,8 +436,8 @@ struct HuffmanTable {
             code = (code + perLength[length - 1]) << 1;
             next[length] = code;
         }
-        const std::size_t first = std::size_t{1} << kFirstBits;
-        const unsigned secondBits = longest > kFirstBits ? longest - kFirstBits : 0;
+        const std::size_t first = std::size_t{1} << FirstBits;
+        const unsigned secondBits = longest > FirstBits ? longest - FirstBits : 0;
         Entries.assign(first, 0);
         for (unsigned symbol = 0; symbol < count; ++symbol) {
             const unsigned length = lengths[symbol];
@@ -438,7 +447,7 @@ struct HuffmanTable {
             unsigned reversed = 0;
             for (unsigned b = 0; b < length; ++b, code >>= 1)
                 reversed = (reversed << 1) | (code & 1);
-            if (length <= kFirstBits) {
+            if (length <= FirstBits) {
                 const std::uint32_t entry = Entry(codes, symbol, length);
                 for (std::size_t at = reversed; at < first; at += std::size_t{1} << length)
                     Entries[at] = entry;
@@ -451,9 +460,9 @@ struct HuffmanTable {
                 Entries.resize(Entries.size() + (std::size_t{1} << secondBits), 0);
             }
             const std::size_t table = Entries[prefix] >> 16;
-            const unsigned rest = length - kFirstBits;
+            const unsigned rest = length - FirstBits;
             const std::uint32_t entry = Entry(codes, symbol, rest);
-            for (std::size_t at = reversed >> kFirstBits; at < (std::size_t{1} << secondBits);
+            for (std::size_t at = reversed >> FirstBits; at < (std::size_t{1} << secondBits);
                  at += std::size_t{1} << rest) {
                 Entries[table + at] = entry;
             }
@@ -461,12 +470,63 @@ struct HuffmanTable {
         return true;
     }
 
+    // Each first-table entry of LiteralsAndLengths takes the codes that follow its own as far
+    // as they fit in its bits: literals, then a length with its extra bits and its distance's
+    // code (the entry then takes the distance's extra bits too, and inflates to the literals
+    // and the length together: nothing is left to decode), or else the length alone (kLength:
+    // its extra bits and distance follow), or the end of block. Literals run on until a code
+    // does not fit. The entry of the bits after a code is that of a smaller index (the bits
+    // shifted down), still its single code's own when the entries are joined from the top
+    // down; whatever the bits above them, it holds when its code fits.
+    void JoinCodes(const HuffmanTable& distances) {
+        const std::uint32_t distanceMask = (1u << distances.FirstBits) - 1;
+        for (std::size_t at = std::size_t{1} << FirstBits; at-- > 0;) {
+            std::uint32_t code = Entries[at];
+            if ((code & 31) == 0 || (code & kLink) != 0)
+                continue;
+            unsigned taken = 0;
+            std::uint32_t bytes = 0;
+            std::uint32_t joined = 0;
+            for (;;) {
+                const unsigned codeBits = code & 31;
+                if ((code & kLength) != 0) {
+                    const unsigned extra = (code >> 5) & 7;
+                    const unsigned distanceAt = taken + codeBits + extra;
+                    joined = (bytes + (code >> 16)) << 16 | (code & 0xFFE0) | (taken + codeBits);
+                    if (distanceAt > FirstBits)
+                        break;
+                    const std::uint32_t distance =
+                        distances.Entries[(at >> distanceAt) & distanceMask];
+                    if ((distance & 31) == 0 || (distance & kLink) != 0 ||
+                        distanceAt + ((distance >> 5) & 31) > FirstBits) {
+                        break;
+                    }
+                    const auto length = static_cast<std::uint32_t>(
+                        (code >> 16) + ((at >> (taken + codeBits)) & ((1u << extra) - 1)));
+                    joined = (bytes + length) << 16 | (distanceAt + (distance & 31));
+                    break;
+                }
+                if ((code & kEndOfBlock) != 0) {
+                    joined = bytes << 16 | kEndOfBlock | (taken + codeBits);
+                    break;
+                }
+                taken += codeBits;
+                ++bytes;
+                joined = bytes << 16 | taken;
+                code = Entries[at >> taken];
+                if ((code & 31) == 0 || (code & kLink) != 0 || taken + (code & 31) > FirstBits)
+                    break;
+            }
+            Entries[at] = joined;
+        }
+    }
+
     // The entry of the code that the held bits start with (the first table's bits dropped
     // when it is in the second); the bits must be held (see Refill).
     std::uint32_t Find(BitReader& bits) const {
-        std::uint32_t entry = Entries[bits.Peek() & ((1u << kFirstBits) - 1)];
-        if ((entry & kLink) != 0) {
-            bits.Drop(kFirstBits);
+        std::uint32_t entry = Entries[bits.Peek() & ((1u << FirstBits) - 1)];
+        if ((entry & kLink) != 0) [[unlikely]] {
+            bits.Drop(FirstBits);
             entry = Entries[(entry >> 16) + (bits.Peek() & ((1u << (entry & 31)) - 1))];
         }
         return entry;
@@ -501,6 +561,7 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
         fixedLiterals.Build(lengths, 288, Codes::LiteralsAndLengths);
         std::fill(lengths, lengths + 30, 5);
         fixedDistances.Build(lengths, 30, Codes::Distances);
+        fixedLiterals.JoinCodes(fixedDistances);
     }
     for (;;) {
         const bool last = bits.Take(1) != 0;
@@ -564,35 +625,33 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
                     !distances.Build(lengths + literalCount, distanceCount, Codes::Distances)) {
                     return std::nullopt;
                 }
+                literals.JoinCodes(distances);
                 lit = &literals;
                 dist = &distances;
             }
             for (;;) {
-                // A length and a distance with their extra bits take at most 48 bits; a
-                // literal at most 15.
+                // A length and a distance with their extra bits take at most 48 bits, as do
+                // the codes of one entry and the distance after them.
                 if (bits.Held() < 48)
                     bits.Refill();
                 const std::uint32_t entry = lit->Find(bits);
                 const unsigned taken = entry & 31;
-                if (taken == 0)
-                    return std::nullopt;
-                if ((entry & HuffmanTable::kLiteral) != 0) {
-                    bits.Drop(taken);
-                    if (++out > size)
+                if ((entry & HuffmanTable::kEndOfBlock) != 0 || taken == 0) [[unlikely]] {
+                    if (taken == 0)
                         return std::nullopt;
-                    continue;
-                }
-                if ((entry & HuffmanTable::kEndOfBlock) != 0) {
+                    out += entry >> 16;
                     bits.Drop(taken);
                     break;
                 }
                 const unsigned extra = (entry >> 5) & 7;
                 out += (entry >> 16) + ((bits.Peek() >> taken) & ((1u << extra) - 1));
                 bits.Drop(taken + extra);
-                const std::uint32_t distance = dist->Find(bits);
-                if ((distance & 31) == 0)
-                    return std::nullopt;
-                bits.Drop(distance & 31);
+                if ((entry & HuffmanTable::kLength) != 0) {
+                    const std::uint32_t distance = dist->Find(bits);
+                    if ((distance & 31) == 0)
+                        return std::nullopt;
+                    bits.Drop(distance & 31);
+                }
                 if (out > size)  // past the end of the stream, zeros decode to this too
                     return std::nullopt;
             }

@@ -208,8 +208,9 @@ std::string Package::FreeName(const std::string& folder, const std::string& stem
 namespace {
 
 constexpr std::uint16_t kMethodDeflate = 8;
-// Below this a part is deflated whole again: it takes less than the splice's fixed costs.
-constexpr std::uint64_t kSpliceFloor = 256 << 10;
+// Below this a part is deflated whole again: it takes less than the splice's fixed costs. The
+// archive keeps the stored bytes of a part this large from its read.
+constexpr std::uint64_t kSpliceFloor = kKeptStoredFloor;
 
 [[noreturn]] void FailPatchCheck(const std::string& partName) {
     throw EngineError("保存前的检查发现修改后的文档部件 /" + partName +
@@ -289,11 +290,9 @@ Package::Patched Package::WritePatches(const std::string& partName,
     if (entry.Method == kMethodDeflate && entry.Size >= kSpliceFloor) {
         std::string packed;
         // Room for the bytes deflated anew, so that the splice made in place keeps its memory.
-        packed.reserve(static_cast<std::size_t>(entry.PackedSize + entry.PackedSize / 64) +
-                       (256 << 10));
         const bool atHand = original && original->size() == entry.Size;
-        if (archive_->CopyStored(
-                *index, [&](const char* data, std::size_t size) { packed.append(data, size); })) {
+        if (archive_->TakeStored(*index, packed,
+                                 static_cast<std::size_t>(entry.PackedSize / 64) + (256 << 10))) {
             // The original bytes at hand need no inflating again, only the stream's block ends.
             patched.Spliced =
                 atHand ? SpliceDeflateStream(std::move(packed), *original, entry.Crc, patches)

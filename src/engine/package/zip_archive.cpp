@@ -203,6 +203,20 @@ bool ZipArchive::CopyStored(
     return true;
 }
 
+bool ZipArchive::TakeStored(std::size_t index, std::string& packed, std::size_t extra) const {
+    if (keptIndex_ == index) {
+        packed = std::move(keptStored_);
+        keptStored_ = std::string();
+        keptIndex_.reset();
+        packed.reserve(packed.size() + extra);
+        return true;
+    }
+    packed.clear();
+    packed.reserve(static_cast<std::size_t>(entries_[index].PackedSize) + extra);
+    return CopyStored(index,
+                      [&](const char* data, std::size_t size) { packed.append(data, size); });
+}
+
 std::string ZipArchive::Read(std::size_t index) const {
     const ZipEntryLayout& entry = entries_[index];
     const std::string& name = entry.Name;
@@ -266,8 +280,20 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
     // A deflated entry of a held file is inflated from where it is held; the rest are read.
     const char* held =
         entry.Method == kMethodDeflated ? file_->Held(entry.DataOffset, entry.PackedSize) : nullptr;
+    // The stored bytes of a large deflated entry are kept (see TakeStored), with room for a
+    // splice to grow them in place.
+    const bool keep =
+        held == nullptr && entry.Method == kMethodDeflated && size >= kKeptStoredFloor;
     std::string stored;
+    if (keep && keptIndex_) {
+        stored = std::move(keptStored_);  // its memory is used again
+        keptStored_ = std::string();
+        keptIndex_.reset();
+    }
     if (held == nullptr) {
+        if (keep)
+            stored.reserve(static_cast<std::size_t>(entry.PackedSize + entry.PackedSize / 64) +
+                           (256 << 10));
         stored.resize(static_cast<std::size_t>(entry.PackedSize));
         if (!file_->ReadAt(entry.DataOffset, stored.data(), stored.size()))
             throw EngineError("读取" + PartLabel(name) + "失败，文档已损坏。");
@@ -295,6 +321,10 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
     }
     if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
         damaged();
+    if (keep) {
+        keptStored_ = std::move(stored);
+        keptIndex_ = index;
+    }
 }
 
 }  // namespace inkveil::engine

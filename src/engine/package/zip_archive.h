@@ -30,6 +30,7 @@ inline constexpr std::uint64_t kMaxDocumentBytes = 128ull << 20;
 inline constexpr std::uint64_t kRatioCheckFloor = 4ull << 20;
 inline constexpr std::uint64_t kMaxCompressionRatio = 300;
 inline constexpr std::uint64_t kMaxEntries = 100000;
+inline constexpr std::uint64_t kKeptStoredFloor = 256 << 10;
 
 // The memory of a large part's bytes that are no longer needed, kept on this thread for the next
 // large part read (one block, of at most kMaxSpareBytes): a batch of large documents then does
@@ -66,6 +67,12 @@ class ZipArchive {
     // when the file no longer holds them.
     bool CopyStored(std::size_t index,
                     const std::function<void(const char* data, std::size_t size)>& write) const;
+    // The entry's stored bytes into packed, with room for extra bytes more; false when the
+    // file no longer holds them. Those of the last deflated entry of at least kKeptStoredFloor
+    // bytes read from a file not held whole are kept from its read and handed over (once):
+    // that part is the one a save may splice (see SpliceDeflateStream), and its stored bytes
+    // are then not read again into memory not touched yet.
+    bool TakeStored(std::size_t index, std::string& packed, std::size_t extra) const;
 
   private:
     ZipArchive(std::unique_ptr<ArchiveFile> file, std::vector<ZipEntryLayout> entries,
@@ -77,6 +84,8 @@ class ZipArchive {
     mutable std::uint64_t inflated_ = 0;                       // by Read, against kMaxDocumentBytes
     PartHashMap<std::size_t> byName_;                          // entry indexes
     mutable libdeflate_decompressor* decompressor_ = nullptr;  // made on the first inflate
+    mutable std::string keptStored_;                           // see TakeStored
+    mutable std::optional<std::size_t> keptIndex_;
 };
 
 }  // namespace inkveil::engine
