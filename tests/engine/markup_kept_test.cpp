@@ -19,6 +19,7 @@ namespace inkveil::testing {
 
 using inkveil::engine::CheckWrittenXml;
 using inkveil::engine::EngineError;
+using inkveil::engine::kMaxElementDepth;
 using inkveil::engine::Package;
 using inkveil::engine::XmlPart;
 
@@ -91,6 +92,24 @@ TEST(MarkupKeptTest, APartThatDoesNotReadBackFailsTheSave) {
         EXPECT_NE(message.find("原文件未改动"), std::string::npos) << message;
     }
     EXPECT_EQ(ReadFile(path), before);
+}
+
+// The fewest bytes that nest elements too deep (a name of one letter each) are refused as any
+// deeper part is; one level less is read.
+TEST(MarkupKeptTest, TheShortestPartNestedTooDeepIsRefused) {
+    for (const std::size_t levels : {kMaxElementDepth, kMaxElementDepth + 1}) {
+        std::string bytes;
+        for (std::size_t i = 1; i < levels; ++i)
+            bytes += "<a>";
+        bytes += "<a/>";
+        for (std::size_t i = 1; i < levels; ++i)
+            bytes += "</a>";
+        if (levels > kMaxElementDepth) {
+            EXPECT_THROW(XmlPart("word/header1.xml", bytes), EngineError) << bytes.size();
+        } else {
+            EXPECT_NO_THROW(XmlPart("word/header1.xml", bytes)) << bytes.size();
+        }
+    }
 }
 
 // The check of written parts reads no tree: it must refuse what reading the part would refuse

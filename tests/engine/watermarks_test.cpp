@@ -320,6 +320,20 @@ TEST(PictureWatermarkTest, APictureFileChangedBetweenDocumentsIsReadAgain) {
     WriteGif(picture, 200, 100, 30);
     EXPECT_FLOAT_EQ(insert("b.docx"), 150);
     EXPECT_EQ(ReadZip(folder.Path("b.docx"))["word/media/image1.gif"], ReadFile(picture));
+    // Within one document every insertion is of the picture it embedded, as it was read then.
+    {
+        WriteDocument(folder.Path("d.docx"));
+        auto document = application->Documents()->Open(folder.Path("d.docx"), "");
+        auto shapes = document->Sections()->Item(1)->Headers()->Item(1)->Shapes();
+        EXPECT_FLOAT_EQ(shapes->AddPicture(picture, false, true)->Width(), 150);
+        const std::string embedded = ReadFile(picture);
+        WriteGif(picture, 300, 150, 40);
+        EXPECT_FLOAT_EQ(shapes->AddPicture(picture, false, true)->Width(), 150);
+        document->Close(true);
+        const auto parts = ReadZip(folder.Path("d.docx"));
+        EXPECT_EQ(parts.at("word/media/image1.gif"), embedded);
+        EXPECT_EQ(parts.count("word/media/image2.gif"), 0u);
+    }
     std::filesystem::remove(picture);
     EXPECT_THROW(insert("c.docx"), word::AutomationError);
 }

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,14 @@ struct Edited {
         pugi::xml_node holder = root.first_child().append_child("w:x");
         holder.append_attribute("w:a") = everyByte.c_str();
         holder.append_attribute("w:b") = "'\"<>&";
-        holder.append_child(pugi::node_pcdata).set_value("<&>\"'\r\n");
+        holder.append_child(pugi::node_pcdata).set_value(("<&>\"'" + everyByte).c_str());
         Put(holder.append_child("v:shape"), asMarkup, kFirst);
-        holder.append_child("w:after");
+        holder.append_child("w:after").append_attribute("w:c") = "";
+        holder.append_child(pugi::node_comment).set_value("a--b-");
+        pugi::xml_node instruction = holder.append_child(pugi::node_pi);
+        instruction.set_name("pi");
+        instruction.set_value("a?>b");
+        holder.append_child(pugi::node_cdata).set_value("a]]>b");
         Put(root.last_child().append_child("w:r").append_child("v:shape"), asMarkup, kSecond);
     }
     static std::string Original() {
@@ -68,8 +74,17 @@ struct Edited {
     XmlPart Part;
 };
 
+std::string Printed(pugi::xml_node node) {
+    std::ostringstream text;
+    node.print(text, "", pugi::format_raw, pugi::encoding_utf8);
+    return text.str();
+}
+
+// The part writes its tree as pugixml's printer does, every byte of attributes and text
+// escaped alike, and the markup in place of the elements it stands for.
 TEST(WrittenMarkupTest, MarkupIsWrittenAsItsNodesWouldBe) {
     Edited markup(true), nodes(false);
+    EXPECT_EQ(nodes.Part.Serialize(), Printed(nodes.Part.Root()));
     const auto patches = markup.Part.Patches();
     const auto expected = nodes.Part.Patches();
     ASSERT_TRUE(patches && expected);
@@ -78,6 +93,8 @@ TEST(WrittenMarkupTest, MarkupIsWrittenAsItsNodesWouldBe) {
     for (std::size_t i = 0; i < patches->size(); ++i) {
         const XmlPatch& patch = (*patches)[i];
         EXPECT_EQ(patch.Bytes, (*expected)[i].Bytes);
+        EXPECT_EQ((*expected)[i].Bytes, Printed(i == 0 ? nodes.Part.Root().first_child()
+                                                       : nodes.Part.Root().last_child()));
         EXPECT_TRUE((*expected)[i].CheckedMarkup.empty());
         // Where the markup went is noted, to be taken as checked.
         ASSERT_EQ(patch.CheckedMarkup.size(), 1u);

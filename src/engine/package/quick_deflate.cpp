@@ -15,8 +15,8 @@ constexpr std::size_t kMinMatch = 4;  // what the hash covers
 constexpr std::size_t kMaxMatch = 258;
 constexpr std::size_t kWindow = 32768;
 constexpr std::uint16_t kEmpty = 0xFFFF;
-constexpr std::size_t kLongMatch = 32;
-constexpr std::size_t kMatchEdge = 4;
+constexpr std::size_t kLongMatch = 8;
+constexpr std::size_t kMatchEdge = 2;
 
 struct Code {
     std::uint16_t Bits = 0;  // bit-reversed: written from the lowest bit
@@ -143,8 +143,9 @@ std::uint64_t Load64(const unsigned char* at) {
     return value;
 }
 
-std::uint32_t Hash(std::uint32_t four) {
-    return (four * 2654435761u) >> (32 - kHashBits);
+// The top bits of the product, as many as the table in use has.
+std::uint32_t Hash(std::uint32_t four, int shift) {
+    return (four * 2654435761u) >> shift;
 }
 
 }  // namespace
@@ -163,12 +164,18 @@ std::string QuickDeflate(std::string_view bytes) {
     };
     const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
+    // As much of the table as the part has positions, up to all of it: a small part clears
+    // little.
+    int bits = 9;
+    while (bits < kHashBits && (std::size_t{1} << bits) < size)
+        ++bits;
+    const int shift = 32 - bits;
     std::array<std::uint16_t, 1 << kHashBits> table;
-    table.fill(kEmpty);
+    std::fill_n(table.begin(), std::size_t{1} << bits, kEmpty);
     std::size_t at = 0;
     while (at + kMinMatch <= size) {
         const std::uint32_t four = Load32(data + at);
-        std::uint16_t& slot = table[Hash(four)];
+        std::uint16_t& slot = table[Hash(four, shift)];
         const std::size_t candidate = slot;
         slot = static_cast<std::uint16_t>(at);
         if (candidate == kEmpty || at - candidate > kWindow || Load32(data + candidate) != four) {
@@ -207,7 +214,7 @@ std::string QuickDeflate(std::string_view bytes) {
         for (std::size_t inside = at + 1; inside < last; ++inside) {
             if (length > kLongMatch && inside == at + kMatchEdge + 1 && end - kMatchEdge > inside)
                 inside = end - kMatchEdge;
-            table[Hash(Load32(data + inside))] = static_cast<std::uint16_t>(inside);
+            table[Hash(Load32(data + inside), shift)] = static_cast<std::uint16_t>(inside);
         }
         at = end;
     }

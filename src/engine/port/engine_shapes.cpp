@@ -9,18 +9,22 @@
 namespace inkveil::engine {
 namespace {
 
-// The media part of a picture file, embedded once per document however often it is inserted.
-std::string MediaPartFor(DocumentState& state, const std::string& fileName,
-                         const PictureFile& picture) {
-    auto& media = state.MediaByFile[fileName];
+// A picture file embedded once per document however often it is inserted: its media part, and
+// the file as it was read for it (read once per document, and again only when its media part
+// has gone).
+const EmbeddedPicture& EmbeddedPictureFor(DocumentState& state, PictureFiles& files,
+                                          const std::string& fileName) {
+    EmbeddedPicture& embedded = state.MediaByFile[fileName];
     WordDocument& document = state.Document();
-    if (media.empty() || !document.Parts().Has(media)) {
-        media = document.Parts().FreeName(PartFolder(document.MainPartName()) + "media/", "image",
-                                          picture.Image.Extension);
-        document.Parts().AddBinary(media, picture.Bytes);
-        document.Parts().Types().EnsureDefault(picture.Image.Extension, picture.Image.ContentType);
+    if (embedded.Media.empty() || !document.Parts().Has(embedded.Media)) {
+        embedded.Picture = files.Read(fileName);
+        const ImageInfo& image = embedded.Picture.Image;
+        embedded.Media = document.Parts().FreeName(PartFolder(document.MainPartName()) + "media/",
+                                                   "image", image.Extension);
+        document.Parts().AddBinary(embedded.Media, embedded.Picture.Bytes);
+        document.Parts().Types().EnsureDefault(image.Extension, image.ContentType);
     }
-    return media;
+    return embedded;
 }
 
 class StoryShapes : public word::Shapes {
@@ -65,9 +69,11 @@ class StoryShapes : public word::Shapes {
     // The picture file embedded (once per document) and inserted into the anchor's story.
     std::unique_ptr<word::Shape> EmbedPicture(const std::string& fileName, word::Range* anchor) {
         document_->Document();
-        const PictureFile& picture = application_->Pictures.Read(fileName);
+        const EmbeddedPicture& embedded =
+            EmbeddedPictureFor(*document_, application_->Pictures, fileName);
+        const PictureFile& picture = embedded.Picture;
+        const std::string media = embedded.Media;
         Story& story = TargetStory(anchor);
-        const std::string media = MediaPartFor(*document_, fileName, picture);
         Relationships& relationships =
             document_->Document().Parts().RelationshipsOf(story.Part().Name());
         std::string id;

@@ -16,9 +16,15 @@
 
 namespace inkveil::engine {
 
+// A picture file as the document took it: its media part, and the file as it was read then.
+struct EmbeddedPicture {
+    std::string Media;
+    PictureFile Picture;
+};
+
 struct DocumentState {
     std::unique_ptr<WordDocument> Model;
-    std::map<std::string, std::string> MediaByFile;  // inserted picture file -> media part
+    std::map<std::string, EmbeddedPicture> MediaByFile;  // by the inserted picture file's name
 
     // The model; throws word::AutomationError once the document is closed.
     WordDocument& Document();

@@ -181,11 +181,9 @@ struct FontLibraries {
 // header, and would otherwise wait on each other for each.
 class FontMeasurer {
   public:
-    // Lives as long as the process: its faces and fontconfig's configuration are released by
-    // the process's end, not freed one by one at exit (a fifth of a millisecond for nothing).
     static FontMeasurer& Instance() {
-        static FontMeasurer* const instance = new FontMeasurer();
-        return *instance;
+        static FontMeasurer instance;
+        return instance;
     }
 
     EmExtent Measure(const std::u32string& text, const std::string& utf8, const std::string& family,
@@ -215,6 +213,21 @@ class FontMeasurer {
 #else
     FontMeasurer() : kept_(MeasureCache::DefaultFile()) {}
 #endif
+    // fontconfig's configuration is freed too: it holds character sets whose parts it points to
+    // by offsets, which a leak checker does not follow.
+    ~FontMeasurer() {
+        for (const auto& [location, face] : faces_)
+            f_.FT_Done_Face(face);
+#ifdef _WIN32
+        catalog_.reset();
+#else
+        if (config_ != nullptr)
+            f_.FcConfigDestroy(config_);
+#endif
+        if (library_ != nullptr)
+            f_.FT_Done_FreeType(library_);
+    }
+
     // FreeType, once.
     void StartFreeType() {
         if (freeTypeStarted_)

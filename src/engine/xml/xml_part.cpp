@@ -355,7 +355,10 @@ XmlPart::XmlPart(std::string partName, std::string bytes, bool keepOriginal)
                           std::to_string(result.offset) + " 字节附近" + ParseFault(status) +
                           "），文档可能已损坏。");
     }
-    if (ElementDepth(document_.document_element(), kMaxElementDepth) > kMaxElementDepth) {
+    // Each element that holds another takes at least seven bytes ("<a>" and "</a>"), the
+    // innermost four ("<a/>"): a part shorter than that many levels need not be walked.
+    if (buffer_.size() >= 7 * kMaxElementDepth + 4 &&
+        ElementDepth(document_.document_element(), kMaxElementDepth) > kMaxElementDepth) {
         throw EngineError("文档部件 /" + name_ + " 的 XML 元素嵌套超过 " +
                           std::to_string(kMaxElementDepth) +
                           " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
@@ -393,29 +396,12 @@ bool XmlPart::WriteAsMarkup(pugi::xml_node element, std::string markup, std::siz
     return true;
 }
 
-std::vector<pugi::xml_node> XmlPart::HoldingMarkup() const {
-    std::vector<pugi::xml_node> holding;
-    for (const WrittenMarkup& written : markup_) {
-        for (pugi::xml_node up = written.Element.parent(); up; up = up.parent()) {
-            if (std::find(holding.begin(), holding.end(), up) != holding.end())
-                break;  // and what holds it
-            holding.push_back(up);
-        }
-    }
-    return holding;
-}
-
 void XmlPart::Print(pugi::xml_node node, std::string& out,
-                    const std::vector<pugi::xml_node>& holding,
                     std::vector<XmlPatch::Checked>* checked) const {
     StringWriter writer(out);
     const auto printed = [&](pugi::xml_node at) {
         at.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
     };
-    if (markup_.empty()) {
-        printed(node);
-        return;
-    }
     const auto written = [&](pugi::xml_node at) -> const WrittenMarkup* {
         for (const WrittenMarkup& markup : markup_) {
             if (markup.Element == at)
@@ -423,36 +409,44 @@ void XmlPart::Print(pugi::xml_node node, std::string& out,
         }
         return nullptr;
     };
-    const auto holds = [&](pugi::xml_node at) {
-        return std::find(holding.begin(), holding.end(), at) != holding.end();
-    };
-    // The elements that hold noted ones are written as the printer writes an element (raw:
-    // no white space added, attributes in double quotes), their children in turn; iterative,
-    // so that depth costs no stack.
+    // As the printer names what has no name.
+    const auto name = [](const char* given) { return *given != 0 ? given : ":anonymous"; };
+    // Elements and text are written here as the printer writes them (raw: no white space added,
+    // attributes in double quotes), which costs a fraction of a call of the printer for each of
+    // the few nodes of a header's changed content; comments, processing instructions and
+    // sections by the printer. Iterative, so that depth costs no stack.
     std::vector<pugi::xml_node> open;  // the elements whose end tags are still to come
     pugi::xml_node at = node;
     while (true) {
         if (at) {
-            if (const WrittenMarkup* markup = written(at)) {
-                if (checked != nullptr)
-                    checked->push_back({out.size(), markup->Markup.size(), markup->Depth});
-                out += markup->Markup;
-            } else if (!holds(at)) {
-                printed(at);
-            } else {
-                out += '<';
-                out += at.name();
-                for (pugi::xml_attribute attribute : at.attributes()) {
-                    out += ' ';
-                    out += attribute.name();
-                    out += "=\"";
-                    AppendEscapedAttribute(out, attribute.value());
-                    out += '"';
+            const pugi::xml_node_type type = at.type();
+            if (type == pugi::node_element) {
+                if (const WrittenMarkup* markup = written(at)) {
+                    if (checked != nullptr)
+                        checked->push_back({out.size(), markup->Markup.size(), markup->Depth});
+                    out += markup->Markup;
+                } else {
+                    out += '<';
+                    out += name(at.name());
+                    for (pugi::xml_attribute attribute : at.attributes()) {
+                        out += ' ';
+                        out += name(attribute.name());
+                        out += "=\"";
+                        AppendEscapedAttribute(out, attribute.value());
+                        out += '"';
+                    }
+                    if (at.first_child()) {
+                        out += '>';
+                        open.push_back(at);
+                        at = at.first_child();
+                        continue;
+                    }
+                    out += "/>";
                 }
-                out += '>';
-                open.push_back(at);
-                at = at.first_child();
-                continue;
+            } else if (type == pugi::node_pcdata) {
+                AppendEscapedText(out, at.value());
+            } else {
+                printed(at);
             }
             if (at == node)
                 return;
@@ -463,7 +457,7 @@ void XmlPart::Print(pugi::xml_node node, std::string& out,
         const pugi::xml_node element = open.back();
         open.pop_back();
         out += "</";
-        out += element.name();
+        out += name(element.name());
         out += '>';
         if (element == node)
             return;
@@ -531,7 +525,6 @@ void XmlPart::MarkContentChanged(pugi::xml_node node) {
 // bytes.
 std::optional<std::vector<XmlPatch>> XmlPart::ContentPatches() const {
     std::vector<XmlPatch> patches;
-    const std::vector<pugi::xml_node> holding = HoldingMarkup();
     const pugi::xml_node root = Root();
     pugi::xml_node before;  // the unchanged child the content follows; none: the start tag
     std::size_t beforeIndex = SIZE_MAX;  // its index among the children as read
@@ -562,7 +555,7 @@ std::optional<std::vector<XmlPatch>> XmlPart::ContentPatches() const {
                 size += written.Markup.size();
             patch.Bytes.reserve(size + 1024);
             for (pugi::xml_node node : between)
-                Print(node, patch.Bytes, holding, &patch.CheckedMarkup);
+                Print(node, patch.Bytes, &patch.CheckedMarkup);
             patches.push_back(std::move(patch));
         }
         between.clear();
@@ -636,7 +629,7 @@ std::optional<std::vector<XmlPatch>> XmlPart::Patches() const {
         patch.Name = element.name();
         if (!readAt(patch.Offset, patch.Name))
             return std::nullopt;
-        Print(element, patch.Bytes, HoldingMarkup());
+        Print(element, patch.Bytes);
         patches.push_back(std::move(patch));
     }
     if (!addedDeclarations_.empty()) {
@@ -662,14 +655,13 @@ std::string XmlPart::ReleaseBuffer() {
 std::string XmlPart::Serialize() const {
     std::string out = prolog_;
     out.reserve(buffer_.size() + 4096);
-    const std::vector<pugi::xml_node> holding = HoldingMarkup();
     const auto print = [&](const pugi::xml_document& document) {
         bool rootSeen = false;
         for (pugi::xml_node node : document.children()) {
             if (node == document.document_element())
                 rootSeen = true;
             if (rootSeen)
-                Print(node, out, holding);
+                Print(node, out);
         }
     };
     if (!prefixes_.Renamed()) {
@@ -933,24 +925,63 @@ bool CheckWrittenContent(const std::string& partName, std::string_view bytes,
     return WrittenXmlCheck(partName, bytes, checked).RunContent();
 }
 
-void AppendEscapedAttribute(std::string& out, std::string_view value) {
-    for (const char c : value) {
-        const auto code = static_cast<unsigned char>(c);
-        if (c == '&') {
-            out += "&amp;";
-        } else if (c == '<') {
-            out += "&lt;";
-        } else if (c == '"') {
-            out += "&quot;";
-        } else if (code < 32) {
-            out += "&#";
-            out += static_cast<char>('0' + code / 10);
-            out += static_cast<char>('0' + code % 10);
-            out += ';';
-        } else {
-            out += c;
+namespace {
+
+// What the printer writes as a reference, in an attribute's value and in text: "&", "<", '"'
+// (attributes) or ">" (text), and control characters (in text but tabs and line ends).
+constexpr unsigned char kEscapedInAttribute = 1, kEscapedInText = 2;
+constexpr auto kEscaped = [] {
+    std::array<unsigned char, 256> escaped{};
+    for (int c = 0; c < 32; ++c) {
+        escaped[c] = kEscapedInAttribute;
+        if (c != '\t' && c != '\n' && c != '\r')
+            escaped[c] |= kEscapedInText;
+    }
+    escaped['&'] = escaped['<'] = kEscapedInAttribute | kEscapedInText;
+    escaped['"'] = kEscapedInAttribute;
+    escaped['>'] = kEscapedInText;
+    return escaped;
+}();
+
+void AppendEscaped(std::string& out, std::string_view value, unsigned char what) {
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const auto code = static_cast<unsigned char>(value[at]);
+        if ((kEscaped[code] & what) == 0)
+            continue;
+        out.append(value.data() + from, at - from);
+        from = at + 1;
+        switch (code) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += "&#";
+                out += static_cast<char>('0' + code / 10);
+                out += static_cast<char>('0' + code % 10);
+                out += ';';
         }
     }
+    out.append(value.data() + from, value.size() - from);
+}
+
+}  // namespace
+
+void AppendEscapedAttribute(std::string& out, std::string_view value) {
+    AppendEscaped(out, value, kEscapedInAttribute);
+}
+
+void AppendEscapedText(std::string& out, std::string_view value) {
+    AppendEscaped(out, value, kEscapedInText);
 }
 
 }  // namespace inkveil::engine

@@ -164,11 +164,9 @@ class XmlPart {
         std::string Markup;
         std::size_t Depth = 0;
     };
-    // The elements that hold ones noted by WriteAsMarkup.
-    std::vector<pugi::xml_node> HoldingMarkup() const;
-    // Appends node as the printer writes it, the elements noted by WriteAsMarkup as their
-    // markup (where it went noted in checked, when given).
-    void Print(pugi::xml_node node, std::string& out, const std::vector<pugi::xml_node>& holding,
+    // Appends node as pugixml's printer writes it (raw), the elements noted by WriteAsMarkup
+    // as their markup (where it went noted in checked, when given).
+    void Print(pugi::xml_node node, std::string& out,
                std::vector<XmlPatch::Checked>* checked = nullptr) const;
 
     std::string name_;
@@ -202,5 +200,8 @@ bool CheckWrittenContent(const std::string& partName, std::string_view bytes,
 // Appends value as the XML writer writes an attribute's value between double quotes: "&", "<"
 // and '"' as references, control characters as character references.
 void AppendEscapedAttribute(std::string& out, std::string_view value);
+// Appends value as the XML writer writes text: "&", "<" and ">" as references, control
+// characters but tabs and line ends as character references.
+void AppendEscapedText(std::string& out, std::string_view value);
 
 }  // namespace inkveil::engine
