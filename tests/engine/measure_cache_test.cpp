@@ -124,25 +124,25 @@ TEST_F(MeasureCacheTest, AChoiceInDoubtLeavesTheTextToFontconfig) {
         {"a range cut short (checksum made anew)",
          [&] {
              std::string bytes = ReadFile(file_);
-             const std::size_t range = bytes.find(",4E00-9FFF");
+             const std::size_t range = bytes.find(",4e00-9fff");
              ASSERT_NE(range, std::string::npos) << bytes;
-             bytes.replace(range, 10, ",4E00-");
+             bytes.replace(range, 10, ",4e00-");
              bytes.erase(bytes.rfind("end\t"));
              WriteFile(file_, inkveil::engine::kept::Sealed(bytes));
          }},
         {"ranges out of order (checksum made anew)",
          [&] {
              std::string bytes = ReadFile(file_);
-             const std::size_t range = bytes.find("20-7E,4E00-9FFF");
+             const std::size_t range = bytes.find("20-7e,4e00-9fff");
              ASSERT_NE(range, std::string::npos) << bytes;
-             bytes.replace(range, 15, "4E00-9FFF,20-7E");
+             bytes.replace(range, 15, "4e00-9fff,20-7e");
              bytes.erase(bytes.rfind("end\t"));
              WriteFile(file_, inkveil::engine::kept::Sealed(bytes));
          }},
         {"a byte changed",
          [&] {
              std::string bytes = ReadFile(file_);
-             bytes[bytes.find("4E00")] = '5';
+             bytes[bytes.find("4e00")] = '5';
              WriteFile(file_, bytes);
          }},
     };

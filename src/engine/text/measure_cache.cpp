@@ -16,7 +16,7 @@
 namespace inkveil::engine {
 namespace {
 
-constexpr std::string_view kHeader = "inkveil font measures 4";
+constexpr std::string_view kHeader = "inkveil font measures 5";
 constexpr std::size_t kMaxEntries = 64;
 // A choice holds a face's characters (some 2,000 ranges for a Chinese face): a few of them.
 constexpr std::size_t kMaxChoices = 8;
@@ -54,11 +54,18 @@ std::string PathState(const std::string& path, std::int64_t* changed = nullptr) 
         return errno == ENOENT || errno == ENOTDIR ? "absent" : "error " + std::to_string(errno);
     if (changed != nullptr)
         *changed = Nanoseconds(info.st_ctim);
-    const char type = S_ISREG(info.st_mode) ? 'f' : S_ISDIR(info.st_mode) ? 'd' : 'o';
-    return std::string(1, type) + ' ' + std::to_string(info.st_dev) + ' ' +
-           std::to_string(info.st_ino) + ' ' + std::to_string(info.st_size) + ' ' +
-           std::to_string(Nanoseconds(info.st_mtim)) + ' ' +
-           std::to_string(Nanoseconds(info.st_ctim));
+    // "TYPE DEVICE INODE SIZE MTIME CTIME", written into one buffer (a hundred inputs a run).
+    char buffer[128];
+    char* end = buffer;
+    *end++ = S_ISREG(info.st_mode) ? 'f' : S_ISDIR(info.st_mode) ? 'd' : 'o';
+    for (const std::int64_t value :
+         {static_cast<std::int64_t>(info.st_dev), static_cast<std::int64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_size), Nanoseconds(info.st_mtim),
+          Nanoseconds(info.st_ctim)}) {
+        *end++ = ' ';
+        end = std::to_chars(end, buffer + sizeof buffer, value).ptr;
+    }
+    return std::string(buffer, end);
 }
 
 // The state of an input as it is now: "path:..." a file or folder, "env:..." a variable.
@@ -78,20 +85,16 @@ std::string Number(double value) {
     return error == std::errc() ? std::string(buffer, end) : "nan";
 }
 
-// Ranges as "first-last" or "first" in hexadecimal (upper case), parted by commas.
+// Ranges as "first-last" or "first" in hexadecimal (lower case), parted by commas.
 std::string RangesField(const CharacterRanges& ranges) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out(ranges.size() * 14, '\0');  // two numbers of six digits, '-' and ','
-    char* end = out.data();
+    char* const start = out.data();
+    char* end = start;
     const auto hex = [&end](std::uint32_t value) {
-        int digits = 1;
-        while (digits < 6 && (value >> (4 * digits)) != 0)
-            ++digits;
-        for (int i = digits - 1; i >= 0; --i)
-            *end++ = kHex[(value >> (4 * i)) & 0xF];
+        end = std::to_chars(end, end + 6, value, 16).ptr;
     };
     for (const auto& [first, last] : ranges) {
-        if (end != out.data())
+        if (end != start)
             *end++ = ',';
         hex(first);
         if (last != first) {
@@ -99,7 +102,7 @@ std::string RangesField(const CharacterRanges& ranges) {
             hex(last);
         }
     }
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    out.resize(static_cast<std::size_t>(end - start));
     return out;
 }
 
@@ -114,7 +117,7 @@ std::optional<CharacterRanges> ParseRanges(std::string_view field) {
         for (; i < field.size() && i - start <= 6; ++i) {
             const char c = field[i];
             const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
                                                      : -1;
             if (digit < 0)
                 break;
@@ -399,28 +402,51 @@ void MeasureCache::Keep(const MeasureKey& key, const KeptMeasure& measure,
 }
 
 bool MeasureCache::Write(const States& states) const {
+    std::size_t size = kHeader.size() + 64;
+    for (const Choice& choice : choices_)
+        size += choice.CoversField.size() + choice.OthersField.size() + 256;
     std::string bytes;
+    bytes.reserve(size + (states.size() + entries_.size()) * 128);
+    const auto field = [&bytes](std::string_view text) {
+        bytes += '\t';
+        bytes += kept::Escaped(text);
+    };
     bytes += kHeader;
-    bytes += '\n';
-    for (const auto& [input, state] : states)
-        bytes += "input\t" + kept::Escaped(input) + '\t' + kept::Escaped(state) + '\n';
+    for (const auto& [input, state] : states) {
+        bytes += "\ninput";
+        field(input);
+        field(state);
+    }
     for (const auto& [key, entry] : entries_) {
         const auto& [text, family, bold, italic] = key;
-        bytes += "measure\t" + kept::Escaped(text) + '\t' + kept::Escaped(family) + '\t' +
-                 (bold ? "1" : "0") + '\t' + (italic ? "1" : "0") + '\t' +
-                 kept::Escaped(entry.Measure.FaceFile) + '\t' +
-                 std::to_string(entry.Measure.FaceIndex) + '\t' + Number(entry.Measure.Width) +
-                 '\t' + Number(entry.Measure.Height) + '\t' + kept::Escaped(entry.FaceState) +
-                 '\t' + kept::Escaped(entry.Program) + '\n';
+        bytes += "\nmeasure";
+        field(text);
+        field(family);
+        field(bold ? "1" : "0");
+        field(italic ? "1" : "0");
+        field(entry.Measure.FaceFile);
+        field(std::to_string(entry.Measure.FaceIndex));
+        field(Number(entry.Measure.Width));
+        field(Number(entry.Measure.Height));
+        field(entry.FaceState);
+        field(entry.Program);
     }
     for (const Choice& choice : choices_) {
-        bytes += "choice\t" + kept::Escaped(choice.Family) + '\t' + (choice.Bold ? "1" : "0") +
-                 '\t' + (choice.Italic ? "1" : "0") + '\t' + kept::Escaped(choice.Program) + '\t' +
-                 (choice.Face.First ? "1" : "0") + '\t' + kept::Escaped(choice.Face.FaceFile) +
-                 '\t' + std::to_string(choice.Face.FaceIndex) + '\t' +
-                 kept::Escaped(choice.FaceState) + '\t' + choice.CoversField + '\t' +
-                 choice.OthersField + '\n';
+        bytes += "\nchoice";
+        field(choice.Family);
+        field(choice.Bold ? "1" : "0");
+        field(choice.Italic ? "1" : "0");
+        field(choice.Program);
+        field(choice.Face.First ? "1" : "0");
+        field(choice.Face.FaceFile);
+        field(std::to_string(choice.Face.FaceIndex));
+        field(choice.FaceState);
+        bytes += '\t';
+        bytes += choice.CoversField;  // ranges: nothing to escape
+        bytes += '\t';
+        bytes += choice.OthersField;
     }
+    bytes += '\n';
     return platform::ReplaceKeptFile(file_, kept::Sealed(std::move(bytes)));
 }
 

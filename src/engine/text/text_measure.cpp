@@ -155,11 +155,11 @@ struct FontLibraries {
 
 #ifndef _WIN32
   private:
-    // Loads the library (it stays loaded for the process) and binds each function that
-    // bindAll names.
+    // Loads the library (it stays loaded for the process; its own calls into the libraries it
+    // needs are bound as they are first made) and binds each function that bindAll names.
     template <typename BindAll>
     static bool Bind(void*& library, const char* soname, const BindAll& bindAll) {
-        library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+        library = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
         if (library == nullptr)
             return false;
         bool complete = true;
