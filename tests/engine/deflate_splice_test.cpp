@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -201,6 +202,28 @@ TEST(DeflateSpliceTest, BlockEndsAreThoseOfTheInflater) {
         EXPECT_EQ(some->size(), upTo + 1);
         EXPECT_FALSE(engine::FindBlockEnds(packed, text.size() + 1));
         EXPECT_FALSE(engine::FindBlockEnds(packed.substr(0, packed.size() / 2), text.size()));
+
+        // Found from the end back: a block start of the inflater's (its first block's, or
+        // where one before ends) at or before the place asked for; for a change in the last
+        // block of blocks of their own codes, that block's start.
+        std::vector<engine::DeflateBlockEnd> starts = {{0, 0}};
+        starts.insert(starts.end(), expected.begin(), expected.end());
+        for (const std::uint64_t atMost : {std::uint64_t{text.size()}, expected.back().Out,
+                                           expected.back().Out - 1, std::uint64_t{0}}) {
+            const auto last = engine::FindLastBlocksStart(packed, text, atMost);
+            if (!last)
+                continue;
+            EXPECT_LE(last->Out, atMost);
+            EXPECT_TRUE(std::any_of(starts.begin(), starts.end(), [&](const auto& start) {
+                return start.Bit == last->Bit && start.Out == last->Out;
+            })) << last->Bit;
+        }
+        if (&packed == &streams[2]) {
+            const auto last = engine::FindLastBlocksStart(packed, text, text.size());
+            ASSERT_TRUE(last.has_value());
+            EXPECT_EQ(last->Bit, expected.back().Bit);
+            EXPECT_EQ(last->Out, expected.back().Out);
+        }
     }
 }
 

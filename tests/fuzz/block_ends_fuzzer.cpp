@@ -1,7 +1,8 @@
 // The block ends of a deflate stream, found by decoding only its codes (where a large main part
 // is spliced): for the streams zlib makes of any bytes, at every level, strategy and flush, they
 // are exactly the ends zlib's inflater stops at; any bytes taken as a stream are read without
-// reading past them, and when zlib inflates them to their end the ends agree too.
+// reading past them, and when zlib inflates them to their end the ends agree too. The start of
+// the last blocks, found from the end back, is always one of those ends.
 #include <zlib.h>
 
 #include <cstdint>
@@ -25,6 +26,7 @@ constexpr std::size_t kMaxInflated = 4 << 20;
 struct Inflated {
     std::vector<DeflateBlockEnd> Ends;
     std::uint64_t Size = 0;
+    std::string Bytes;
 };
 std::optional<Inflated> InflatedByZlib(std::string_view packed) {
     z_stream in{};
@@ -45,6 +47,8 @@ std::optional<Inflated> InflatedByZlib(std::string_view packed) {
         }
     }
     result.Size = in.total_out;
+    out.resize(in.total_out);
+    result.Bytes = std::move(out);
     const bool whole = status == Z_STREAM_END && in.avail_in == 0;
     inflateEnd(&in);
     if (!whole)
@@ -64,6 +68,18 @@ void Expect(std::string_view packed, const Inflated& expected, const char* what)
                            : "none found");
         std::abort();
     }
+    // Found from the end back, the start of the last blocks is the start of one of zlib's.
+    if (const auto last =
+            inkveil::engine::FindLastBlocksStart(packed, expected.Bytes, expected.Size)) {
+        bool known = last->Bit == 0 && last->Out == 0;
+        for (const DeflateBlockEnd& end : expected.Ends)
+            known = known || (end.Bit == last->Bit && end.Out == last->Out);
+        if (!known) {
+            std::fprintf(stderr, "block_ends_fuzzer: %s: last blocks start at bit %llu\n", what,
+                         static_cast<unsigned long long>(last->Bit));
+            std::abort();
+        }
+    }
     // Of another size, the stream is not one this reads.
     if (inkveil::engine::FindBlockEnds(packed, expected.Size + 1)) {
         std::fprintf(stderr, "block_ends_fuzzer: %s: accepted at a size one byte larger\n", what);
@@ -78,8 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The bytes as a stream of their own.
     if (const auto inflated = InflatedByZlib(bytes))
         Expect(bytes, *inflated, "the bytes as a stream");
-    else
+    else {
         (void)inkveil::engine::FindBlockEnds(bytes, size * 4);
+        (void)inkveil::engine::FindLastBlocksStart(bytes, bytes, size / 2);
+    }
 
     // The stream zlib makes of them: level, strategy and the places of flushes from a hash of
     // the first bytes and the size (the seeds, documents, all begin alike), the rest deflated.

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -392,9 +393,10 @@ struct HuffmanTable {
     // Long enough for most lengths of a text to go with their distance in one entry, short
     // enough to be filled quickly for each block.
     static constexpr unsigned kLiteralBits = 12;
-    static constexpr unsigned kOtherBits = 10;
+    static constexpr unsigned kDistanceBits = 10;
+    static constexpr unsigned kSymbolBits = 7;  // the longest code of the code lengths' code
     std::vector<std::uint32_t> Entries;
-    unsigned FirstBits = kOtherBits;
+    unsigned FirstBits = kDistanceBits;
 
     static std::uint32_t Entry(Codes codes, unsigned symbol, unsigned taken) {
         switch (codes) {
@@ -417,7 +419,9 @@ struct HuffmanTable {
     }
 
     bool Build(const unsigned char* lengths, unsigned count, Codes codes = Codes::Symbols) {
-        FirstBits = codes == Codes::LiteralsAndLengths ? kLiteralBits : kOtherBits;
+        FirstBits = codes == Codes::LiteralsAndLengths ? kLiteralBits
+                    : codes == Codes::Symbols          ? kSymbolBits
+                                                       : kDistanceBits;
         unsigned perLength[16] = {};
         unsigned longest = 0;
         for (unsigned i = 0; i < count; ++i) {
@@ -431,6 +435,10 @@ struct HuffmanTable {
             if (left < 0)
                 return false;  // more codes than a code of these lengths has
         }
+        // An incomplete code, as zlib's inflater takes it: only one of a single code of one bit
+        // (none at all leaves every code to fail).
+        if (left > 0 && longest != 0 && (codes == Codes::Symbols || longest != 1))
+            return false;
         unsigned next[16] = {};
         for (unsigned length = 1, code = 0; length <= 15; ++length) {
             code = (code + perLength[length - 1]) << 1;
@@ -545,29 +553,60 @@ struct HuffmanTable {
 
 }  // namespace
 
-std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packed,
-                                                          std::uint64_t size,
-                                                          std::uint64_t enough) {
-    std::vector<DeflateBlockEnd> ends;
-    BitReader bits(packed);
-    std::uint64_t out = 0;
-    HuffmanTable literals, distances, fixedLiterals, fixedDistances;
-    {
-        unsigned char lengths[320];
+namespace {
+
+// What the blocks from a place in a stream on decode to.
+struct DecodedBlocks {
+    std::vector<DeflateBlockEnd> Ends;  // of each block decoded but the stream's last
+    std::uint64_t Out = 0;              // the bytes they inflate to
+    std::uint64_t EndBit = 0;           // where the last one decoded ends
+    bool Final = false;                 // whether that is the stream's last block
+};
+
+struct FixedCodes {
+    HuffmanTable Literals, Distances;
+    FixedCodes() {
+        unsigned char lengths[288];
         std::fill(lengths, lengths + 144, 8);
         std::fill(lengths + 144, lengths + 256, 9);
         std::fill(lengths + 256, lengths + 280, 7);
         std::fill(lengths + 280, lengths + 288, 8);
-        fixedLiterals.Build(lengths, 288, Codes::LiteralsAndLengths);
-        std::fill(lengths, lengths + 30, 5);
-        fixedDistances.Build(lengths, 30, Codes::Distances);
-        fixedLiterals.JoinCodes(fixedDistances);
+        Literals.Build(lengths, 288, Codes::LiteralsAndLengths);
+        // Distances 30 and 31 have codes too, which no stream may use.
+        std::fill(lengths, lengths + 32, 5);
+        Distances.Build(lengths, 32, Codes::Distances);
+        Literals.JoinCodes(Distances);
     }
+};
+
+// The blocks from bit on (bytes counted from there), up to the stream's last block, the first
+// that ends at enough bytes or beyond, or one that ends at bit stopAt; nothing when a block is
+// not one zlib's inflater reads, or they inflate to more than size bytes.
+// The code tables a decoding fills, kept for the next.
+struct CodeTables {
+    HuffmanTable Literals, Distances, CodeLengths;
+    std::optional<FixedCodes> Fixed;  // made when a block needs them
+};
+
+std::optional<DecodedBlocks> DecodeBlocks(std::string_view packed, std::uint64_t bit,
+                                          std::uint64_t size, std::uint64_t enough,
+                                          CodeTables& tables, std::uint64_t stopAt = UINT64_MAX) {
+    DecodedBlocks decoded;
+    BitReader bits(packed);
+    bits.Seek(bit / 8);
+    if (bit % 8 != 0) {
+        bits.Refill();
+        bits.Drop(static_cast<unsigned>(bit % 8));
+    }
+    std::uint64_t out = 0;
+    HuffmanTable& literals = tables.Literals;
+    HuffmanTable& distances = tables.Distances;
+    std::optional<FixedCodes>& fixed = tables.Fixed;
     for (;;) {
         const bool last = bits.Take(1) != 0;
         const unsigned type = bits.Take(2);
-        const HuffmanTable* lit = &fixedLiterals;
-        const HuffmanTable* dist = &fixedDistances;
+        const HuffmanTable* lit = nullptr;
+        const HuffmanTable* dist = nullptr;
         if (type == 0) {
             const std::uint64_t aligned = (bits.Position() + 7) / 8;
             if (aligned + 4 > packed.size())
@@ -584,7 +623,12 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
         } else if (type == 3) {
             return std::nullopt;
         } else {
-            if (type == 2) {
+            if (type == 1) {
+                if (!fixed)
+                    fixed.emplace();
+                lit = &fixed->Literals;
+                dist = &fixed->Distances;
+            } else {
                 const unsigned literalCount = bits.Take(5) + 257;
                 const unsigned distanceCount = bits.Take(5) + 1;
                 const unsigned lengthCount = bits.Take(4) + 4;
@@ -593,10 +637,14 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
                 unsigned char codeLengths[19] = {};
                 for (unsigned i = 0; i < lengthCount; ++i)
                     codeLengths[kOrder[i]] = static_cast<unsigned char>(bits.Take(3));
-                HuffmanTable lengthCode;
-                if (literalCount > 286 || !lengthCode.Build(codeLengths, 19))
+                HuffmanTable& lengthCode = tables.CodeLengths;
+                if (literalCount > 286 || distanceCount > 30 || !lengthCode.Build(codeLengths, 19))
                     return std::nullopt;
                 unsigned char lengths[320] = {};
+                // What the literals' and lengths' code lengths take of a code, in 32768ths:
+                // more than all is refused as soon as it is read (bits that start no block,
+                // where the last blocks are looked for, soon give that).
+                std::uint32_t kraft = 0;
                 for (unsigned i = 0; i < literalCount + distanceCount;) {
                     const int symbol = lengthCode.Decode(bits);
                     unsigned repeat = 1;
@@ -618,6 +666,11 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
                     if (i + repeat > literalCount + distanceCount)
                         return std::nullopt;
                     std::fill(lengths + i, lengths + i + repeat, value);
+                    if (value != 0 && i < literalCount) {
+                        kraft += (std::min(i + repeat, literalCount) - i) * (32768u >> value);
+                        if (kraft > 32768)
+                            return std::nullopt;
+                    }
                     i += repeat;
                 }
                 if (lengths[256] == 0 ||
@@ -658,15 +711,151 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
         }
         if (out > size || bits.Overrun())
             return std::nullopt;
-        if (last)
-            break;
-        ends.push_back({bits.Position(), out});
-        if (out >= enough)
-            return ends;
+        decoded.Out = out;
+        decoded.EndBit = bits.Position();
+        if (last) {
+            decoded.Final = true;
+            return decoded;
+        }
+        decoded.Ends.push_back({bits.Position(), out});
+        if (out >= enough || bits.Position() == stopAt)
+            return decoded;
     }
-    if (out != size)
+}
+
+// The 64 bits of the stream from bit on (zeros past its end).
+std::uint64_t BitsAt(std::string_view packed, std::uint64_t bit) {
+    const auto at = static_cast<std::size_t>(bit / 8);
+    std::uint64_t word = 0;
+    if (at + 8 <= packed.size()) {
+        std::memcpy(&word, packed.data() + at, 8);
+    } else if (at < packed.size()) {
+        std::memcpy(&word, packed.data() + at, packed.size() - at);
+    }
+    return word >> (bit % 8);  // its top bits are zeros: the caller takes at most 56
+}
+
+// Whether a block of its own codes could start at bit, whose first bits are head (the block's
+// type already seen), as far as they tell: the header's counts in range and a complete code for
+// the code lengths, as zlib's inflater wants them.
+bool MayStartBlock(std::string_view packed, std::uint64_t bit, std::uint64_t head) {
+    // What four code lengths of 3 bits take of a code, in 128ths.
+    static constexpr auto kShares = [] {
+        std::array<std::uint16_t, 4096> shares{};
+        for (unsigned four = 0; four < 4096; ++four) {
+            for (unsigned i = 0; i < 4; ++i) {
+                if (const unsigned length = (four >> (3 * i)) & 7; length != 0)
+                    shares[four] = static_cast<std::uint16_t>(shares[four] + (128u >> length));
+            }
+        }
+        return shares;
+    }();
+    if (((head >> 3) & 31) > 29 || ((head >> 8) & 31) > 29)
+        return false;
+    const unsigned count = ((head >> 13) & 15) + 4;
+    const std::uint64_t lengths =
+        BitsAt(packed, bit + 17) & ((std::uint64_t{1} << (3 * count)) - 1);
+    const unsigned kraft = kShares[lengths & 4095] + kShares[(lengths >> 12) & 4095] +
+                           kShares[(lengths >> 24) & 4095] + kShares[(lengths >> 36) & 4095] +
+                           kShares[(lengths >> 48) & 4095];
+    return kraft == 128;
+}
+
+}  // namespace
+
+std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packed,
+                                                          std::uint64_t size,
+                                                          std::uint64_t enough) {
+    CodeTables tables;
+    auto decoded = DecodeBlocks(packed, 0, size, enough, tables);
+    if (!decoded || (decoded->Final && decoded->Out != size))
         return std::nullopt;
-    return ends;
+    return std::move(decoded->Ends);
+}
+
+namespace {
+
+// Whether the stream from bit on, inflated after the window of original before out, gives the
+// rest of original and ends at its last byte.
+bool InflatesToTheRest(std::string_view packed, std::uint64_t bit, std::string_view original,
+                       std::uint64_t out) {
+    Inflater inflater;
+    if (!inflater.Open)
+        return false;
+    z_stream& in = inflater.Stream;
+    const std::uint64_t window = std::min<std::uint64_t>(out, kWindow);
+    if (window > 0 &&
+        inflateSetDictionary(&in, reinterpret_cast<const Bytef*>(original.data() + out - window),
+                             static_cast<uInt>(window)) != Z_OK) {
+        return false;
+    }
+    auto byte = static_cast<std::size_t>(bit / 8);
+    if (const auto within = static_cast<int>(bit % 8); within > 0) {
+        const auto value = static_cast<unsigned char>(packed[byte]) >> within;
+        if (inflatePrime(&in, 8 - within, static_cast<int>(value)) != Z_OK)
+            return false;
+        ++byte;
+    }
+    in.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + byte));
+    in.avail_in = static_cast<uInt>(packed.size() - byte);
+    std::string piece(kChunk, '\0');
+    for (std::uint64_t at = out;;) {
+        in.next_out = reinterpret_cast<Bytef*>(piece.data());
+        in.avail_out = static_cast<uInt>(piece.size());
+        const int status = inflate(&in, Z_NO_FLUSH);
+        const std::size_t made = piece.size() - in.avail_out;
+        if (made > original.size() - at || original.compare(at, made, piece.data(), made) != 0)
+            return false;
+        at += made;
+        if (status == Z_STREAM_END)
+            return at == original.size() && in.avail_in == 0;
+        if (status != Z_OK)
+            return false;
+    }
+}
+
+}  // namespace
+
+std::optional<DeflateBlockEnd> FindLastBlocksStart(std::string_view packed,
+                                                   std::string_view original,
+                                                   std::uint64_t atMost) {
+    const std::uint64_t size = original.size();
+    const std::uint64_t searched = std::min<std::uint64_t>(packed.size(), packed.size() / 16 + 64);
+    // The last start found so far (after atMost): the blocks of a start before it are decoded
+    // up to it only.
+    std::optional<DeflateBlockEnd> later;
+    CodeTables tables;
+    for (std::uint64_t byte = packed.size(); byte-- > packed.size() - searched;) {
+        // The bits of the byte where a block of its own codes (type bits 0 then 1) could start.
+        const std::uint64_t word = BitsAt(packed, byte * 8);
+        auto starts = static_cast<unsigned>((~word >> 1) & (word >> 2) & 0xFF);
+        while (starts != 0) {
+            const auto within = static_cast<unsigned>(std::bit_width(starts) - 1);
+            starts &= ~(1u << within);
+            const std::uint64_t bit = byte * 8 + within;
+            if (!MayStartBlock(packed, bit, word >> within))
+                continue;
+            const auto decoded = DecodeBlocks(packed, bit, size, UINT64_MAX, tables,
+                                              later ? later->Bit : UINT64_MAX);
+            if (!decoded)
+                continue;
+            std::uint64_t rest = 0;  // the bytes its blocks inflate to
+            if (decoded->Final && (decoded->EndBit + 7) / 8 == packed.size())
+                rest = decoded->Out;
+            else if (!decoded->Final && later && decoded->EndBit == later->Bit)
+                rest = decoded->Out + (size - later->Out);
+            else
+                continue;
+            if (rest > size)
+                continue;
+            const DeflateBlockEnd start{bit, size - rest};
+            if (start.Out > atMost)
+                later = start;
+            else if (InflatesToTheRest(packed, bit, original, start.Out))
+                return start;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::string_view original,
@@ -682,19 +871,28 @@ std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::stri
         first = std::min(first, at.Begin);
         changesEnd = std::max(changesEnd, at.End);
     }
-    // The blocks after the one that ends far enough past the changes are not needed: the
-    // spliced stream is inflated whole before it is written.
-    const auto ends = FindBlockEnds(packed, original.size(), changesEnd + kWindow);
-    if (!ends)
-        return std::nullopt;
     Boundary start;
     std::optional<Boundary> end;
-    for (const DeflateBlockEnd& at : *ends) {
-        if (at.Out <= first) {
-            start = {at.Bit, at.Out};
-        } else if (at.Out >= changesEnd + kWindow) {
-            end = Boundary{at.Bit, at.Out};
-            break;
+    // Changes near the end (a header reference in the body's own section properties): the
+    // last blocks are found from the end back, and deflated anew to the end.
+    std::optional<DeflateBlockEnd> last;
+    if (original.size() - first <= original.size() / 32)
+        last = FindLastBlocksStart(packed, original, first);
+    if (last) {
+        start = {last->Bit, last->Out};
+    } else {
+        // The blocks after the one that ends far enough past the changes are not needed: the
+        // spliced stream is inflated whole before it is written.
+        const auto ends = FindBlockEnds(packed, original.size(), changesEnd + kWindow);
+        if (!ends)
+            return std::nullopt;
+        for (const DeflateBlockEnd& at : *ends) {
+            if (at.Out <= first) {
+                start = {at.Bit, at.Out};
+            } else if (at.Out >= changesEnd + kWindow) {
+                end = Boundary{at.Bit, at.Out};
+                break;
+            }
         }
     }
     const std::uint64_t size = original.size();

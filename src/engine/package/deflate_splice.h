@@ -41,6 +41,16 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
                                                           std::uint64_t size,
                                                           std::uint64_t enough = UINT64_MAX);
 
+// The start of the last blocks of the stream of original (its bit, and the bytes inflated
+// before it) for a change at atMost or after: the last place, found from the stream's end back
+// over its last sixteenth, where a block of its own codes starts whose blocks decode on to the
+// stream's last byte and, inflated after the bytes before them, give the rest of original. For
+// a change near the end of a large part this costs a few of its blocks, where FindBlockEnds
+// decodes all before them. Nothing when no such place is found there (stored blocks and blocks
+// of fixed codes are passed over: where they start is not told by their own bits).
+std::optional<DeflateBlockEnd> FindLastBlocksStart(std::string_view packed,
+                                                   std::string_view original, std::uint64_t atMost);
+
 // As SpliceDeflateStream, for a part whose inflated bytes (original, with that CRC-32) are at
 // hand: the stream is not inflated again, only its block ends are found; the new stream is made
 // in packed's memory (packed is left empty when it is).
