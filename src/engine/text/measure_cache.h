@@ -53,11 +53,12 @@ struct MeasureInputs {
     std::vector<std::string> Configuration;
 };
 
-// The file holds the measures with the state (type, device, inode, size, times) of every input
-// and of each measure's face file when they were made, and a checksum. A measure is taken from
-// it only while all of these states are the same and the environment that fontconfig reads is
-// too; anything in doubt (no file, another format, a bad checksum, a file of another user or
-// writable by others, a changed input) makes the measure be made again. The file is replaced
+// The file holds the measures and fontconfig's choices with the state (type, device, inode,
+// size, times) of every input and of each face file when they were made, and a checksum. A
+// measure or a choice is taken from it only while all of these states are the same and the
+// environment that fontconfig reads is too; anything in doubt (no file, another format, a bad
+// checksum, a file of another user or writable by others, a changed input, a field that does
+// not read) makes the measure be made again, by fontconfig. The file is replaced
 // whole (a temporary file renamed over it); when it cannot be written, measures are made as
 // without it.
 class MeasureCache {
