@@ -5,7 +5,10 @@
 
 #include "engine/engine_error.h"
 #include "engine/package/part_name.h"
+#include "engine/xml/prefixes.h"
+#include "engine/xml/scanned_part.h"
 #include "engine/xml/xml_part.h"
+#include "engine/xml/xml_tokenizer.h"
 
 namespace inkveil::engine {
 namespace {
@@ -16,6 +19,107 @@ constexpr const char* kRelationshipsNamespace =
 constexpr std::string_view kTransitionalBase =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr std::string_view kStrictBase = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+
+// An attribute's value as the parser gives it: the references of XML's own entities replaced.
+// False for what the parser would change otherwise (character references, white space it turns
+// into spaces), left to the tree.
+bool DecodeValue(std::string_view value, std::string& out) {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
+    out.clear();
+    if (value.find_first_of("&\t\r\n") == std::string_view::npos) {
+        out.assign(value);
+        return true;
+    }
+    for (std::size_t i = 0; i < value.size();) {
+        const char c = value[i];
+        if (c == '\t' || c == '\r' || c == '\n')
+            return false;
+        if (c != '&') {
+            out += c;
+            ++i;
+            continue;
+        }
+        bool known = false;
+        for (const auto& [entity, replacement] : kEntities) {
+            if (value.substr(i, entity.size()) == entity) {
+                out += replacement;
+                i += entity.size();
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
+// What the tokenizer tells of a part that holds nothing but relationships: the root
+// "Relationships" declaring only the relationships namespace as the default one, and in it
+// "Relationship" elements with no content, no prefixes and none but their four attributes, each
+// once. Anything else is left to the tree.
+class RelationshipsVisitor {
+  public:
+    explicit RelationshipsVisitor(std::vector<Relationship>& out) : out_(out) {}
+
+    void StartElement(std::string_view name, std::size_t, std::size_t depth) {
+        depth_ = depth;
+        if (depth == 1) {
+            usable_ = usable_ && name == "Relationships";
+        } else if (depth == 2 && name == "Relationship") {
+            out_.emplace_back();
+            seen_ = 0;
+        } else {
+            usable_ = false;
+        }
+    }
+
+    void Attribute(std::string_view name, std::string_view value) {
+        if (!usable_)
+            return;
+        if (depth_ == 1) {
+            usable_ = !namespaced_ && name == "xmlns" && value == kRelationshipsNamespace;
+            namespaced_ = true;
+            return;
+        }
+        Relationship& relationship = out_.back();
+        unsigned bit = 0;
+        std::string* field = nullptr;
+        if (name == "Id") {
+            bit = 1;
+            field = &relationship.Id;
+        } else if (name == "Type") {
+            bit = 2;
+            field = &relationship.Type;
+        } else if (name == "Target") {
+            bit = 4;
+            field = &relationship.Target;
+        } else if (name == "TargetMode") {
+            bit = 8;
+            field = &mode_;
+        }
+        if (field == nullptr || (seen_ & bit) != 0 || !DecodeValue(value, *field)) {
+            usable_ = false;
+            return;
+        }
+        seen_ |= bit;
+        if (bit == 8)
+            relationship.External = mode_ == "External";
+    }
+
+    void StartTagEnd(std::size_t) {}
+    void EndElement(std::size_t) {}
+    bool Usable() const { return usable_ && namespaced_; }
+
+  private:
+    std::vector<Relationship>& out_;
+    std::string mode_;
+    std::size_t depth_ = 0;
+    unsigned seen_ = 0;
+    bool namespaced_ = false;
+    bool usable_ = true;
+};
 
 }  // namespace
 
@@ -37,16 +141,52 @@ Relationships::Relationships(std::string sourcePart, std::optional<std::string> 
     : sourcePart_(std::move(sourcePart)), relsPartName_(RelationshipsPartOf(sourcePart_)) {
     if (!bytes)
         return;
-    xml_ = std::make_unique<XmlPart>(relsPartName_, std::move(*bytes));
-    for (pugi::xml_node node : xml_->Root().children("Relationship")) {
-        relationships_.push_back(
-            {node.attribute("Id").value(), node.attribute("Type").value(),
-             node.attribute("Target").value(),
-             std::strcmp(node.attribute("TargetMode").value(), "External") == 0});
-        targetParts_.emplace_back();
+    if (!Scan(*bytes)) {
+        xml_ = std::make_unique<XmlPart>(relsPartName_, std::move(*bytes));
+        for (pugi::xml_node node : xml_->Root().children("Relationship")) {
+            relationships_.push_back(
+                {node.attribute("Id").value(), node.attribute("Type").value(),
+                 node.attribute("Target").value(),
+                 std::strcmp(node.attribute("TargetMode").value(), "External") == 0});
+        }
     }
+    targetParts_.resize(relationships_.size());
     Reindex();
     CheckTargets();
+}
+
+bool Relationships::Scan(std::string& bytes) {
+    if (!PartScanningEnabled())
+        return false;
+    // A declaration and white space before the root, in UTF-8: a document type, comments or
+    // another encoding are the tree's to read or refuse.
+    const std::string prolog = bytes.substr(0, XmlPrologLength(bytes));
+    if (prolog.find("<!") != std::string::npos || !IsUtf8Xml(bytes, prolog))
+        return false;
+    std::vector<Relationship> read;
+    RelationshipsVisitor visitor(read);
+    xml_scan::Tokenizer<RelationshipsVisitor> tokenizer(bytes, visitor);
+    if (!tokenizer.Run() || !PrefixesAreOwn(tokenizer.Declared()))
+        return false;
+    // The tree the part would have made counts against the parse budget as it would have: a
+    // part near the limit is left to the tree, which decides exactly. The reservation stays
+    // when the tree is built after all (outside the package's budget, see Tree).
+    const std::uint64_t tree = TreeBytes(tokenizer.Nodes(), tokenizer.Attributes());
+    if (!ReserveParseMemory(tree + tree / 4))
+        return false;
+    ReleaseParseMemory(tree / 4);
+    relationships_ = std::move(read);
+    original_ = std::move(bytes);
+    return true;
+}
+
+XmlPart& Relationships::Tree() {
+    if (!xml_) {
+        // The scan took only what the parser reads the same way: this parse does not fail.
+        xml_ = std::make_unique<XmlPart>(relsPartName_, std::move(*original_));
+        original_.reset();
+    }
+    return *xml_;
 }
 
 void Relationships::CheckTargets() const {
@@ -103,6 +243,8 @@ std::string Relationships::TargetPart(const Relationship& relationship) const {
 
 std::string Relationships::Add(const std::string& type, const std::string& targetPart) {
     // A part that did not exist is written from the relationships alone.
+    if (original_)
+        Tree();
     if (!xml_)
         built_ = true;
     std::string id;
@@ -156,6 +298,8 @@ void Relationships::Remove(const std::string& id) {
 void Relationships::Remove(const std::set<std::string>& ids) {
     if (ids.empty() || !Exists())
         return;
+    if (original_)
+        Tree();
     std::set<std::string> left = ids;
     for (pugi::xml_node node = xml_ ? xml_->Root().child("Relationship") : pugi::xml_node();
          node && !left.empty();) {

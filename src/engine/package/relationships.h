@@ -47,18 +47,26 @@ class Relationships {
     void Remove(const std::set<std::string>& ids);
 
     bool Changed() const { return built_ || (xml_ && xml_->Changed()); }
-    bool Exists() const { return built_ || xml_ != nullptr; }
+    bool Exists() const { return built_ || xml_ != nullptr || original_.has_value(); }
     std::string Serialize() const;
+    // Whether the part was read without a tree (which is built when the part changes).
+    bool ReadWithoutTree() const { return original_.has_value(); }
 
   private:
     // Throws EngineError for an internal relationship that leads out of the package
     // or to the package's own bookkeeping, which no part may be taken for.
     void CheckTargets() const;
+    // Reads the relationships of an ordinary part in one pass over its bytes (kept, for a tree
+    // later); false, and nothing read, when the part must be read as a tree.
+    bool Scan(std::string& bytes);
+    // The part's tree, parsed from the bytes kept when the part was read without one.
+    XmlPart& Tree();
 
     std::string sourcePart_;
     std::string relsPartName_;
     std::unique_ptr<XmlPart> xml_;
-    bool built_ = false;  // the part is new: written from relationships_
+    std::optional<std::string> original_;  // the part's bytes while it has no tree
+    bool built_ = false;                   // the part is new: written from relationships_
     void Reindex();
 
     std::vector<Relationship> relationships_;

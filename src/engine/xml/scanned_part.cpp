@@ -28,15 +28,15 @@ class StringWriter : public pugi::xml_writer {
 constexpr std::uint64_t kNodeBytes = 64, kAttributeBytes = 40;
 constexpr std::uint64_t kPageBytes = 32768, kPageRoom = 32640;
 
-std::uint64_t TreeBytes(std::uint64_t nodes, std::uint64_t attributes) {
-    const std::uint64_t bytes = nodes * kNodeBytes + attributes * kAttributeBytes;
-    return (bytes / kPageRoom + 2) * kPageBytes;
-}
-
 std::atomic<bool> scanning{true};
 std::atomic<std::uint64_t> scanned{0};
 
 }  // namespace
+
+std::uint64_t TreeBytes(std::uint64_t nodes, std::uint64_t attributes) {
+    const std::uint64_t bytes = nodes * kNodeBytes + attributes * kAttributeBytes;
+    return (bytes / kPageRoom + 2) * kPageBytes;
+}
 
 void EnablePartScanning(bool enabled) {
     scanning = enabled;

@@ -37,6 +37,9 @@ struct ScanFragment {
 void EnablePartScanning(bool enabled);
 bool PartScanningEnabled();
 std::uint64_t PartsScanned();
+// What the parser allocates for a tree of that many nodes and attributes (as counted by the
+// tokenizer): what a part read without one takes of the parse budget.
+std::uint64_t TreeBytes(std::uint64_t nodes, std::uint64_t attributes);
 
 class ScannedXmlPart {
   public:
