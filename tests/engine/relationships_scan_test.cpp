@@ -138,36 +138,65 @@ TEST(RelationshipsScanTest, ReadsWhatTheTreeReads) {
 }
 
 TEST(RelationshipsScanTest, APartReadWithoutATreeChangesAsTheTreeDoes) {
-    const std::string bytes =
-        Part("<!-- kept -->" + Rel("rId1", "media/a.png") + "\r\n" + Rel("rId2", "media/b.png") +
-             Rel("rId2", "media/c.png") + Rel("rId4", "media/d.png"));
-    const auto changed = [&](bool scan, bool remove) {
+    const std::string four = Rel("rId1", "media/a.png") + Rel("rId2", "media/b&amp;.png") +
+                             Rel("rId2", "media/c.png") + Rel("rId4", "media/d.png");
+    // A part as the tree writes it takes a new relationship without a tree; any other is
+    // changed in its tree.
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        bool AddedWithoutTree;
+    } parts[] = {
+        {"as written", Part(four), true},
+        {"as written, no declaration", kOpen + four + "</Relationships>", true},
+        {"a comment inside", Part("<!-- kept -->" + four), false},
+        {"white space between", Part(Rel("rId1", "a.png") + "\r\n" + Rel("rId2", "b.png")), false},
+        {"white space after the root", Part(four) + "\r\n", false},
+        {"single quotes", Part("<Relationship Id='rId1' Type=\"t\" Target=\"a.png\"/>"), false},
+        {"space before the end", Part("<Relationship Id=\"rId1\" Type=\"t\" Target=\"a.png\" />"),
+         false},
+        {"two spaces", Part("<Relationship  Id=\"rId1\" Type=\"t\" Target=\"a.png\"/>"), false},
+        {"a reference the writer does not write", Part(Rel("rId1", "a&gt;.png")), false},
+        {"an end tag", Part("<Relationship Id=\"rId1\" Type=\"t\" Target=\"a\"></Relationship>"),
+         false},
+        {"empty root",
+         std::string(kDeclaration) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                                     "package/2006/relationships\"/>",
+         false},
+    };
+    const auto changed = [](const std::string& bytes, bool scan, bool remove, bool& withoutTree) {
         EnablePartScanning(scan);
         Relationships relationships("word/header1.xml", bytes);
         EnablePartScanning(true);
-        EXPECT_EQ(relationships.ReadWithoutTree(), scan);
         EXPECT_TRUE(relationships.Exists());
         EXPECT_FALSE(relationships.Changed());
         if (remove) {
             relationships.Remove(std::set<std::string>{"rId2", "rId9"});
         } else {
-            EXPECT_EQ(relationships.Add(kImage, "word/media/e.png"), "rId5");
+            relationships.Add(kImage, "word/media/e&.png");
+            relationships.Add(kHyperlink, "word/f.xml");
         }
-        EXPECT_FALSE(relationships.ReadWithoutTree());
         EXPECT_TRUE(relationships.Changed());
+        withoutTree = relationships.ReadWithoutTree();
         std::string all;
         for (const engine::Relationship& relationship : relationships.All())
             all += relationship.Id + ":" + relationship.Target + " ";
         return all + "\n" + relationships.Serialize();
     };
-    for (const bool remove : {false, true}) {
-        SCOPED_TRACE(remove ? "removed" : "added");
-        const std::string tree = changed(false, remove);
-        EXPECT_EQ(changed(true, remove), tree);
-        EXPECT_NE(tree.find(remove ? "rId1:media/a.png rId4:media/d.png \n"
-                                   : "rId4:media/d.png rId5:media/e.png \n"),
-                  std::string::npos)
-            << tree;
+    for (const auto& part : parts) {
+        for (const bool remove : {false, true}) {
+            SCOPED_TRACE(std::string(part.Name) + (remove ? ", removed" : ", added"));
+            bool withoutTree = false;
+            const std::string tree = changed(part.Bytes, false, remove, withoutTree);
+            EXPECT_EQ(changed(part.Bytes, true, remove, withoutTree), tree);
+            EXPECT_EQ(withoutTree, !remove && part.AddedWithoutTree);
+            if (!remove) {
+                EXPECT_NE(tree.find("\" Type=\"" + kImage +
+                                    "\" Target=\"media/e&amp;.png\"/><Relationship Id=\"rId"),
+                          std::string::npos)
+                    << tree;
+            }
+        }
     }
 }
 

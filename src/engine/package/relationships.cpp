@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "engine/engine_error.h"
 #include "engine/package/part_name.h"
@@ -22,15 +24,20 @@ constexpr std::string_view kStrictBase = "http://purl.oclc.org/ooxml/officeDocum
 
 // An attribute's value as the parser gives it: the references of XML's own entities replaced.
 // False for what the parser would change otherwise (character references, white space it turns
-// into spaces), left to the tree.
-bool DecodeValue(std::string_view value, std::string& out) {
+// into spaces), left to the tree. escaped: whether the value holds anything the writer escapes.
+bool DecodeValue(std::string_view value, std::string& out, bool& escaped) {
     static constexpr std::pair<std::string_view, char> kEntities[] = {
         {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
-    out.clear();
-    if (value.find_first_of("&\t\r\n") == std::string_view::npos) {
+    escaped = false;
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '&')
+            escaped = true;
+    }
+    if (!escaped) {
         out.assign(value);
         return true;
     }
+    out.clear();
     for (std::size_t i = 0; i < value.size();) {
         const char c = value[i];
         if (c == '\t' || c == '\r' || c == '\n')
@@ -58,18 +65,25 @@ bool DecodeValue(std::string_view value, std::string& out) {
 // What the tokenizer tells of a part that holds nothing but relationships: the root
 // "Relationships" declaring only the relationships namespace as the default one, and in it
 // "Relationship" elements with no content, no prefixes and none but their four attributes, each
-// once. Anything else is left to the tree.
+// once. Anything else is left to the tree. Noted on the way: whether the part is written as its
+// tree would write it (nothing between the elements, attributes in double quotes after one space
+// each, values escaped as the writer escapes them, empty elements closed by "/>", nothing after
+// the root), and where the root's end tag starts.
 class RelationshipsVisitor {
   public:
-    explicit RelationshipsVisitor(std::vector<Relationship>& out) : out_(out) {}
+    RelationshipsVisitor(std::string_view bytes, std::vector<Relationship>& out)
+        : bytes_(bytes), out_(out) {}
 
-    void StartElement(std::string_view name, std::size_t, std::size_t depth) {
+    void StartElement(std::string_view name, std::size_t begin, std::size_t depth) {
         depth_ = depth;
+        begin_ = begin;
+        tagLength_ = 1 + name.size();
         if (depth == 1) {
             usable_ = usable_ && name == "Relationships";
         } else if (depth == 2 && name == "Relationship") {
             out_.emplace_back();
             seen_ = 0;
+            asWritten_ = asWritten_ && begin == next_;
         } else {
             usable_ = false;
         }
@@ -78,6 +92,8 @@ class RelationshipsVisitor {
     void Attribute(std::string_view name, std::string_view value) {
         if (!usable_)
             return;
+        tagLength_ += name.size() + value.size() + 4;  // ' name="value"'
+        asWritten_ = asWritten_ && value.data()[-1] == '"';
         if (depth_ == 1) {
             usable_ = !namespaced_ && name == "xmlns" && value == kRelationshipsNamespace;
             namespaced_ = true;
@@ -99,26 +115,52 @@ class RelationshipsVisitor {
             bit = 8;
             field = &mode_;
         }
-        if (field == nullptr || (seen_ & bit) != 0 || !DecodeValue(value, *field)) {
+        bool escaped = false;
+        if (field == nullptr || (seen_ & bit) != 0 || !DecodeValue(value, *field, escaped)) {
             usable_ = false;
             return;
+        }
+        if (escaped && asWritten_) {
+            std::string written;
+            AppendEscapedAttribute(written, *field);
+            asWritten_ = written == value;
         }
         seen_ |= bit;
         if (bit == 8)
             relationship.External = mode_ == "External";
     }
 
-    void StartTagEnd(std::size_t) {}
-    void EndElement(std::size_t) {}
+    void StartTagEnd(std::size_t end) {
+        const bool empty = bytes_[end - 2] == '/';
+        asWritten_ =
+            asWritten_ && end - begin_ == tagLength_ + (empty ? 2 : 1) && empty == (depth_ == 2);
+        next_ = end;
+    }
+
+    void EndElement(std::size_t end) {
+        if (end != next_) {  // the root's end tag
+            static constexpr std::string_view kEndTag = "</Relationships>";
+            asWritten_ = asWritten_ && end - next_ == kEndTag.size() && end == bytes_.size();
+            rootEndTag_ = next_;
+        }
+    }
+
     bool Usable() const { return usable_ && namespaced_; }
+    // Where the root's end tag starts, when the part is written as its tree would write it.
+    std::optional<std::size_t> RootEndTag() const {
+        return usable_ && asWritten_ && rootEndTag_ != 0 ? std::optional(rootEndTag_)
+                                                         : std::nullopt;
+    }
 
   private:
+    std::string_view bytes_;
     std::vector<Relationship>& out_;
     std::string mode_;
-    std::size_t depth_ = 0;
+    std::size_t depth_ = 0, begin_ = 0, tagLength_ = 0, next_ = 0, rootEndTag_ = 0;
     unsigned seen_ = 0;
     bool namespaced_ = false;
     bool usable_ = true;
+    bool asWritten_ = true;
 };
 
 }  // namespace
@@ -164,7 +206,7 @@ bool Relationships::Scan(std::string& bytes) {
     if (prolog.find("<!") != std::string::npos || !IsUtf8Xml(bytes, prolog))
         return false;
     std::vector<Relationship> read;
-    RelationshipsVisitor visitor(read);
+    RelationshipsVisitor visitor(bytes, read);
     xml_scan::Tokenizer<RelationshipsVisitor> tokenizer(bytes, visitor);
     if (!tokenizer.Run() || !PrefixesAreOwn(tokenizer.Declared()))
         return false;
@@ -177,6 +219,7 @@ bool Relationships::Scan(std::string& bytes) {
     ReleaseParseMemory(tree / 4);
     relationships_ = std::move(read);
     original_ = std::move(bytes);
+    rootEndTag_ = visitor.RootEndTag();
     return true;
 }
 
@@ -185,6 +228,8 @@ XmlPart& Relationships::Tree() {
         // The scan took only what the parser reads the same way: this parse does not fail.
         xml_ = std::make_unique<XmlPart>(relsPartName_, std::move(*original_));
         original_.reset();
+        if (std::exchange(patched_, false))
+            xml_->MarkChanged();
     }
     return *xml_;
 }
@@ -242,10 +287,11 @@ std::string Relationships::TargetPart(const Relationship& relationship) const {
 }
 
 std::string Relationships::Add(const std::string& type, const std::string& targetPart) {
-    // A part that did not exist is written from the relationships alone.
-    if (original_)
+    // A part that did not exist is written from the relationships alone; one written as its tree
+    // would write it takes the new relationship where the tree would write it.
+    if (original_ && !rootEndTag_)
         Tree();
-    if (!xml_)
+    if (!xml_ && !original_)
         built_ = true;
     std::string id;
     for (int n = static_cast<int>(relationships_.size()) + 1;; ++n) {
@@ -254,7 +300,18 @@ std::string Relationships::Add(const std::string& type, const std::string& targe
             break;
     }
     const std::string target = RelativeTarget(sourcePart_, targetPart);
-    if (xml_) {
+    if (original_) {
+        std::string element = "<Relationship Id=\"";
+        AppendEscapedAttribute(element, id);
+        element += "\" Type=\"";
+        AppendEscapedAttribute(element, type);
+        element += "\" Target=\"";
+        AppendEscapedAttribute(element, target);
+        element += "\"/>";
+        original_->insert(*rootEndTag_, element);
+        *rootEndTag_ += element.size();
+        patched_ = true;
+    } else if (xml_) {
         pugi::xml_node node = xml_->Root().append_child("Relationship");
         node.append_attribute("Id") = id.c_str();
         node.append_attribute("Type") = type.c_str();
@@ -268,6 +325,8 @@ std::string Relationships::Add(const std::string& type, const std::string& targe
 }
 
 std::string Relationships::Serialize() const {
+    if (original_)
+        return *original_;
     if (!built_)
         return xml_->Serialize();
     // As the part made from "<Relationships xmlns=...></Relationships>" would be written.

@@ -46,10 +46,11 @@ class Relationships {
     // Removes all of them at once.
     void Remove(const std::set<std::string>& ids);
 
-    bool Changed() const { return built_ || (xml_ && xml_->Changed()); }
+    bool Changed() const { return built_ || patched_ || (xml_ && xml_->Changed()); }
     bool Exists() const { return built_ || xml_ != nullptr || original_.has_value(); }
     std::string Serialize() const;
-    // Whether the part was read without a tree (which is built when the part changes).
+    // Whether the part was read without a tree (built when a relationship is removed, or added
+    // to a part not written as its tree would write it).
     bool ReadWithoutTree() const { return original_.has_value(); }
 
   private:
@@ -66,7 +67,10 @@ class Relationships {
     std::string relsPartName_;
     std::unique_ptr<XmlPart> xml_;
     std::optional<std::string> original_;  // the part's bytes while it has no tree
-    bool built_ = false;                   // the part is new: written from relationships_
+    // Where the root's end tag starts in them, when they are what the tree would write.
+    std::optional<std::size_t> rootEndTag_;
+    bool patched_ = false;  // relationships added to them
+    bool built_ = false;    // the part is new: written from relationships_
     void Reindex();
 
     std::vector<Relationship> relationships_;
