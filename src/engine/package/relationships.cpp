@@ -1,5 +1,6 @@
 #include "engine/package/relationships.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -24,16 +25,16 @@ constexpr std::string_view kStrictBase = "http://purl.oclc.org/ooxml/officeDocum
 
 // An attribute's value as the parser gives it: the references of XML's own entities replaced.
 // False for what the parser would change otherwise (character references, white space it turns
-// into spaces), left to the tree. escaped: whether the value holds anything the writer escapes.
+// into spaces), left to the tree. escaped: whether the value holds references (searched for,
+// as values are long: control characters, which the writer would escape too, are looked for
+// only when the part is written, see Add).
 bool DecodeValue(std::string_view value, std::string& out, bool& escaped) {
     static constexpr std::pair<std::string_view, char> kEntities[] = {
         {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
-    escaped = false;
-    for (const char c : value) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == '&')
-            escaped = true;
-    }
-    if (!escaped) {
+    constexpr auto npos = std::string_view::npos;
+    escaped = value.find('&') != npos;
+    if (!escaped && value.find('\n') == npos && value.find('\r') == npos &&
+        value.find('\t') == npos) {
         out.assign(value);
         return true;
     }
@@ -223,6 +224,15 @@ bool Relationships::Scan(std::string& bytes) {
     return true;
 }
 
+// Inside the root of a part written as its tree would write it, nothing but a value could hold
+// one, which the tree would write as a reference.
+bool Relationships::HoldsControlCharacters() const {
+    const std::string_view bytes = *original_;
+    const std::size_t root = XmlPrologLength(bytes);
+    return std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(root), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 XmlPart& Relationships::Tree() {
     if (!xml_) {
         // The scan took only what the parser reads the same way: this parse does not fail.
@@ -289,7 +299,7 @@ std::string Relationships::TargetPart(const Relationship& relationship) const {
 std::string Relationships::Add(const std::string& type, const std::string& targetPart) {
     // A part that did not exist is written from the relationships alone; one written as its tree
     // would write it takes the new relationship where the tree would write it.
-    if (original_ && !rootEndTag_)
+    if (original_ && (!rootEndTag_ || HoldsControlCharacters()))
         Tree();
     if (!xml_ && !original_)
         built_ = true;

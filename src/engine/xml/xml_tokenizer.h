@@ -223,19 +223,19 @@ class Tokenizer {
             return false;
         const char quote = s_[at_];
         const std::size_t start = at_ + 1;
-        std::size_t end = start;
-        for (;; ++end) {
-            if (end >= s_.size())
-                return false;
-            const char c = s_[end];
-            if (!Is(c, kValueStop))
-                continue;
-            if (c == quote)
-                break;
-            if (c == '<' || (c == '&' && !PredefinedReference(s_.substr(end, 7))))
+        // Up to the closing quote (searched for, as values are long), with no "<" before it
+        // and only references the part may hold.
+        const std::size_t end = s_.find(quote, start);
+        if (end == std::string_view::npos)
+            return false;
+        const std::string_view value = s_.substr(start, end - start);
+        if (value.find('<') != std::string_view::npos)
+            return false;
+        for (auto amp = value.find('&'); amp != std::string_view::npos;
+             amp = value.find('&', amp + 1)) {
+            if (!PredefinedReference(s_.substr(start + amp, 7)))
                 return false;
         }
-        const std::string_view value = s_.substr(start, end - start);
         at_ = end + 1;
         ++attributes_;
         if (name.size() >= 5 && name.substr(0, 5) == "xmlns" &&
