@@ -13,6 +13,7 @@
 
 namespace inkveil::testing {
 
+using inkveil::engine::ClimbsOutOfPackage;
 using inkveil::engine::ComparePartNames;
 using inkveil::engine::FormatNumber;
 using inkveil::engine::ParseCssLength;
@@ -44,9 +45,37 @@ TEST(PartNameTest, TargetsResolveAgainstTheSourcePartsFolder) {
         {"word/document.xml", "./media/a%20b.png", "word/media/a b.png"},
         {"", "word/document.xml", "word/document.xml"},
         {"word/charts/chart1.xml", "../embeddings/x.xlsx", "word/embeddings/x.xlsx"},
+        {"word/document.xml", "header1.xml", "word/header1.xml"},
+        {"[Content_Types].xml", "a/b.xml", "a/b.xml"},
+        {"word/document.xml", "media//x.png", "word/media/x.png"},
+        {"word/document.xml", "media/", "word/media"},
+        {"word/document.xml", "media/x.png#frag", "word/media/x.png"},
+        {"word/document.xml", "media/x.png?q", "word/media/x.png"},
+        {"word/document.xml", "a/./b/../c.xml", "word/a/c.xml"},
+        {"word/document.xml", "%2E%2E/x.xml", "x.xml"},
+        {"word/document.xml", "..", ""},
+        {"word/document.xml", "", "word"},
+        {"word/./sub/document.xml", "x.xml", "word/sub/x.xml"},
+        {"word//document.xml", "x.xml", "word/x.xml"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ResolveTarget(c.Source, c.Target), c.Part) << c.Target;
+        EXPECT_EQ(ResolveTarget(c.Source, c.Target), c.Part) << c.Source << " " << c.Target;
+    // Only a ".." segment leaves the package, written as it is or escaped.
+    const struct {
+        const char* Source;
+        const char* Target;
+        bool Out;
+    } climbing[] = {
+        {"word/document.xml", "../x.xml", false},
+        {"word/document.xml", "../../x.xml", true},
+        {"word/document.xml", "%2E%2E/%2e%2e/x.xml", true},
+        {"word/document.xml", "a..b/x..y.xml", false},
+        {"word/document.xml", "/../x.xml", false},
+        {"document.xml", "..", true},
+        {"document.xml", "x.xml", false},
+    };
+    for (const auto& c : climbing)
+        EXPECT_EQ(ClimbsOutOfPackage(c.Source, c.Target), c.Out) << c.Source << " " << c.Target;
     EXPECT_EQ(RelativeTarget("word/header1.xml", "word/media/image1.png"), "media/image1.png");
     EXPECT_EQ(RelativeTarget("word/header1.xml", "media/x.png"), "/media/x.png");
     EXPECT_EQ(RelationshipsPartOf("word/document.xml"), "word/_rels/document.xml.rels");

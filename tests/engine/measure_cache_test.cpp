@@ -41,6 +41,7 @@ class MeasureCacheTest : public ::testing::Test {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         inputs_.Paths = {config_, scratch_.Path("fonts")};
+        inputs_.Configuration = {config_};
         inputs_.ReadSinceNs = (static_cast<std::int64_t>(now.tv_sec) + 10) * 1'000'000'000;
     }
 
@@ -156,6 +157,17 @@ TEST_F(MeasureCacheTest, AChoiceInDoubtLeavesTheTextToFontconfig) {
         make();
         EXPECT_EQ(Chosen("草稿"), "") << doubt;
     }
+}
+
+// A rule that names the characters of a request ("charset") may make fontconfig choose otherwise
+// for another text: with one in the configuration no choice is taken.
+TEST_F(MeasureCacheTest, AConfigurationWithRulesOnCharactersTakesNoChoice) {
+    WriteFile(config_,
+              "<fontconfig><match><test name=\"charset\" compare=\"contains\">"
+              "<charset><int>0x8349</int></charset></test></match></fontconfig>");
+    KeepFirstRun();
+    EXPECT_EQ(Chosen("草稿"), "");
+    EXPECT_EQ(Chosen("Draft"), "");
 }
 
 }  // namespace

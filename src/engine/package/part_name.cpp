@@ -106,13 +106,43 @@ std::string PartExtension(std::string_view partName) {
     return ToLowerAscii(partName.substr(dot + 1));
 }
 
+namespace {
+
+// A path the resolution leaves as it is: nothing escaped, no fragment or query, not from the
+// package's root, no segment that is empty, "." or "..".
+bool IsPlainPath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.back() == '/' ||
+        path.find_first_of("%#?") != std::string_view::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view segment = path.substr(start, end - start);
+        if (segment.empty() || segment == "." || segment == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string ResolveTarget(std::string_view sourcePart, std::string_view target) {
+    // Most targets name a part beside the source or below its folder, written plainly.
+    std::string folder = PartFolder(sourcePart);
+    if (IsPlainPath(target) &&
+        (folder.empty() || IsPlainPath(std::string_view(folder).substr(0, folder.size() - 1)))) {
+        return folder.append(target);
+    }
     std::string path = PercentDecoded(target);
     const auto fragment = path.find_first_of("#?");
     if (fragment != std::string::npos)
         path.erase(fragment);
     if (path.empty() || path[0] != '/')
-        path = PartFolder(sourcePart) + path;
+        path = folder + path;
     std::vector<std::string> segments;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -138,6 +168,9 @@ std::string ResolveTarget(std::string_view sourcePart, std::string_view target) 
 }
 
 bool ClimbsOutOfPackage(std::string_view sourcePart, std::string_view target) {
+    // Only a ".." segment climbs (written as it is or escaped).
+    if (target.find("..") == std::string_view::npos && target.find('%') == std::string_view::npos)
+        return false;
     std::string path = PercentDecoded(target);
     const auto fragment = path.find_first_of("#?");
     if (fragment != std::string::npos)

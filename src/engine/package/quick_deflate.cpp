@@ -212,8 +212,11 @@ std::string QuickDeflate(std::string_view bytes) {
         const std::size_t end = at + length;
         const std::size_t last = std::min(end, size - kMinMatch + 1);
         for (std::size_t inside = at + 1; inside < last; ++inside) {
-            if (length > kLongMatch && inside == at + kMatchEdge + 1 && end - kMatchEdge > inside)
+            if (length > kLongMatch && inside == at + kMatchEdge + 1 && end - kMatchEdge > inside) {
                 inside = end - kMatchEdge;
+                if (inside >= last)
+                    break;  // the match's last positions have fewer than four bytes after them
+            }
             table[Hash(Load32(data + inside), shift)] = static_cast<std::uint16_t>(inside);
         }
         at = end;

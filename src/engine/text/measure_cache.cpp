@@ -1,7 +1,9 @@
 #include "engine/text/measure_cache.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -16,7 +18,7 @@
 namespace inkveil::engine {
 namespace {
 
-constexpr std::string_view kHeader = "inkveil font measures 5";
+constexpr std::string_view kHeader = "inkveil font measures 6";
 constexpr std::size_t kMaxEntries = 64;
 // A choice holds a face's characters (some 2,000 ranges for a Chinese face): a few of them.
 constexpr std::size_t kMaxChoices = 8;
@@ -150,6 +152,30 @@ bool InRanges(const CharacterRanges& ranges, char32_t c) {
     return range != ranges.end() && range->first <= c;
 }
 
+// Whether the file holds the word "charset" (a folder holds nothing: fontconfig lists its files
+// too); nothing when it cannot be read. buffer: kept from file to file (some fifty small ones).
+std::optional<bool> MentionsCharset(const std::string& path, std::vector<char>& buffer) {
+    constexpr std::string_view kWord = "charset";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    buffer.resize(65536);
+    std::size_t kept = 0;  // the end of the bytes before, in case the word spans two reads
+    bool found = false;
+    ssize_t got = 0;
+    while (!found && (got = ::read(fd, buffer.data() + kept, buffer.size() - kept)) > 0) {
+        const std::string_view bytes(buffer.data(), kept + static_cast<std::size_t>(got));
+        found = bytes.find(kWord) != std::string_view::npos;
+        kept = std::min(bytes.size(), kWord.size() - 1);
+        std::copy(bytes.end() - static_cast<std::ptrdiff_t>(kept), bytes.end(), buffer.data());
+    }
+    const bool folder = got < 0 && errno == EISDIR;
+    ::close(fd);
+    if (got < 0 && !folder)
+        return std::nullopt;
+    return found;
+}
+
 }  // namespace
 
 MeasureCache::MeasureCache(std::string file) : file_(std::move(file)) {}
@@ -173,6 +199,8 @@ void MeasureCache::Load() {
     States states;
     std::vector<std::pair<MeasureKey, Entry>> entries;
     std::vector<Choice> choices;
+    std::vector<std::string> configuration;
+    Rules rules = Rules::Unknown;
     const auto lines = kept::Split(sealed->substr(0, sealed->size() - 1), '\n');
     if (lines.empty() || lines[0] != kHeader)
         return;
@@ -203,6 +231,14 @@ void MeasureCache::Load() {
             entries.emplace_back(MeasureKey{std::move(*text), std::move(*family), fields[3] == "1",
                                             fields[4] == "1"},
                                  std::move(entry));
+        } else if (fields[0] == "configuration" && fields.size() == 2) {
+            auto path = kept::Unescaped(fields[1]);
+            if (!path)
+                return;
+            configuration.push_back(std::move(*path));
+        } else if (fields[0] == "character-rules" && fields.size() == 2 &&
+                   (fields[1] == "none" || fields[1] == "some")) {
+            rules = fields[1] == "none" ? Rules::None : Rules::Some;
         } else if (fields[0] == "choice" && fields.size() == 11) {
             auto family = kept::Unescaped(fields[1]);
             auto program = kept::Unescaped(fields[4]);
@@ -233,6 +269,24 @@ void MeasureCache::Load() {
     states_ = std::move(states);
     entries_ = std::move(entries);
     choices_ = std::move(choices);
+    configuration_ = std::move(configuration);
+    rules_ = rules;
+}
+
+MeasureCache::Rules MeasureCache::CharacterRules() {
+    if (rules_ == Rules::Unknown) {
+        // Read only now, when a choice would be taken: the files are as fontconfig read them
+        // (their states were found unchanged).
+        rules_ = configuration_.empty() ? Rules::Some : Rules::None;
+        std::vector<char> buffer;
+        for (const std::string& path : configuration_) {
+            if (MentionsCharset(path, buffer).value_or(true)) {
+                rules_ = Rules::Some;
+                break;
+            }
+        }
+    }
+    return rules_;
 }
 
 std::optional<KeptMeasure> MeasureCache::Find(const MeasureKey& key) {
@@ -285,6 +339,8 @@ std::optional<KeptChoice> MeasureCache::Choose(const std::u32string& text,
                                       [&face](char32_t c) { return !InRanges(face.Others, c); });
         if (!covered || !decided)
             continue;
+        if (CharacterRules() != Rules::None)
+            return std::nullopt;
         if (PathState(face.FaceFile) != choice->FaceState)
             return std::nullopt;  // the face file changed: fontconfig may read it otherwise
         return face;
@@ -379,7 +435,9 @@ void MeasureCache::Keep(const MeasureKey& key, const KeptMeasure& measure,
         entries_.clear();  // measured under other inputs
         choices_.clear();
         states_ = states;
+        rules_ = Rules::Unknown;
     }
+    configuration_ = inputs.Configuration;
     AddEntry(key, measure, std::move(faceState));
     const auto& [text, family, bold, italic] = key;
     for (const KeptChoice& face : choices) {
@@ -417,6 +475,12 @@ bool MeasureCache::Write(const States& states) const {
         field(input);
         field(state);
     }
+    for (const std::string& path : configuration_) {
+        bytes += "\nconfiguration";
+        field(path);
+    }
+    if (rules_ != Rules::Unknown)
+        bytes += rules_ == Rules::None ? "\ncharacter-rules\tnone" : "\ncharacter-rules\tsome";
     for (const auto& [key, entry] : entries_) {
         const auto& [text, family, bold, italic] = key;
         bytes += "\nmeasure";

@@ -47,13 +47,18 @@ struct KeptChoice {
 struct MeasureInputs {
     std::vector<std::string> Paths;
     std::int64_t ReadSinceNs = 0;  // the real time at which fontconfig began to read them
+    // The configuration files fontconfig read (among Paths): a choice is taken only while none
+    // of them has a rule on the characters of a request (one that names "charset"), which would
+    // make the choice for one text tell nothing of another.
+    std::vector<std::string> Configuration;
 };
 
-// The file holds the measures with the state (type, device, inode, size, times) of every input
-// and of each measure's face file when they were made, and a checksum. A measure is taken from
-// it only while all of these states are the same and the environment that fontconfig reads is
-// too; anything in doubt (no file, another format, a bad checksum, a file of another user or
-// writable by others, a changed input) makes the measure be made again. The file is replaced
+// The file holds the measures and fontconfig's choices with the state (type, device, inode,
+// size, times) of every input and of each face file when they were made, and a checksum. A
+// measure or a choice is taken from it only while all of these states are the same and the
+// environment that fontconfig reads is too; anything in doubt (no file, another format, a bad
+// checksum, a file of another user or writable by others, a changed input, a field that does
+// not read) makes the measure be made again, by fontconfig. The file is replaced
 // whole (a temporary file renamed over it); when it cannot be written, measures are made as
 // without it.
 class MeasureCache {
@@ -111,6 +116,10 @@ class MeasureCache {
     };
     using States = std::vector<std::pair<std::string, std::string>>;  // input -> state
 
+    // Whether a configuration file names "charset": read once for the inputs kept.
+    enum class Rules { Unknown, None, Some };
+    Rules CharacterRules();
+
     void Load();
     void AddEntry(const MeasureKey& key, const KeptMeasure& measure, std::string faceState);
     void AddChoice(Choice choice);
@@ -122,6 +131,8 @@ class MeasureCache {
     States states_;                                      // of the entries below
     std::vector<std::pair<MeasureKey, Entry>> entries_;  // oldest first
     std::vector<Choice> choices_;                        // oldest first
+    std::vector<std::string> configuration_;             // of the inputs
+    Rules rules_ = Rules::Unknown;
 };
 
 }  // namespace inkveil::engine

@@ -16,10 +16,8 @@
 #include "platform/kept_file.h"
 #else
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <link.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -386,11 +384,7 @@ class FontMeasurer {
         };
         add(f_.FcConfigGetConfigFiles(config_));
         const std::size_t files = paths.size();
-        charsetRules_ = false;
-        for (std::size_t i = 0; i < files && !charsetRules_; ++i) {
-            const std::optional<std::string> rules = ReadWhole(paths[i]);
-            charsetRules_ = !rules || rules->find("charset") != std::string::npos;
-        }
+        inputs_.Configuration.assign(paths.begin(), paths.end());
         for (std::size_t i = 0; i < files; ++i) {
             const std::size_t slash = paths[i].find_last_of('/');
             if (slash != std::string::npos && slash > 0)
@@ -419,27 +413,6 @@ class FontMeasurer {
                 map->l_name != nullptr && map->l_name[0] == '/')
                 paths.emplace_back(map->l_name);
         }
-    }
-
-    // The bytes of a file; empty for a folder (fontconfig lists its files too).
-    static std::optional<std::string> ReadWhole(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return std::nullopt;
-        std::string bytes;
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-            ::close(fd);
-            return S_ISDIR(info.st_mode) ? std::optional<std::string>(bytes) : std::nullopt;
-        }
-        char buffer[16384];
-        ssize_t got = 0;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        ::close(fd);
-        if (got < 0)
-            return std::nullopt;
-        return bytes;
     }
 
     // choices, when given, receives what the match tells of fontconfig's choice for other texts
@@ -473,7 +446,7 @@ class FontMeasurer {
         std::optional<FaceLocation> face;
         if (match != nullptr) {
             face = Location(match);
-            if (face && choices != nullptr && !charsetRules_)
+            if (face && choices != nullptr)
                 *choices = ChoicesOf(pattern, match, *face, family, bold, italic, wanted);
             f_.FcPatternDestroy(match);
         }
@@ -526,10 +499,10 @@ class FontMeasurer {
 
     // pattern: the request as matched (the text's characters in it); match: fontconfig's
     // answer, face. The family's first face is matched from the same request without the
-    // characters (no rule of the configuration reads them: the rest of the request is the same
-    // for any text), unless it is kept already or this is the family's first text. The face is
-    // a stand-in when it is not known to be that one and covers the text (the rule for
-    // stand-ins holds for the first face too).
+    // characters (the rest of the request is the same for any text where no rule of the
+    // configuration reads them, which the cache sees to before it takes a choice), unless it is
+    // kept already or this is the family's first text. The face is a stand-in when it is not known
+    // to be that one and covers the text (the rule for stand-ins holds for the first face too).
     std::vector<KeptChoice> ChoicesOf(FcPattern* pattern, FcPattern* match,
                                       const FaceLocation& face, const std::string& family,
                                       bool bold, bool italic,
@@ -658,9 +631,6 @@ class FontMeasurer {
     std::unique_ptr<FaceCatalog> catalog_;
 #else
     FcConfig* config_ = nullptr;
-    // A rule of the configuration may read or set the characters of a request: a choice for one
-    // text then tells nothing of another.
-    bool charsetRules_ = true;
     MeasureCache kept_;
     MeasureInputs inputs_;
 #endif
