@@ -25,7 +25,7 @@ int wmain(int argc, wchar_t** argv) {
 #include <unistd.h>
 
 #include <cstdlib>
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(INKVEIL_MIMALLOC)
 #include <malloc.h>
 #endif
 
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     if (std::getenv("TZ") == nullptr) {
         setenv("TZ", ":/etc/localtime", 0);
     }
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(INKVEIL_MIMALLOC)
     // Every save allocates a compressor of a few hundred kilobytes and an output buffer of a
     // megabyte, every part read buffers of its size. By default the C library hands such blocks
     // back to the system at once and faults fresh zeroed pages in for the next; keeping them
