@@ -820,7 +820,14 @@ std::optional<DeflateBlockEnd> FindLastBlocksStart(std::string_view packed,
                                                    std::string_view original,
                                                    std::uint64_t atMost) {
     const std::uint64_t size = original.size();
-    const std::uint64_t searched = std::min<std::uint64_t>(packed.size(), packed.size() / 16 + 64);
+    if (size == 0 || atMost > size)
+        return std::nullopt;
+    // As far back as the change is, in proportion, twice over and a block or two more: where
+    // the last blocks are stored or of fixed codes, what is searched in vain stays small beside
+    // decoding them all.
+    const std::uint64_t behind = (size - atMost) * packed.size() / size;
+    const std::uint64_t searched =
+        std::min<std::uint64_t>({packed.size(), packed.size() / 16 + 64, 2 * behind + (128 << 10)});
     // The last start found so far (after atMost): the blocks of a start before it are decoded
     // up to it only.
     std::optional<DeflateBlockEnd> later;

@@ -43,8 +43,9 @@ std::optional<std::vector<DeflateBlockEnd>> FindBlockEnds(std::string_view packe
 
 // The start of the last blocks of the stream of original (its bit, and the bytes inflated
 // before it) for a change at atMost or after: the last place, found from the stream's end back
-// over its last sixteenth, where a block of its own codes starts whose blocks decode on to the
-// stream's last byte and, inflated after the bytes before them, give the rest of original. For
+// (over its last sixteenth at most, and about twice as far as the change is from the end, in
+// proportion, with 128 KiB more), where a block of its own codes starts whose blocks decode on to
+// the stream's last byte and, inflated after the bytes before them, give the rest of original. For
 // a change near the end of a large part this costs a few of its blocks, where FindBlockEnds
 // decodes all before them. Nothing when no such place is found there (stored blocks and blocks
 // of fixed codes are passed over: where they start is not told by their own bits).

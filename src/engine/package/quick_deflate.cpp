@@ -23,18 +23,19 @@ struct Code {
     std::uint8_t Length = 0;
 };
 
-std::uint16_t Reversed(std::uint16_t code, int length) {
+constexpr std::uint16_t Reversed(std::uint16_t code, int length) {
     std::uint16_t out = 0;
     for (int i = 0; i < length; ++i)
         out = static_cast<std::uint16_t>((out << 1) | ((code >> i) & 1));
     return out;
 }
 
-// The fixed literal/length codes (RFC 1951, 3.2.6) and the five-bit distance codes.
+// The fixed literal/length codes (RFC 1951, 3.2.6) and the five-bit distance codes, made by the
+// compiler (a program that never deflates pays nothing for them at its start).
 struct FixedCodes {
     std::array<Code, 288> Literal{};
     std::array<Code, 30> Distance{};
-    FixedCodes() {
+    constexpr FixedCodes() {
         for (int symbol = 0; symbol < 288; ++symbol) {
             int base = 0, length = 0, first = 0;
             if (symbol < 144) {
@@ -69,7 +70,7 @@ constexpr std::uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,
 struct SymbolTables {
     std::array<std::uint8_t, kMaxMatch + 1> LengthSymbol{};  // index into kLength*
     std::array<std::uint8_t, 512> DistanceSymbol{};          // by distance - 1, or its >> 7 + 256
-    SymbolTables() {
+    constexpr SymbolTables() {
         for (int symbol = 0; symbol < 29; ++symbol) {
             const int end = symbol + 1 < 29 ? kLengthBase[symbol + 1] : kMaxMatch + 1;
             for (int length = kLengthBase[symbol]; length < end; ++length)
@@ -92,8 +93,8 @@ struct SymbolTables {
     }
 };
 
-const FixedCodes kCodes;
-const SymbolTables kSymbols;
+constexpr FixedCodes kCodes;
+constexpr SymbolTables kSymbols;
 
 // Bits from the lowest up, as deflate packs them, into a buffer of the worst case's size.
 class BitWriter {
