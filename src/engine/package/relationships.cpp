@@ -1,6 +1,7 @@
 #include "engine/package/relationships.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -23,18 +24,32 @@ constexpr std::string_view kTransitionalBase =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr std::string_view kStrictBase = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
 
+// Whether bytes hold a control character (white space included), eight bytes at a time.
+bool HoldsControlCharacters(std::string_view bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        if (((word - kOnes * 0x20) & ~word & kHighs) != 0)  // a byte below 0x20
+            return true;
+    }
+    return std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 // An attribute's value as the parser gives it: the references of XML's own entities replaced.
 // False for what the parser would change otherwise (character references, white space it turns
-// into spaces), left to the tree. escaped: whether the value holds references (searched for,
-// as values are long: control characters, which the writer would escape too, are looked for
-// only when the part is written, see Add).
-bool DecodeValue(std::string_view value, std::string& out, bool& escaped) {
+// into spaces), left to the tree. controls: whether the part holds control characters inside
+// its root (white space the values are searched for only then); escaped: whether the value
+// holds references.
+bool DecodeValue(std::string_view value, bool controls, std::string& out, bool& escaped) {
     static constexpr std::pair<std::string_view, char> kEntities[] = {
         {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'}};
     constexpr auto npos = std::string_view::npos;
     escaped = value.find('&') != npos;
-    if (!escaped && value.find('\n') == npos && value.find('\r') == npos &&
-        value.find('\t') == npos) {
+    if (!escaped && (!controls || (value.find('\n') == npos && value.find('\r') == npos &&
+                                   value.find('\t') == npos))) {
         out.assign(value);
         return true;
     }
@@ -72,8 +87,8 @@ bool DecodeValue(std::string_view value, std::string& out, bool& escaped) {
 // the root), and where the root's end tag starts.
 class RelationshipsVisitor {
   public:
-    RelationshipsVisitor(std::string_view bytes, std::vector<Relationship>& out)
-        : bytes_(bytes), out_(out) {}
+    RelationshipsVisitor(std::string_view bytes, bool controls, std::vector<Relationship>& out)
+        : bytes_(bytes), out_(out), controls_(controls) {}
 
     void StartElement(std::string_view name, std::size_t begin, std::size_t depth) {
         depth_ = depth;
@@ -117,7 +132,8 @@ class RelationshipsVisitor {
             field = &mode_;
         }
         bool escaped = false;
-        if (field == nullptr || (seen_ & bit) != 0 || !DecodeValue(value, *field, escaped)) {
+        if (field == nullptr || (seen_ & bit) != 0 ||
+            !DecodeValue(value, controls_, *field, escaped)) {
             usable_ = false;
             return;
         }
@@ -159,6 +175,7 @@ class RelationshipsVisitor {
     std::string mode_;
     std::size_t depth_ = 0, begin_ = 0, tagLength_ = 0, next_ = 0, rootEndTag_ = 0;
     unsigned seen_ = 0;
+    bool controls_;
     bool namespaced_ = false;
     bool usable_ = true;
     bool asWritten_ = true;
@@ -206,8 +223,10 @@ bool Relationships::Scan(std::string& bytes) {
     const std::string prolog = bytes.substr(0, XmlPrologLength(bytes));
     if (prolog.find("<!") != std::string::npos || !IsUtf8Xml(bytes, prolog))
         return false;
+    // Word writes none inside the root: values need not be searched for white space then.
+    const bool controls = HoldsControlCharacters(std::string_view(bytes).substr(prolog.size()));
     std::vector<Relationship> read;
-    RelationshipsVisitor visitor(bytes, read);
+    RelationshipsVisitor visitor(bytes, controls, read);
     xml_scan::Tokenizer<RelationshipsVisitor> tokenizer(bytes, visitor);
     if (!tokenizer.Run() || !PrefixesAreOwn(tokenizer.Declared()))
         return false;
@@ -220,17 +239,9 @@ bool Relationships::Scan(std::string& bytes) {
     ReleaseParseMemory(tree / 4);
     relationships_ = std::move(read);
     original_ = std::move(bytes);
-    rootEndTag_ = visitor.RootEndTag();
+    // A control character in a value would be written by the tree as a reference.
+    rootEndTag_ = controls ? std::nullopt : visitor.RootEndTag();
     return true;
-}
-
-// Inside the root of a part written as its tree would write it, nothing but a value could hold
-// one, which the tree would write as a reference.
-bool Relationships::HoldsControlCharacters() const {
-    const std::string_view bytes = *original_;
-    const std::size_t root = XmlPrologLength(bytes);
-    return std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(root), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 XmlPart& Relationships::Tree() {
@@ -299,7 +310,7 @@ std::string Relationships::TargetPart(const Relationship& relationship) const {
 std::string Relationships::Add(const std::string& type, const std::string& targetPart) {
     // A part that did not exist is written from the relationships alone; one written as its tree
     // would write it takes the new relationship where the tree would write it.
-    if (original_ && (!rootEndTag_ || HoldsControlCharacters()))
+    if (original_ && !rootEndTag_)
         Tree();
     if (!xml_ && !original_)
         built_ = true;

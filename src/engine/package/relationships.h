@@ -62,8 +62,6 @@ class Relationships {
     bool Scan(std::string& bytes);
     // The part's tree, parsed from the bytes kept when the part was read without one.
     XmlPart& Tree();
-    // Whether the bytes kept hold control characters inside the root.
-    bool HoldsControlCharacters() const;
 
     std::string sourcePart_;
     std::string relsPartName_;
