@@ -24,8 +24,7 @@
 namespace inkveil::engine::xml_scan {
 
 // Names as the parser takes them: every byte of a multi-byte UTF-8 character counts as a letter.
-inline constexpr unsigned char kNameStart = 1, kNameChar = 2, kSpace = 4, kTextStop = 8,
-                               kValueStop = 16;
+inline constexpr unsigned char kNameStart = 1, kNameChar = 2, kSpace = 4, kTextStop = 8;
 inline constexpr auto kClasses = [] {
     std::array<unsigned char, 256> classes{};
     for (int c = 0; c < 256; ++c) {
@@ -34,10 +33,9 @@ inline constexpr auto kClasses = [] {
         const bool inside = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
         const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
         const bool textStop = c == '<' || c == '&';
-        const bool valueStop = c == '<' || c == '&' || c == '"' || c == '\'';
-        classes[c] = static_cast<unsigned char>(
-            (start ? kNameStart : 0) | (inside ? kNameChar : 0) | (space ? kSpace : 0) |
-            (textStop ? kTextStop : 0) | (valueStop ? kValueStop : 0));
+        classes[c] =
+            static_cast<unsigned char>((start ? kNameStart : 0) | (inside ? kNameChar : 0) |
+                                       (space ? kSpace : 0) | (textStop ? kTextStop : 0));
     }
     return classes;
 }();
