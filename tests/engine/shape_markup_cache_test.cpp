@@ -11,8 +11,7 @@
 
 namespace inkveil::testing {
 
-using inkveil::engine::AppendPicturePicture;
-using inkveil::engine::AppendTextEffectPicture;
+using inkveil::engine::AppendVmlPicture;
 using inkveil::engine::InsertedKind;
 using inkveil::engine::InsertedShape;
 using inkveil::engine::InsertShapeType;
@@ -25,9 +24,7 @@ namespace {
 // The w:pict's content as written from nodes: the shape type, then the shape.
 std::string PictureContent(const InsertedShape& shape) {
     pugi::xml_document document;
-    const pugi::xml_node node = shape.Kind == InsertedKind::TextEffect
-                                    ? AppendTextEffectPicture(document.append_child("w:r"))
-                                    : AppendPicturePicture(document.append_child("w:r"));
+    const pugi::xml_node node = AppendVmlPicture(document.append_child("w:r"));
     InsertShapeType(node, shape);
     RenderInsertedShape(node, shape);
     std::ostringstream text;

@@ -61,7 +61,7 @@ ShapeHandle InsertTextEffect(Story& story, const TextEffectRequest& request) {
     part.DeclareNamespace("v", ooxml::kNsV);
     part.DeclareNamespace("o", ooxml::kNsO);
     part.DeclareNamespace("w10", ooxml::kNsW10);
-    const pugi::xml_node node = AppendTextEffectPicture(story.NewRunAtStart());
+    const pugi::xml_node node = AppendVmlPicture(story.NewRunAtStart());
     return story.Register(node, true, std::move(shape));
 }
 
@@ -86,7 +86,7 @@ ShapeHandle InsertPicture(Story& story, const std::string& relationshipId,
         part.DeclareNamespace("o", ooxml::kNsO);
         part.DeclareNamespace("w10", ooxml::kNsW10);
         part.DeclareNamespace("r", story.Document().Names().R);
-        const pugi::xml_node node = AppendPicturePicture(story.NewRunAtStart());
+        const pugi::xml_node node = AppendVmlPicture(story.NewRunAtStart());
         return story.Register(node, true, std::move(shape));
     }
     part.DeclareNamespace("wp", story.Document().Names().Wp);

@@ -87,13 +87,12 @@ class ShapeMarkupCache {
 void RenderInsertedShape(pugi::xml_node node, const InsertedShape& shape,
                          ShapeMarkupCache* cache = nullptr);
 
-// The w:pict of a new text effect, with an empty v:shape to render into; gives that v:shape.
-// Each w:pict carries its shape type (WordArt's, 136), as Word writes it, so that deleting one
-// shape never leaves another without its type: it is put in when the shape's markup is
-// written (InsertShapeType, or with WrittenVmlMarkup).
-pugi::xml_node AppendTextEffectPicture(pugi::xml_node run);
-// The same for a VML picture (shape type 75).
-pugi::xml_node AppendPicturePicture(pugi::xml_node run);
+// The w:pict of a new VML shape (a text effect or a picture), with an empty v:shape to render
+// into; gives that v:shape. Each w:pict carries its shape type (WordArt's, 136, or the
+// picture's, 75), as Word writes it, so that deleting one shape never leaves another without its
+// type: it is put in when the shape's markup is written (InsertShapeType, or with
+// WrittenVmlMarkup).
+pugi::xml_node AppendVmlPicture(pugi::xml_node run);
 // Puts the shape type of the shape's kind before node, a VML shape in its w:pict, unless one
 // stands there.
 void InsertShapeType(pugi::xml_node node, const InsertedShape& shape);

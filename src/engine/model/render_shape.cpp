@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -353,16 +352,10 @@ void AppendVmlStart(std::string& out, const InsertedShape& s, const std::string&
     out += '"';
 }
 
-// How deep the elements of subtree nest, subtree counting as 1; walked without a stack.
+// How deep the elements of subtree nest, subtree counting as 1 (what is kept has been checked
+// not to nest beyond the bound).
 std::size_t Depth(pugi::xml_node subtree) {
-    std::size_t depth = 0, deepest = 0;
-    ForEachElement(subtree, [&](pugi::xml_node element) {
-        depth = 0;
-        for (pugi::xml_node up = element; up && up != subtree.parent(); up = up.parent())
-            ++depth;
-        deepest = std::max(deepest, depth);
-    });
-    return deepest;
+    return ElementDepth(subtree, kMaxElementDepth);
 }
 
 const std::string& WrittenTypeOf(const InsertedShape& shape);
@@ -371,9 +364,8 @@ std::size_t TypeDepth(const InsertedShape& shape);
 // The markup written for the entry's shape: what follows its style, kept when its start is as
 // AppendVmlStart writes it and it reads back with its type before it as a part's content.
 void KeepWrittenMarkup(ShapeMarkupCache::Entry& entry, pugi::xml_node node) {
-    std::ostringstream printed;
-    node.print(printed, "", pugi::format_raw, pugi::encoding_utf8);
-    const std::string written = printed.str();
+    std::string written;
+    PrintRaw(node, written);
     AppendEscapedAttribute(entry.StyleBefore, entry.Style.Before);
     AppendEscapedAttribute(entry.StyleAfter, entry.Style.After);
     std::string start;
@@ -513,10 +505,10 @@ const pugi::xml_document& TypeOf(const InsertedShape& shape) {
 struct WrittenTypes {
     WrittenTypes() : Picture(Written(Types().Picture)), TextEffect(Written(Types().TextEffect)) {}
     static std::string Written(const pugi::xml_document& type) {
-        std::ostringstream printed;
+        std::string printed;
         for (pugi::xml_node child : type.first_child().children())
-            child.print(printed, "", pugi::format_raw, pugi::encoding_utf8);
-        return printed.str();
+            PrintRaw(child, printed);
+        return printed;
     }
     std::string Picture, TextEffect;
 };
@@ -534,11 +526,7 @@ std::size_t TypeDepth(const InsertedShape& shape) {
 
 }  // namespace
 
-pugi::xml_node AppendPicturePicture(pugi::xml_node run) {
-    return run.append_child("w:pict").append_child("v:shape");
-}
-
-pugi::xml_node AppendTextEffectPicture(pugi::xml_node run) {
+pugi::xml_node AppendVmlPicture(pugi::xml_node run) {
     return run.append_child("w:pict").append_child("v:shape");
 }
 

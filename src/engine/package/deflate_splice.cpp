@@ -579,15 +579,20 @@ struct FixedCodes {
     }
 };
 
-// The blocks from bit on (bytes counted from there), up to the stream's last block, the first
-// that ends at enough bytes or beyond, or one that ends at bit stopAt; nothing when a block is
-// not one zlib's inflater reads, or they inflate to more than size bytes.
+// Made once, when a block first needs them, and only read after.
+const FixedCodes& TheFixedCodes() {
+    static const FixedCodes codes;
+    return codes;
+}
+
 // The code tables a decoding fills, kept for the next.
 struct CodeTables {
     HuffmanTable Literals, Distances, CodeLengths;
-    std::optional<FixedCodes> Fixed;  // made when a block needs them
 };
 
+// The blocks from bit on (bytes counted from there), up to the stream's last block, the first
+// that ends at enough bytes or beyond, or one that ends at bit stopAt; nothing when a block is
+// not one zlib's inflater reads, or they inflate to more than size bytes.
 std::optional<DecodedBlocks> DecodeBlocks(std::string_view packed, std::uint64_t bit,
                                           std::uint64_t size, std::uint64_t enough,
                                           CodeTables& tables, std::uint64_t stopAt = UINT64_MAX) {
@@ -601,7 +606,6 @@ std::optional<DecodedBlocks> DecodeBlocks(std::string_view packed, std::uint64_t
     std::uint64_t out = 0;
     HuffmanTable& literals = tables.Literals;
     HuffmanTable& distances = tables.Distances;
-    std::optional<FixedCodes>& fixed = tables.Fixed;
     for (;;) {
         const bool last = bits.Take(1) != 0;
         const unsigned type = bits.Take(2);
@@ -624,10 +628,9 @@ std::optional<DecodedBlocks> DecodeBlocks(std::string_view packed, std::uint64_t
             return std::nullopt;
         } else {
             if (type == 1) {
-                if (!fixed)
-                    fixed.emplace();
-                lit = &fixed->Literals;
-                dist = &fixed->Distances;
+                const FixedCodes& fixed = TheFixedCodes();
+                lit = &fixed.Literals;
+                dist = &fixed.Distances;
             } else {
                 const unsigned literalCount = bits.Take(5) + 257;
                 const unsigned distanceCount = bits.Take(5) + 1;

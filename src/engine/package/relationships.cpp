@@ -181,6 +181,19 @@ class RelationshipsVisitor {
     bool asWritten_ = true;
 };
 
+// A Relationship element as the part's writer writes it (no TargetMode: the engine adds only
+// relationships to parts of the package).
+void AppendRelationshipElement(std::string& out, std::string_view id, std::string_view type,
+                               std::string_view target) {
+    out += "<Relationship Id=\"";
+    AppendEscapedAttribute(out, id);
+    out += "\" Type=\"";
+    AppendEscapedAttribute(out, type);
+    out += "\" Target=\"";
+    AppendEscapedAttribute(out, target);
+    out += "\"/>";
+}
+
 }  // namespace
 
 std::string TransitionalType(std::string_view type) {
@@ -322,13 +335,8 @@ std::string Relationships::Add(const std::string& type, const std::string& targe
     }
     const std::string target = RelativeTarget(sourcePart_, targetPart);
     if (original_) {
-        std::string element = "<Relationship Id=\"";
-        AppendEscapedAttribute(element, id);
-        element += "\" Type=\"";
-        AppendEscapedAttribute(element, type);
-        element += "\" Target=\"";
-        AppendEscapedAttribute(element, target);
-        element += "\"/>";
+        std::string element;
+        AppendRelationshipElement(element, id, type, target);
         original_->insert(*rootEndTag_, element);
         *rootEndTag_ += element.size();
         patched_ = true;
@@ -357,15 +365,8 @@ std::string Relationships::Serialize() const {
     out += relationships_.empty() ? "\"/>" : "\">";
     if (relationships_.empty())
         return out;
-    for (const Relationship& relationship : relationships_) {
-        out += "<Relationship Id=\"";
-        AppendEscapedAttribute(out, relationship.Id);
-        out += "\" Type=\"";
-        AppendEscapedAttribute(out, relationship.Type);
-        out += "\" Target=\"";
-        AppendEscapedAttribute(out, relationship.Target);
-        out += "\"/>";
-    }
+    for (const Relationship& relationship : relationships_)
+        AppendRelationshipElement(out, relationship.Id, relationship.Type, relationship.Target);
     out += "</Relationships>";
     return out;
 }

@@ -12,17 +12,6 @@
 namespace inkveil::engine {
 namespace {
 
-class StringWriter : public pugi::xml_writer {
-  public:
-    explicit StringWriter(std::string& out) : out_(out) {}
-    void write(const void* data, size_t size) override {
-        out_.append(static_cast<const char*>(data), size);
-    }
-
-  private:
-    std::string& out_;
-};
-
 // What the parser allocates for a tree, as measured: a node takes 64 bytes, an attribute 40, in
 // pages of 32 KiB of which a few bytes are the page's own.
 constexpr std::uint64_t kNodeBytes = 64, kAttributeBytes = 40;
@@ -148,8 +137,7 @@ std::vector<XmlPatch> ScannedXmlPart::Patches() const {
         patch.What = XmlPatch::Kind::ReplaceElement;
         patch.Offset = where_[index].Begin;
         patch.Name = fragments_[index].name();
-        StringWriter writer(patch.Bytes);
-        fragments_[index].print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        PrintRaw(fragments_[index], patch.Bytes);
         patches.push_back(std::move(patch));
     }
     if (!addedDeclarations_.empty()) {

@@ -97,6 +97,12 @@ bool IsUtf8(const std::string& bytes, const std::string& prolog) {
     return encoding == "utf-8" || encoding == "utf8";
 }
 
+[[noreturn]] void ThrowTooDeep(const std::string& part) {
+    throw EngineError("文档部件 /" + part + " 的 XML 元素嵌套超过 " +
+                      std::to_string(kMaxElementDepth) +
+                      " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
+}
+
 }  // namespace
 
 std::size_t XmlPrologLength(std::string_view bytes) {
@@ -107,9 +113,7 @@ bool IsUtf8Xml(const std::string& bytes, const std::string& prolog) {
     return IsUtf8(bytes, prolog);
 }
 
-namespace {
-
-// How deep elements nest, the root counting as 1, found up to limit + 1; walked without a stack.
+// Walked without a stack.
 std::size_t ElementDepth(pugi::xml_node root, std::size_t limit) {
     std::size_t depth = 1, deepest = 1;
     pugi::xml_node node = root;
@@ -131,6 +135,8 @@ std::size_t ElementDepth(pugi::xml_node root, std::size_t limit) {
     }
     return deepest;
 }
+
+namespace {
 
 // Whether the text after an "&" starts a reference the part may hold: one of the five entities
 // of XML itself or a character reference.
@@ -328,6 +334,11 @@ class StringWriter : public pugi::xml_writer {
 
 }  // namespace
 
+void PrintRaw(pugi::xml_node node, std::string& out) {
+    StringWriter writer(out);
+    node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+}
+
 XmlPart::XmlPart(std::string partName, std::string bytes, bool keepOriginal)
     : name_(std::move(partName)), buffer_(std::move(bytes)) {
     prolog_ = buffer_.substr(0, PrologLength(buffer_));
@@ -359,9 +370,7 @@ XmlPart::XmlPart(std::string partName, std::string bytes, bool keepOriginal)
     // innermost four ("<a/>"): a part shorter than that many levels need not be walked.
     if (buffer_.size() >= 7 * kMaxElementDepth + 4 &&
         ElementDepth(document_.document_element(), kMaxElementDepth) > kMaxElementDepth) {
-        throw EngineError("文档部件 /" + name_ + " 的 XML 元素嵌套超过 " +
-                          std::to_string(kMaxElementDepth) +
-                          " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
+        ThrowTooDeep(name_);
     }
     // Declarations are mostly on the root element (Word adds a few on each picture's
     // elements): the whole tree is read for them only when there are others.
@@ -778,11 +787,7 @@ class WrittenXmlCheck {
                           " 字节附近" + ParseFault(status) + "），文档可能已损坏。");
     }
 
-    [[noreturn]] void TooDeep() const {
-        throw EngineError("文档部件 /" + name_ + " 的 XML 元素嵌套超过 " +
-                          std::to_string(kMaxElementDepth) +
-                          " 层，远超正常文档，疑为恶意构造，已拒绝处理。");
-    }
+    [[noreturn]] void TooDeep() const { ThrowTooDeep(name_); }
 
     bool Starts(std::string_view what) const { return bytes_.substr(at_, what.size()) == what; }
 

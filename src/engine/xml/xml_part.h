@@ -200,6 +200,12 @@ bool CheckWrittenContent(const std::string& partName, std::string_view bytes,
 // Appends value as the XML writer writes an attribute's value between double quotes: "&", "<"
 // and '"' as references, control characters as character references.
 void AppendEscapedAttribute(std::string& out, std::string_view value);
+
+// How deep elements nest below root, root counting as 1, found up to limit + 1.
+std::size_t ElementDepth(pugi::xml_node root, std::size_t limit);
+
+// Appends node as pugixml's raw printer writes it.
+void PrintRaw(pugi::xml_node node, std::string& out);
 // Appends value as the XML writer writes text: "&", "<" and ">" as references, control
 // characters but tabs and line ends as character references.
 void AppendEscapedText(std::string& out, std::string_view value);
