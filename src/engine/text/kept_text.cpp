@@ -31,8 +31,8 @@ std::string Escaped(std::string_view text) {
         return std::string(text);  // most fields: paths, states, names
     std::string out;
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '%') {
+        if (!plain(c)) {
+            const auto byte = static_cast<unsigned char>(c);
             out += '%';
             out += kHex[byte >> 4];
             out += kHex[byte & 0xF];
