@@ -24,7 +24,8 @@ namespace {
 // 6 µs, its hash table cleared and its Huffman codes built) is half the time of a 3 KB header,
 // which QuickDeflate deflates in about 60% of the time, a fifth larger. Larger parts by
 // libdeflate at its fastest level: a document's parts are mostly small, and a higher one makes
-// them only about 2% smaller for a fifth more time.
+// them only about 2% smaller for a fifth more time. One QuickDeflater for the archive: the
+// headers of a document, much alike, are each written from the matches of one before.
 constexpr std::size_t kQuickBelowBytes = 16 << 10;
 constexpr int kCompressionLevel = 1;
 static_assert(kQuickBelowBytes <= kQuickDeflateMaxBytes);
@@ -276,6 +277,7 @@ void DosNow(std::uint16_t& time, std::uint16_t& date) {
 void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
                      const std::vector<OutputEntry>& entries) {
     Compressor compressor;
+    QuickDeflater quickDeflater;
     Output out(file);
     std::uint16_t nowTime = 0, nowDate = 0;
     bool haveNow = false;
@@ -329,7 +331,7 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
             std::unique_ptr<char[]> packed;
             std::string quick;
             if (bytes.size() <= kQuickBelowBytes) {
-                quick = QuickDeflate(bytes);
+                quick = quickDeflater.Deflate(bytes);
                 packedSize = quick.size();
             } else {
                 packed = compressor.Deflate(bytes, packedSize);
