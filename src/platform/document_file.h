@@ -55,7 +55,8 @@ class DocumentFile {
     DocumentFile(const DocumentFile&) = delete;
     DocumentFile& operator=(const DocumentFile&) = delete;
 
-    // The real path resolved at open, as UTF-8.
+    // The real path (resolved at the open where the name was a link, else when first asked
+    // for), as UTF-8.
     const std::string& RealPath() const;
     // The size at open.
     std::uint64_t Size() const;

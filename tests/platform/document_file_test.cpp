@@ -202,12 +202,35 @@ TEST(DocumentFileTest, AReplacementKeepsModeAndAttributesAndIsPrivateWhileWritte
 TEST(DocumentFileTest, ThroughALinkTheFileItLeadsToIsReplacedAndTheLinkStays) {
     ScratchFolder folder;
     const std::string real = folder.Write("real.docx", "original");
-    const std::string link = folder.Path("link.docx");
-    fs::create_symlink(real, link);
-    auto opened = DocumentFile::Open(link);
-    platform::ReplaceWithBytes(*opened, "new");
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(ReadFile(real), "new");
+    fs::create_directory(folder.Path("inner"));
+    const std::string realInner = folder.Write("inner/b.docx", "original");
+    // The link is the document's name, a folder on its way, or both.
+    const std::string linkedFolder = folder.Path("linked");
+    fs::create_directory_symlink(folder.Path("inner"), linkedFolder);
+    fs::create_symlink(real, folder.Path("link.docx"));
+    fs::create_symlink(folder.Path("linked/b.docx"), folder.Path("link-b.docx"));
+    const struct {
+        std::string Opened;
+        std::string Real;
+    } cases[] = {
+        {folder.Path("link.docx"), real},
+        {linkedFolder + "/b.docx", realInner},
+        {linkedFolder + "/../real.docx", real},
+        {folder.Path("link-b.docx"), realInner},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Opened);
+        auto opened = DocumentFile::Open(c.Opened);
+        EXPECT_EQ(opened->RealPath(), fs::canonical(c.Real).string());
+        platform::ReplaceWithBytes(*opened, "new " + c.Opened);
+        EXPECT_EQ(ReadFile(c.Real), "new " + c.Opened);
+    }
+    EXPECT_TRUE(fs::is_symlink(folder.Path("link.docx")));
+    EXPECT_TRUE(fs::is_symlink(linkedFolder));
+    EXPECT_TRUE(fs::is_symlink(folder.Path("link-b.docx")));
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"inner", "link-b.docx", "link.docx",
+                                                       "linked", "real.docx"}));
+    EXPECT_EQ(fs::directory_iterator(folder.Path("inner"))->path().filename(), "b.docx");
 }
 
 TEST(DocumentFileTest, AFailedWriteLeavesTheOriginalAndNoTemporaryFile) {

@@ -16,8 +16,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <shared_mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -223,48 +225,80 @@ std::string OpenFailure(int error) {
 }  // namespace
 
 struct DocumentFile::State {
-    std::string RealPath;
+    std::string Path;  // as given
     std::string Name;  // within Folder
     Descriptor Folder;
     Descriptor File;
     struct stat Opened {};
+    mutable std::optional<std::string> RealPath;  // resolved when first asked for, or at the open
 };
 
 DocumentFile::DocumentFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
 DocumentFile::~DocumentFile() = default;
+
+namespace {
+
+// The folder part of path and the name in it, as written.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return {".", path};
+    }
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+Descriptor OpenFolder(const std::string& folder, int flags) {
+    Descriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags));
+    if (opened.Get() < 0 && errno == EACCES) {
+        // A folder that may be passed through but not listed: held as a place, which is all
+        // the save needs (only the clean-up of old temporary files lists it).
+        opened = Descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | flags));
+    }
+    if (opened.Get() < 0) {
+        Fail(OpenFailure(errno));
+    }
+    return opened;
+}
+
+Descriptor OpenIn(int folder, const std::string& name) {
+    return Descriptor(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+}  // namespace
 
 std::unique_ptr<DocumentFile> DocumentFile::Open(const std::string& path) {
     if (const auto problem = PathLengthProblem(path)) {
         Fail(*problem);
     }
     auto state = std::make_unique<State>();
-    {
+    state->Path = path;
+    // The folder is opened as the path names it: the kernel follows the links on its way, in
+    // one look-up, and the save goes into the folder held from now on.
+    auto [folder, name] = SplitPath(path);
+    if (!name.empty()) {
+        state->Folder = OpenFolder(folder, 0);
+        state->Name = std::move(name);
+        state->File = OpenIn(state->Folder.Get(), state->Name);
+    }
+    if (state->Name.empty() || (state->File.Get() < 0 && errno == ELOOP)) {
+        // The name is a link (or none is given): the document is the file it leads to,
+        // replaced where that lies (the link stays). Resolved once; a link put in the resolved
+        // place later is refused.
         char* resolved = ::realpath(path.c_str(), nullptr);
         if (resolved == nullptr) {
             Fail(OpenFailure(errno));
         }
         state->RealPath = resolved;
         std::free(resolved);
+        std::tie(folder, name) = SplitPath(*state->RealPath);
+        if (name.empty()) {
+            Fail("这是一个文件夹，不是文档。");
+        }
+        state->Folder = OpenFolder(folder, O_NOFOLLOW);
+        state->Name = std::move(name);
+        state->File = OpenIn(state->Folder.Get(), state->Name);
     }
-    const auto slash = state->RealPath.find_last_of('/');
-    const std::string folder = slash == 0 ? "/" : state->RealPath.substr(0, slash);
-    state->Name = state->RealPath.substr(slash + 1);
-    if (state->Name.empty()) {
-        Fail("这是一个文件夹，不是文档。");
-    }
-    state->Folder =
-        Descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (state->Folder.Get() < 0 && errno == EACCES) {
-        // A folder that may be passed through but not listed: held as a place, which is all
-        // the save needs (only the clean-up of old temporary files lists it).
-        state->Folder =
-            Descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    }
-    if (state->Folder.Get() < 0) {
-        Fail(OpenFailure(errno));
-    }
-    state->File = Descriptor(::openat(state->Folder.Get(), state->Name.c_str(),
-                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (state->File.Get() < 0) {
         Fail(OpenFailure(errno));
     }
@@ -291,7 +325,12 @@ std::unique_ptr<DocumentFile> DocumentFile::Open(const std::string& path) {
 }
 
 const std::string& DocumentFile::RealPath() const {
-    return state_->RealPath;
+    if (!state_->RealPath) {
+        char* resolved = ::realpath(state_->Path.c_str(), nullptr);
+        state_->RealPath = resolved != nullptr ? std::string(resolved) : state_->Path;
+        std::free(resolved);
+    }
+    return *state_->RealPath;
 }
 
 std::uint64_t DocumentFile::Size() const {
