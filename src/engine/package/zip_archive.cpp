@@ -291,9 +291,15 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
         keptIndex_.reset();
     }
     if (held == nullptr) {
-        if (keep)
-            stored.reserve(static_cast<std::size_t>(entry.PackedSize + entry.PackedSize / 64) +
-                           (256 << 10));
+        // With room for a splice to grow them in place; a large new block in huge pages, as
+        // the inflated bytes' (see AdviseHugePages).
+        const auto room =
+            static_cast<std::size_t>(entry.PackedSize + entry.PackedSize / 64) + (256 << 10);
+        if (keep && stored.capacity() < room) {
+            stored = std::string();
+            stored.reserve(room);
+            AdviseHugePages(stored.data(), stored.capacity());
+        }
         stored.resize(static_cast<std::size_t>(entry.PackedSize));
         if (!file_->ReadAt(entry.DataOffset, stored.data(), stored.size()))
             throw EngineError("读取" + PartLabel(name) + "失败，文档已损坏。");
