@@ -292,6 +292,15 @@ ShapeHandle Story::Register(pugi::xml_node node, bool floating,
     return record;
 }
 
+bool Story::ShapesHeldElsewhere() const {
+    // The lists hold shapes that known_ holds too; any other count says that something else
+    // holds one.
+    std::size_t held = 0;
+    for (const auto& [node, shape] : known_)
+        held += static_cast<std::size_t>(shape.use_count());
+    return held != known_.size() + floating_.size() + inline_.size();
+}
+
 void Story::RenderChangedShapes() {
     // A header's or footer's VML shape like one written before is written as that one's markup,
     // not built as nodes: nothing reads it before the part is written. In a part whose deleted
