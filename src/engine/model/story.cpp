@@ -222,9 +222,13 @@ void Story::Delete(ShapeRecord& shape) {
         RenderInsertedShape(shape.Node, *shape.Inserted, &document_.ShapeMarkup());
         shape.MarkupStale = false;
     }
-    document_.NoteReleasedIds(
-        part_.Name(), RelationshipIdsIn(shape.Node, document_.Parts().RelationshipsOf(part_.Name()),
-                                        IdAttributes::References));
+    // The markup of a part without relationships names none (a header's WordArt, mostly).
+    if (document_.Parts().HasRelationships(part_.Name())) {
+        document_.NoteReleasedIds(
+            part_.Name(),
+            RelationshipIdsIn(shape.Node, document_.Parts().RelationshipsOf(part_.Name()),
+                              IdAttributes::References));
+    }
     Changing(shape.Node);
     pugi::xml_node parent = shape.Node.parent();
     const pugi::xml_node block = WatermarkBlockOf(shape.Node);

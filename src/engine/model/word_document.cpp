@@ -158,7 +158,8 @@ Story& WordDocument::StoryOf(const std::string& partName) {
     if (made)
         found->second = std::make_unique<Story>(*this, package_->Xml(partName, !main));
     Story& story = *found->second;
-    if (!main && story.IsHeaderOrFooter()) {
+    // Those the index of header and footer shapes reads stay open while it lives.
+    if (!main && !listingShapes_ && story.IsHeaderOrFooter()) {
         NoteStoryUse(found->first);
         if (made)
             WriteOutStories(story);

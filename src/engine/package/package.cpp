@@ -163,6 +163,13 @@ Relationships& Package::RelationshipsOf(const std::string& sourcePart) {
     return *rels_.emplace(PartName(sourcePart), std::move(relationships)).first->second;
 }
 
+bool Package::HasRelationships(const std::string& sourcePart) const {
+    if (const auto found = rels_.find(sourcePart); found != rels_.end())
+        return !found->second->All().empty();
+    const std::string relsName = RelationshipsPartOf(sourcePart);
+    return archive_->Find(relsName).has_value() && !dropped_.contains(relsName);
+}
+
 std::vector<std::string> Package::PartNames() const {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < archive_->EntryCount(); ++i) {

@@ -60,6 +60,9 @@ class Package {
     // Throws EngineError, as the save would, when the part could not be read back.
     bool WriteOut(const std::string& partName);
     Relationships& RelationshipsOf(const std::string& sourcePart);
+    // Whether the part may have relationships: its relationships part is in the package, or
+    // relationships were added to it. Asks nothing of RelationshipsOf.
+    bool HasRelationships(const std::string& sourcePart) const;
     ContentTypes& Types() { return *contentTypes_; }
     // Every part present, relationship parts included, in the order they will be written.
     std::vector<std::string> PartNames() const;
