@@ -204,6 +204,12 @@ const std::vector<ShapeHandle>& WordDocument::HeaderFooterShapes() {
     if (headerFooterShapes_)
         return *headerFooterShapes_;
     std::vector<ShapeHandle> shapes;
+    // The stories stay open: the index holds their shapes.
+    struct Listing {
+        bool& Flag;
+        explicit Listing(bool& flag) : Flag(flag) { Flag = true; }
+        ~Listing() { Flag = false; }
+    } listing(listingShapes_);
     for (const std::string& part : HeaderFooterParts()) {
         const auto& found = StoryOf(part).Floating();
         shapes.insert(shapes.end(), found.begin(), found.end());

@@ -222,9 +222,13 @@ void Story::Delete(ShapeRecord& shape) {
         RenderInsertedShape(shape.Node, *shape.Inserted, &document_.ShapeMarkup());
         shape.MarkupStale = false;
     }
-    document_.NoteReleasedIds(
-        part_.Name(), RelationshipIdsIn(shape.Node, document_.Parts().RelationshipsOf(part_.Name()),
-                                        IdAttributes::References));
+    // The markup of a part without relationships names none (a header's WordArt, mostly).
+    if (document_.Parts().HasRelationships(part_.Name())) {
+        document_.NoteReleasedIds(
+            part_.Name(),
+            RelationshipIdsIn(shape.Node, document_.Parts().RelationshipsOf(part_.Name()),
+                              IdAttributes::References));
+    }
     Changing(shape.Node);
     pugi::xml_node parent = shape.Node.parent();
     const pugi::xml_node block = WatermarkBlockOf(shape.Node);
@@ -290,6 +294,15 @@ ShapeHandle Story::Register(pugi::xml_node node, bool floating,
     scanned_ = false;
     document_.ShapeAdded(*this);
     return record;
+}
+
+bool Story::ShapesHeldElsewhere() const {
+    // The lists hold shapes that known_ holds too; any other count says that something else
+    // holds one.
+    std::size_t held = 0;
+    for (const auto& [node, shape] : known_)
+        held += static_cast<std::size_t>(shape.use_count());
+    return held != known_.size() + floating_.size() + inline_.size();
 }
 
 void Story::RenderChangedShapes() {

@@ -59,6 +59,10 @@ class Story {
     pugi::xml_node NewRunAtStart();
     ShapeHandle Register(pugi::xml_node node, bool floating,
                          std::unique_ptr<InsertedShape> inserted);
+    // Whether a shape of the story is held by anything but the story (an automation object,
+    // the selection, the document's index of header and footer shapes).
+    bool ShapesHeldElsewhere() const;
+
     // Writes the markup of the inserted shapes changed since it was last written: a shape gets
     // a dozen settings one by one, and its markup is needed only once they are all made.
     void RenderChangedShapes();

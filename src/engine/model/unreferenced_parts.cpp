@@ -41,6 +41,10 @@ std::set<std::string> RelationshipIdsIn(pugi::xml_node subtree, const Relationsh
 
 void WordDocument::NoteReleasedIds(const std::string& sourcePart,
                                    const std::set<std::string>& ids) {
+    // Another part's tree need not be searched at the save when its deleted markup named no
+    // relationship.
+    if (ids.empty() && !SamePart(sourcePart, mainPart_))
+        return;
     auto found = releasedIds_.find(sourcePart);
     if (found == releasedIds_.end())
         found = releasedIds_.emplace(PartName(sourcePart), std::set<std::string>()).first;

@@ -146,18 +146,71 @@ XmlPart* WordDocument::Settings() {
 }
 
 Story& WordDocument::StoryOf(const std::string& partName) {
-    if (SamePart(partName, mainPart_))
+    const bool main = SamePart(partName, mainPart_);
+    if (main)
         RequireMainTree();
     auto found = stories_.find(partName);
     if (found == stories_.end())
         found = stories_.emplace(PartName(partName), nullptr).first;
     // A header or footer is patched where it changes (see Story::Changing), from its original
     // bytes.
-    if (!found->second) {
-        found->second =
-            std::make_unique<Story>(*this, package_->Xml(partName, !SamePart(partName, mainPart_)));
+    const bool made = !found->second;
+    if (made)
+        found->second = std::make_unique<Story>(*this, package_->Xml(partName, !main));
+    Story& story = *found->second;
+    // Those the index of header and footer shapes reads stay open while it lives.
+    if (!main && !listingShapes_ && story.IsHeaderOrFooter()) {
+        NoteStoryUse(found->first);
+        if (made)
+            WriteOutStories(story);
     }
-    return *found->second;
+    return story;
+}
+
+void WordDocument::NoteStoryUse(const PartName& partName) {
+    if (!storyUses_.empty() && storyUses_.back().first == partName)
+        return;  // its last use already
+    const std::uint64_t use = ++storyUse_;
+    lastStoryUse_.insert_or_assign(partName, use);
+    storyUses_.emplace_back(partName, use);
+}
+
+namespace {
+
+// The header and footer stories open at a time: the pass works on one section's few at once.
+constexpr std::size_t kOpenHeaderStories = 8;
+// The stories looked at for one made: those still held go to the back of the line.
+constexpr std::size_t kWriteOutTries = 4;
+
+}  // namespace
+
+void WordDocument::WriteOutStories(const Story& current) {
+    // The index of header and footer shapes holds the shapes of all of them.
+    if (listingShapes_ || headerFooterShapes_)
+        return;
+    std::size_t tries = 0;
+    while (lastStoryUse_.size() > kOpenHeaderStories && !storyUses_.empty() &&
+           tries < kWriteOutTries) {
+        auto [name, use] = std::move(storyUses_.front());
+        storyUses_.pop_front();
+        const auto last = lastStoryUse_.find(name);
+        if (last == lastStoryUse_.end() || last->second != use)
+            continue;  // used again since
+        ++tries;
+        const auto found = stories_.find(name);
+        const std::string& partName = name.Text();
+        if (found == stories_.end() || !found->second || found->second.get() == &current ||
+            found->second->ShapesHeldElsewhere() || !package_->IsParsed(partName) ||
+            !package_->Has(partName)) {
+            storyUses_.emplace_back(std::move(name), use);
+            continue;
+        }
+        // Its shapes' markup as the save would write it, then the part.
+        found->second->RenderChangedShapes();
+        package_->WriteOut(partName);
+        stories_.erase(found);
+        lastStoryUse_.erase(last);
+    }
 }
 
 void WordDocument::RemoveBackground() {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -120,6 +122,14 @@ class WordDocument {
     // The reference of that kind in force for the section: its own or an earlier section's.
     pugi::xml_node NearestReference(std::size_t section, HeaderKind kind);
     std::vector<std::string> StoryPartNames();
+    // Notes that the header or footer story was used; a story made anew may have others
+    // written out (see WriteOutStories).
+    void NoteStoryUse(const PartName& partName);
+    // Writes out the header and footer stories used longest ago (see Package::WriteOut) while
+    // more than a few are open and nothing else holds their shapes: the document pass goes
+    // through the sections in turn, and a story it comes back to is read again from what was
+    // written.
+    void WriteOutStories(const Story& current);
     void ScanIds();
     void DropUnreferenced();
 
@@ -139,6 +149,12 @@ class WordDocument {
     std::optional<std::vector<std::string>> headerFooterParts_;  // until a header is made
     std::optional<std::vector<ShapeHandle>> headerFooterShapes_;
     PartHashMap<std::unique_ptr<Story>> stories_;
+    // The header and footer stories open, with their last use, and their uses in order (an
+    // entry older than its story's last use is passed over).
+    PartHashMap<std::uint64_t> lastStoryUse_;
+    std::deque<std::pair<PartName, std::uint64_t>> storyUses_;
+    std::uint64_t storyUse_ = 0;
+    bool listingShapes_ = false;  // HeaderFooterShapes at work: its stories stay open
     std::optional<unsigned> maxDrawingId_;
     std::optional<unsigned> maxVmlShapeId_;
     PartMap<std::set<std::string>> releasedIds_;  // by source part

@@ -1,5 +1,7 @@
 #include "engine/package/package.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 
 #include "engine/engine_error.h"
@@ -32,7 +34,7 @@ bool Package::Has(const std::string& partName) const {
     if (dropped_.contains(partName))
         return false;
     return archive_->Find(partName).has_value() || xml_.contains(partName) ||
-           binary_.contains(partName);
+           writtenOut_.contains(partName) || binary_.contains(partName);
 }
 
 std::string Package::StoredName(const std::string& partName) const {
@@ -55,7 +57,7 @@ std::string Package::TakeInflated(const std::string& partName, std::size_t index
 ScannedXmlPart* Package::Scan(const std::string& partName, const PartScan& scan) {
     if (const auto found = scanned_.find(partName); found != scanned_.end())
         return found->second.get();
-    if (xml_.contains(partName) || !Has(partName))
+    if (xml_.contains(partName) || writtenOut_.contains(partName) || !Has(partName))
         return nullptr;
     const auto index = archive_->Find(partName);
     if (!index)
@@ -96,6 +98,15 @@ XmlPart& Package::Xml(const std::string& partName, bool keepOriginal) {
     auto found = xml_.find(partName);
     if (found != xml_.end() && !dropped_.contains(partName))
         return *found->second;
+    if (const auto written = writtenOut_.find(partName);
+        written != writtenOut_.end() && !dropped_.contains(partName)) {
+        ParseBudgetScope budget(parseBudget_);
+        KnownDeclarationsScope known(knownDeclarations_);
+        PartName name = written->first;
+        auto part = std::make_unique<XmlPart>(name.Text(), WrittenBytes(written->second));
+        readAgain_.insert(name);
+        return *xml_.insert_or_assign(std::move(name), std::move(part)).first->second;
+    }
     const auto index = archive_->Find(partName);
     if (!index || !Has(partName)) {
         throw EngineError("文档不完整：缺少部件 /" + partName + "。");
@@ -114,6 +125,10 @@ constexpr std::size_t kMaxKeptPartBytes = 256 << 10;
 constexpr std::size_t kMaxKeptBytes = 8 << 20;
 
 std::string Package::StoredBytes(const std::string& partName) const {
+    if (const auto written = writtenOut_.find(partName);
+        written != writtenOut_.end() && !dropped_.contains(partName)) {
+        return WrittenBytes(written->second);
+    }
     const auto index = archive_->Find(partName);
     if (!index || dropped_.contains(partName)) {
         throw EngineError("文档不完整：缺少部件 /" + partName + "。");
@@ -148,6 +163,13 @@ Relationships& Package::RelationshipsOf(const std::string& sourcePart) {
     return *rels_.emplace(PartName(sourcePart), std::move(relationships)).first->second;
 }
 
+bool Package::HasRelationships(const std::string& sourcePart) const {
+    if (const auto found = rels_.find(sourcePart); found != rels_.end())
+        return !found->second->All().empty();
+    const std::string relsName = RelationshipsPartOf(sourcePart);
+    return archive_->Find(relsName).has_value() && !dropped_.contains(relsName);
+}
+
 std::vector<std::string> Package::PartNames() const {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < archive_->EntryCount(); ++i) {
@@ -171,6 +193,7 @@ std::vector<std::string> Package::PartNames() const {
 
 XmlPart& Package::AddXml(const std::string& partName, std::string bytes, const std::string& type) {
     Undrop(partName);
+    Unwrite(partName);
     auto part = std::make_unique<XmlPart>(partName, std::move(bytes));
     part->MarkChanged();
     XmlPart& added = *xml_.insert_or_assign(PartName(partName), std::move(part)).first->second;
@@ -181,8 +204,16 @@ XmlPart& Package::AddXml(const std::string& partName, std::string bytes, const s
 
 void Package::AddBinary(const std::string& partName, std::shared_ptr<const std::string> bytes) {
     Undrop(partName);
+    Unwrite(partName);
     binary_.insert_or_assign(PartName(partName), std::move(bytes));
     added_.push_back(partName);
+}
+
+void Package::Unwrite(std::string_view partName) {
+    if (const auto found = writtenOut_.find(partName); found != writtenOut_.end())
+        writtenOut_.erase(found);
+    if (const auto found = readAgain_.find(partName); found != readAgain_.end())
+        readAgain_.erase(found);
 }
 
 void Package::Undrop(std::string_view partName) {
@@ -332,6 +363,68 @@ Package::Patched Package::WritePatches(const std::string& partName,
     return patched;
 }
 
+std::string Package::WrittenBytes(const WrittenOut& written) const {
+    if (written.Bytes)
+        return *written.Bytes;
+    const SplicedStream& stream = *written.Deflated;
+    std::string bytes(static_cast<std::size_t>(stream.Size), '\0');
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (decompressor == nullptr)
+        throw std::bad_alloc();
+    const libdeflate_result result =
+        libdeflate_deflate_decompress(decompressor, stream.Packed.data(), stream.Packed.size(),
+                                      bytes.data(), bytes.size(), nullptr);
+    libdeflate_free_decompressor(decompressor);
+    if (result != LIBDEFLATE_SUCCESS)
+        throw std::logic_error("a part written out that does not inflate");
+    return bytes;
+}
+
+bool Package::WriteOut(const std::string& partName) {
+    const auto found = xml_.find(partName);
+    if (found == xml_.end() || dropped_.contains(partName))
+        return false;
+    XmlPart& part = *found->second;
+    const bool again = readAgain_.contains(partName);
+    if (!part.Changed() && !again && !archive_->Find(partName))
+        return false;  // an added part that is not changed: not written out
+    if (part.Changed()) {
+        WrittenOut written;
+        // As the save writes it: patched from its original bytes when it can be, else whole
+        // and checked (a part read again has no original bytes but what was written).
+        std::optional<Patched> patched;
+        if (!again && part.Patchable())
+            patched = WritePatched(part);
+        if (patched && patched->Spliced) {
+            written.Deflated = std::make_shared<const SplicedStream>(std::move(*patched->Spliced));
+        } else {
+            std::string bytes;
+            if (patched) {
+                bytes = std::move(patched->Bytes);
+            } else {
+                bytes = part.Serialize();
+                KnownDeclarationsScope known(knownDeclarations_);
+                try {
+                    CheckWrittenXml(part.Name(), bytes);
+                } catch (const EngineError& error) {
+                    throw EngineError("保存前的检查发现修改后的文档部件无法重新读取（" +
+                                      std::string(error.what()) + "），文档未保存，原文件未改动。");
+                }
+            }
+            if (auto deflated = DeflateSmallPart(bytes))
+                written.Deflated = std::make_shared<const SplicedStream>(std::move(*deflated));
+            else
+                written.Bytes = std::make_shared<const std::string>(std::move(bytes));
+        }
+        writtenOut_.insert_or_assign(PartName(part.Name()), std::move(written));
+    }
+    // Unchanged, the part is read again from the archive (or from what was written before).
+    xml_.erase(found);
+    if (const auto read = readAgain_.find(partName); read != readAgain_.end())
+        readAgain_.erase(read);
+    return true;
+}
+
 void Package::SaveAndClose() {
     // Closed whether the save succeeds or not: its parts are gone, and the document must not
     // stay held (on Windows, unreadable by anyone else) after a refused save.
@@ -385,6 +478,15 @@ void Package::SaveAndClose() {
     }
     scanned_.clear();
     for (auto& [name, part] : xml_) {
+        if (readAgain_.contains(name)) {
+            // What was written out stands unless the part changed since it was read again.
+            if (part->Changed()) {
+                writtenOut_.erase(name);
+                rewrite(part->Name(), part->Serialize());
+            }
+            part.reset();
+            continue;
+        }
         if (part->Patchable()) {
             if (auto patches = WritePatched(*part)) {
                 written(name, part->Name(), std::move(*patches));
@@ -398,6 +500,13 @@ void Package::SaveAndClose() {
     }
     xml_.clear();
     inflated_.clear();
+    for (auto& [name, out] : writtenOut_) {
+        if (out.Deflated)
+            spliced.insert_or_assign(name, std::move(out.Deflated));
+        else
+            rewritten.insert_or_assign(name, std::move(out.Bytes));
+    }
+    writtenOut_.clear();
     for (const auto& [source, relationships] : rels_) {
         if (relationships->Changed()) {
             rewrite(relationships->PartName(), relationships->Serialize());

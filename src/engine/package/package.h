@@ -51,7 +51,17 @@ class Package {
     // scan is handed back with its fragments, to carry what changed in them over.
     std::unique_ptr<ScannedXmlPart> ParseScanned(const std::string& partName);
     bool IsParsed(const std::string& partName) const;
+    // Writes the part out now as the save would write it (its patches applied and checked, a
+    // small part deflated) and frees its tree, its buffer and its original bytes: a document of
+    // thousands of headers holds a few of them at a time, not all until the save. Read again
+    // (Xml, StoredBytes), the part is what was written; changed again after that, it is written
+    // whole from its tree. False, and nothing done, when the part is not parsed or is dropped.
+    // Throws EngineError, as the save would, when the part could not be read back.
+    bool WriteOut(const std::string& partName);
     Relationships& RelationshipsOf(const std::string& sourcePart);
+    // Whether the part may have relationships: its relationships part is in the package, or
+    // relationships were added to it. Asks nothing of RelationshipsOf.
+    bool HasRelationships(const std::string& sourcePart) const;
     ContentTypes& Types() { return *contentTypes_; }
     // Every part present, relationship parts included, in the order they will be written.
     std::vector<std::string> PartNames() const;
@@ -84,6 +94,15 @@ class Package {
     Patched WritePatches(const std::string& partName, const std::vector<XmlPatch>& patches,
                          std::string buffer, std::optional<std::string> original);
     void Undrop(std::string_view partName);
+    // Forgets what was written out of a part made anew.
+    void Unwrite(std::string_view partName);
+    // What was written of a part written out: deflated (as an entry takes it), or the bytes
+    // to deflate with the archive.
+    struct WrittenOut {
+        std::shared_ptr<const SplicedStream> Deflated;
+        std::shared_ptr<const std::string> Bytes;
+    };
+    std::string WrittenBytes(const WrittenOut& written) const;
 
     std::unique_ptr<platform::DocumentFile> file_;  // open and locked while the package is
     ParseBudget parseBudget_{kMaxParseMemoryBytes};
@@ -96,6 +115,8 @@ class Package {
     PartMap<std::shared_ptr<const std::string>> binary_;  // added
     std::vector<std::string> added_;                      // names, in order
     PartSet dropped_;
+    PartHashMap<WrittenOut> writtenOut_;
+    PartSet readAgain_;                          // parsed again from what was written out
     mutable PartHashMap<std::string> inflated_;  // read, not yet parsed
     mutable std::size_t inflatedBytes_ = 0;
 };

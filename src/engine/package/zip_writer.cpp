@@ -261,6 +261,11 @@ void EndRecords(Output& out, std::uint64_t count, std::uint64_t directoryOffset)
     out.Le(0, 2);
 }
 
+// Incompressible (or a failed compression, size 0 for non-empty bytes): written as it is.
+bool Stored(const std::string& bytes, std::size_t packedSize) {
+    return packedSize == 0 || packedSize >= bytes.size();
+}
+
 // The time new entries carry, in the DOS form of local time: converted once for the archive.
 void DosNow(std::uint16_t& time, std::uint16_t& date) {
     const std::tm local = platform::LocalTime(std::time(nullptr));
@@ -272,6 +277,19 @@ void DosNow(std::uint16_t& time, std::uint16_t& date) {
 }
 
 }  // namespace
+
+std::optional<SplicedStream> DeflateSmallPart(const std::string& bytes) {
+    if (bytes.size() > kQuickBelowBytes)
+        return std::nullopt;
+    SplicedStream stream;
+    stream.Packed = QuickDeflate(bytes);
+    if (Stored(bytes, stream.Packed.size()))
+        return std::nullopt;
+    stream.Packed.shrink_to_fit();  // held until the save, beside thousands of others
+    stream.Size = bytes.size();
+    stream.Crc = static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
+    return stream;
+}
 
 void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
                      const std::vector<OutputEntry>& entries) {
@@ -334,8 +352,7 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
             } else {
                 packed = compressor.Deflate(bytes, packedSize);
             }
-            // Incompressible (or a failed compression, size 0 for non-empty bytes): as it is.
-            const bool store = packedSize == 0 || packedSize >= bytes.size();
+            const bool store = Stored(bytes, packedSize);
             record.Method = store ? kMethodStored : kMethodDeflated;
             record.VersionNeeded = store ? 10 : 20;
             record.Size = bytes.size();

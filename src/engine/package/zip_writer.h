@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/package/deflate_splice.h"
 #include "engine/package/zip_archive.h"
 
 namespace inkveil::platform {
@@ -26,6 +27,11 @@ struct OutputEntry {
     std::uint64_t Size = 0;
     std::uint32_t Crc = 0;
 };
+
+// New bytes deflated as WriteZipArchive deflates those of a small part, as the stream an entry
+// of deflated bytes takes (written as the same entry would be); nothing for bytes it stores as
+// they are or deflates otherwise.
+std::optional<SplicedStream> DeflateSmallPart(const std::string& bytes);
 
 // Writes the entries, in their order, as a new archive into file. A copied entry keeps its
 // stored bytes, time, attributes, extra fields and comment; new entries get the time of the

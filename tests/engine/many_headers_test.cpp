@@ -1,0 +1,175 @@
+// Documents of more headers than the engine keeps open at a time: a header the pass has left is
+// written out and its tree freed, and one it comes back to is read again from what was written.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <pugixml.hpp>
+#include <set>
+#include <string>
+
+#include "engine/docx_fixture.h"
+#include "watermark/document_pass.h"
+
+namespace inkveil::testing {
+namespace {
+
+constexpr int kSections = 24;
+
+std::string HeaderName(int header) {
+    return "header" + std::to_string(header) + ".xml";
+}
+
+// Sections each with a header of their own, but for the one that shows the third section's
+// header again, far enough on for that header to have been written out in between; each header
+// holds its number and a logo in line with the text, which stays.
+void WriteSections(const std::string& path, int sharing) {
+    DocxBuilder builder;
+    std::string body;
+    for (int s = 1; s <= kSections; ++s) {
+        const int header = s == sharing ? 3 : s;
+        const std::string sectPr = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH" +
+                                   std::to_string(header) + "\"/></w:sectPr>";
+        body += s < kSections ? "<w:p><w:pPr>" + sectPr + "</w:pPr></w:p>" : "<w:p/>" + sectPr;
+        if (header == s) {
+            builder.Header(HeaderName(s), "rIdH" + std::to_string(s),
+                           "<w:p><w:r><w:t>页眉 " + std::to_string(s) +
+                               "</w:t></w:r><w:r><w:pict><v:shape id=\"logo" + std::to_string(s) +
+                               "\" o:spid=\"_x0000_s" + std::to_string(2048 + s) +
+                               "\" style=\"width:20pt;height:10pt\"/></w:pict></w:r></w:p>");
+        }
+    }
+    builder.Body(body).Write(path);
+}
+
+// A GIF of 30 x 15 pixels as far as its size goes, which is all the engine reads of it.
+std::string WriteGif(const std::string& path) {
+    std::ofstream(path, std::ios::binary)
+        << std::string("GIF89a\x1e\0\x0f\0\x80\0\0", 13) << std::string(20, '\0');
+    return path;
+}
+
+void Apply(const std::string& path, const JobSettings& settings) {
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    ApplyOperation(*application, *document, settings);
+    document->Close(true);
+}
+
+// The watermark shapes of each header part, by part, and every o:spid of them all.
+struct Saved {
+    std::map<std::string, int> Watermarks;
+    std::map<std::string, std::string> Texts;
+    std::set<std::string> Spids;
+    int Shapes = 0;
+};
+
+Saved Read(const std::string& path, const char* watermarkPrefix) {
+    Saved saved;
+    for (const auto& [name, bytes] : ReadZip(path)) {
+        if (name.rfind("word/header", 0) != 0)
+            continue;
+        pugi::xml_document header;
+        EXPECT_TRUE(header.load_string(bytes.c_str())) << name;
+        int watermarks = 0;
+        for (const auto& found : header.select_nodes("//v:shape")) {
+            const std::string id = found.node().attribute("id").value();
+            watermarks += id.rfind(watermarkPrefix, 0) == 0 ? 1 : 0;
+            saved.Spids.insert(found.node().attribute("o:spid").value());
+            ++saved.Shapes;
+        }
+        saved.Watermarks[name] = watermarks;
+        saved.Texts[name] = header.select_node("//w:t").node().text().get();
+    }
+    return saved;
+}
+
+TEST(ManyHeadersTest, EveryHeaderGetsOneWatermarkThoughTheyAreWrittenOutInTurn) {
+    for (const Operation operation :
+         {Operation::AddTextWatermark, Operation::AddPictureWatermark}) {
+        SCOPED_TRACE(static_cast<int>(operation));
+        ScratchFolder folder;
+        const std::string path = folder.Path("a.docx");
+        WriteSections(path, 20);
+        JobSettings settings;
+        settings.Operation = operation;
+        settings.PicturePath = WriteGif(folder.Path("p.gif"));
+        Apply(path, settings);
+
+        const bool text = operation == Operation::AddTextWatermark;
+        const Saved saved = Read(path, text ? "PowerPlusWaterMarkObject" : "WordPictureWatermark");
+        ASSERT_EQ(saved.Watermarks.size(), static_cast<std::size_t>(kSections - 1));
+        for (int h = 1; h <= kSections; ++h) {
+            if (h == 20)
+                continue;
+            const std::string name = "word/" + HeaderName(h);
+            // The header shown again by a later section keeps its one watermark.
+            EXPECT_EQ(saved.Watermarks.at(name), 1) << name;
+            EXPECT_EQ(saved.Texts.at(name), "页眉 " + std::to_string(h)) << name;
+        }
+        // Each shape's number is its own across all the headers, written out or not.
+        EXPECT_EQ(saved.Spids.size(), static_cast<std::size_t>(saved.Shapes));
+        EXPECT_EQ(saved.Shapes, 2 * (kSections - 1));
+        if (!text) {
+            // Every header's picture reaches the one media part.
+            const auto parts = ReadZip(path);
+            for (int h = 1; h <= kSections; ++h) {
+                if (h == 20)
+                    continue;
+                const std::string rels = parts.at("word/_rels/" + HeaderName(h) + ".rels");
+                EXPECT_NE(rels.find("media/image1.gif"), std::string::npos) << rels;
+            }
+        }
+        // And they all go again, with the pictures they used.
+        JobSettings removal;
+        removal.Operation = Operation::RemoveWatermarks;
+        Apply(path, removal);
+        const Saved removed =
+            Read(path, text ? "PowerPlusWaterMarkObject" : "WordPictureWatermark");
+        for (const auto& [name, count] : removed.Watermarks)
+            EXPECT_EQ(count, 0) << name;
+        EXPECT_EQ(removed.Shapes, kSections - 1);
+        EXPECT_EQ(ReadZip(path).count("word/media/image1.gif"), 0u);
+    }
+}
+
+// A header read again after it was written out and changed once more is written with both
+// changes.
+TEST(ManyHeadersTest, AHeaderChangedAgainAfterItWasWrittenOutKeepsBothChanges) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
+    WriteSections(path, 0);
+    {
+        auto application = NewApplication();
+        auto document = application->Documents()->Open(path, "");
+        const auto sections = document->Sections();
+        JobSettings settings;
+        settings.Operation = Operation::AddTextWatermark;
+        const auto first = sections->Item(1)->Headers()->Item(word::wdHeaderFooterPrimary);
+        const SectionMetrics metrics = MeasureSection(*sections->Item(1)->PageSetup());
+        InsertTextWatermark(*first, metrics, settings);
+        // Every other header is read, and the first written out meanwhile.
+        for (int s = 2; s <= kSections; ++s) {
+            const auto header = sections->Item(s)->Headers()->Item(word::wdHeaderFooterPrimary);
+            EXPECT_EQ(header->Range()->ShapeRange()->Count(), 0);
+        }
+        // Read again: the watermark and the logo (the logo floats not: it is not listed).
+        EXPECT_EQ(first->Range()->ShapeRange()->Count(), 1);
+        settings.WatermarkText = "第二个";
+        InsertTextWatermark(*first, metrics, settings);
+        EXPECT_EQ(first->Range()->ShapeRange()->Count(), 2);
+        document->Close(true);
+    }
+    const auto parts = ReadZip(path);
+    const std::string& header = parts.at("word/header1.xml");
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(header.c_str()));
+    EXPECT_EQ(xml.select_nodes("//v:shape[starts-with(@id, 'PowerPlusWaterMarkObject')]").size(),
+              2u);
+    EXPECT_TRUE(xml.select_node("//v:textpath[@string='第二个']"));
+    EXPECT_TRUE(xml.select_node("//v:shape[@id='logo1']"));
+    EXPECT_EQ(xml.select_node("//w:t").node().text().get(), std::string("页眉 1"));
+}
+
+}  // namespace
+}  // namespace inkveil::testing
