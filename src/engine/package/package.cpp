@@ -411,7 +411,7 @@ bool Package::WriteOut(const std::string& partName) {
                                       std::string(error.what()) + "），文档未保存，原文件未改动。");
                 }
             }
-            if (auto deflated = DeflateSmallPart(bytes))
+            if (auto deflated = DeflateSmallPart(bytes, quickDeflater_))
                 written.Deflated = std::make_shared<const SplicedStream>(std::move(*deflated));
             else
                 written.Bytes = std::make_shared<const std::string>(std::move(bytes));
@@ -545,7 +545,7 @@ void Package::SaveAndClose() {
         }
     }
     ReplaceFileSafely(*file_, [&](platform::ReplacementFile& replacement) {
-        WriteZipArchive(replacement, *archive_, entries);
+        WriteZipArchive(replacement, *archive_, entries, quickDeflater_);
     });
 }
 

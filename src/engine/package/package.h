@@ -11,6 +11,7 @@
 #include "engine/package/content_types.h"
 #include "engine/package/deflate_splice.h"
 #include "engine/package/part_name.h"
+#include "engine/package/quick_deflate.h"
 #include "engine/package/relationships.h"
 #include "engine/package/zip_archive.h"
 #include "engine/xml/scanned_part.h"
@@ -116,6 +117,7 @@ class Package {
     std::vector<std::string> added_;                      // names, in order
     PartSet dropped_;
     PartHashMap<WrittenOut> writtenOut_;
+    QuickDeflater quickDeflater_;                // of the parts written out
     PartSet readAgain_;                          // parsed again from what was written out
     mutable PartHashMap<std::string> inflated_;  // read, not yet parsed
     mutable std::size_t inflatedBytes_ = 0;

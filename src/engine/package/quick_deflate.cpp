@@ -5,7 +5,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace inkveil::engine {
 namespace {
@@ -96,36 +102,6 @@ struct SymbolTables {
 constexpr FixedCodes kCodes;
 constexpr SymbolTables kSymbols;
 
-// Bits from the lowest up, as deflate packs them, into a buffer of the worst case's size.
-class BitWriter {
-  public:
-    explicit BitWriter(char* out) : out_(out) {}
-    void Put(std::uint32_t bits, int count) {
-        pending_ |= static_cast<std::uint64_t>(bits) << count_;
-        count_ += count;
-        if (count_ >= 32) {
-            for (int i = 0; i < 4; ++i)
-                out_[i] = static_cast<char>((pending_ >> (8 * i)) & 0xFF);
-            out_ += 4;
-            pending_ >>= 32;
-            count_ -= 32;
-        }
-    }
-    // Where the stream ends, its last byte filled up with zero bits.
-    char* Finish() {
-        for (; count_ > 0; count_ -= 8) {
-            *out_++ = static_cast<char>(pending_ & 0xFF);
-            pending_ >>= 8;
-        }
-        return out_;
-    }
-
-  private:
-    char* out_;
-    std::uint64_t pending_ = 0;
-    int count_ = 0;
-};
-
 std::uint32_t Load32(const unsigned char* at) {
     std::uint32_t value;
     std::memcpy(&value, at, 4);
@@ -144,27 +120,178 @@ std::uint64_t Load64(const unsigned char* at) {
     return value;
 }
 
+// Bits from the lowest up, as deflate packs them, into a buffer of the worst case's size.
+class BitWriter {
+  public:
+    explicit BitWriter(char* out) : start_(out), out_(out) {}
+    void Put(std::uint32_t bits, int count) {
+        pending_ |= static_cast<std::uint64_t>(bits) << count_;
+        count_ += count;
+        if (count_ >= 32) {
+            const auto low = static_cast<std::uint32_t>(pending_);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(out_, &low, 4);
+            } else {
+                for (int i = 0; i < 4; ++i)
+                    out_[i] = static_cast<char>((low >> (8 * i)) & 0xFF);
+            }
+            out_ += 4;
+            pending_ >>= 32;
+            count_ -= 32;
+        }
+    }
+    // The bits from to end of another stream, whose bytes may be read eight at a time from any
+    // bit of it; seven bytes at a time.
+    void Copy(const unsigned char* stream, std::size_t from, std::size_t end) {
+        for (; count_ >= 8; count_ -= 8) {
+            *out_++ = static_cast<char>(pending_ & 0xFF);
+            pending_ >>= 8;
+        }
+        // 56 bits read and written a time: the bit within a byte the reads start at, and how
+        // many bits wait in pending_, are the same each time.
+        const std::size_t chunks = (end - from) / 56;
+        const unsigned char* in = stream + from / 8;
+        const unsigned shift = from % 8;
+        const std::uint64_t waiting = (std::uint64_t{1} << count_) - 1;
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk, in += 7) {
+            const std::uint64_t word = pending_ | (Load64(in) >> shift) << count_;
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(out_, &word, 8);
+            } else {
+                for (int i = 0; i < 8; ++i)
+                    out_[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
+            }
+            out_ += 7;
+            pending_ = (word >> 56) & waiting;
+        }
+        from += chunks * 56;
+        for (; from < end; from += 32) {
+            const auto count = static_cast<int>(std::min<std::size_t>(end - from, 32));
+            const std::uint64_t bits = Load64(stream + from / 8) >> (from % 8);
+            Put(static_cast<std::uint32_t>(bits & ((std::uint64_t{1} << count) - 1)), count);
+        }
+    }
+    // How many bits are written so far.
+    std::size_t Bit() const { return static_cast<std::size_t>(out_ - start_) * 8 + count_; }
+    // Where the stream ends, its last byte filled up with zero bits.
+    char* Finish() {
+        for (; count_ > 0; count_ -= 8) {
+            *out_++ = static_cast<char>(pending_ & 0xFF);
+            pending_ >>= 8;
+        }
+        return out_;
+    }
+
+  private:
+    char* start_;
+    char* out_;
+    std::uint64_t pending_ = 0;
+    int count_ = 0;
+};
+
+// How many bytes from a and b on are the same, at most most.
+std::size_t CommonLength(const unsigned char* a, const unsigned char* b, std::size_t most) {
+    std::size_t length = 0;
+#if defined(__SSE2__)
+    while (length + 16 <= most) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + length));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + length));
+        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+        if (same != 0xFFFF)
+            return length + static_cast<std::size_t>(std::countr_one(same));
+        length += 16;
+    }
+#endif
+    while (length + 8 <= most) {
+        const std::uint64_t differ = Load64(a + length) ^ Load64(b + length);
+        if (differ != 0)
+            return length + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+        length += 8;
+    }
+    while (length < most && a[length] == b[length])
+        ++length;
+    return length;
+}
+
 // The top bits of the product, as many as the table in use has.
 std::uint32_t Hash(std::uint32_t four, int shift) {
     return (four * 2654435761u) >> shift;
 }
 
-}  // namespace
+// One block of fixed codes, written symbol by symbol.
+class BlockWriter {
+  public:
+    // out has room for the worst case of size bytes: nine bits a byte (a literal's longest
+    // code; a match takes fewer), the block's three bits and its end, and what a flush of 32
+    // bits may leave over.
+    static std::size_t Room(std::size_t size) { return size + size / 8 + 16; }
 
-std::string QuickDeflate(std::string_view bytes) {
+    explicit BlockWriter(char* out) : writer_(out) {
+        writer_.Put(1, 1);  // the final block
+        writer_.Put(1, 2);  // with the fixed codes
+    }
+    void Literal(unsigned char c) { writer_.Put(kCodes.Literal[c].Bits, kCodes.Literal[c].Length); }
+    void Match(std::size_t length, std::size_t distance) {
+        const int lengthSymbol = kSymbols.LengthSymbol[length];
+        const Code& lengthCode = kCodes.Literal[257 + lengthSymbol];
+        writer_.Put(lengthCode.Bits, lengthCode.Length);
+        writer_.Put(static_cast<std::uint32_t>(length - kLengthBase[lengthSymbol]),
+                    kLengthExtra[lengthSymbol]);
+        const int distanceSymbol = kSymbols.Distance(distance);
+        writer_.Put(kCodes.Distance[distanceSymbol].Bits, 5);
+        writer_.Put(static_cast<std::uint32_t>(distance - kDistanceBase[distanceSymbol]),
+                    kDistanceExtra[distanceSymbol]);
+    }
+    // The bits from to end of another stream, whose bytes may be read eight at a time from any
+    // bit of it.
+    void Copy(const unsigned char* stream, std::size_t from, std::size_t end) {
+        writer_.Copy(stream, from, end);
+    }
+    std::size_t Bit() const { return writer_.Bit(); }
+    // Where the stream ends, after the block's end.
+    char* Finish() {
+        writer_.Put(kCodes.Literal[256].Bits, kCodes.Literal[256].Length);
+        return writer_.Finish();
+    }
+
+  private:
+    BitWriter writer_;
+};
+
+void CheckSize(std::string_view bytes) {
     if (bytes.size() > kQuickDeflateMaxBytes)
         throw std::length_error("QuickDeflate: more than kQuickDeflateMaxBytes");
-    // At most nine bits a byte (a literal's longest code; a match takes fewer), the block's
-    // three bits and its end, and what a flush of 32 bits may leave over.
-    std::string out(bytes.size() + bytes.size() / 8 + 16, '\0');
-    BitWriter writer(out.data());
-    writer.Put(1, 1);  // the final block
-    writer.Put(1, 2);  // with the fixed codes
-    const auto literal = [&](unsigned char c) {
-        writer.Put(kCodes.Literal[c].Bits, kCodes.Literal[c].Length);
-    };
+}
+
+// What a stream says, from the start of its bytes on: a run of literals or a match (bytes Pos
+// to End, from Source on; a run of literals is its own source), and the bit of the stream where
+// it is written.
+struct Token {
+    std::uint16_t Pos = 0;
+    std::uint16_t End = 0;
+    std::uint16_t Source = 0;
+    std::uint32_t Bit = 0;
+    std::size_t Length() const { return std::size_t{End} - Pos; }
+    std::size_t Distance() const { return std::size_t{Pos} - Source; }  // 0 for literals
+};
+
+// Matches found greedily through a small hash table; when Noted, what was written is noted in
+// tokens too.
+template <bool Noted>
+void Compress(std::string_view bytes, BlockWriter& block, std::vector<Token>& tokens) {
     const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
+    const auto literal = [&](std::size_t at) {
+        if constexpr (Noted) {
+            if (tokens.empty() || tokens.back().Distance() != 0 || tokens.back().End != at) {
+                tokens.push_back({static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(at),
+                                  static_cast<std::uint16_t>(at),
+                                  static_cast<std::uint32_t>(block.Bit())});
+            }
+            ++tokens.back().End;
+        }
+        block.Literal(data[at]);
+    };
     // As much of the table as the part has positions, up to all of it: a small part clears
     // little.
     int bits = 9;
@@ -180,34 +307,19 @@ std::string QuickDeflate(std::string_view bytes) {
         const std::size_t candidate = slot;
         slot = static_cast<std::uint16_t>(at);
         if (candidate == kEmpty || at - candidate > kWindow || Load32(data + candidate) != four) {
-            literal(data[at++]);
+            literal(at++);
             continue;
         }
-        std::size_t length = kMinMatch;
-        const std::size_t most = std::min(kMaxMatch, size - at);
-        while (length + 8 <= most) {
-            const std::uint64_t differ =
-                Load64(data + candidate + length) ^ Load64(data + at + length);
-            if (differ != 0) {
-                length += static_cast<std::size_t>(std::countr_zero(differ)) / 8;
-                break;
-            }
-            length += 8;
-        }
-        if (length + 8 > most) {
-            while (length < most && data[candidate + length] == data[at + length])
-                ++length;
-        }
-        const int lengthSymbol = kSymbols.LengthSymbol[length];
-        const Code& lengthCode = kCodes.Literal[257 + lengthSymbol];
-        writer.Put(lengthCode.Bits, lengthCode.Length);
-        writer.Put(static_cast<std::uint32_t>(length - kLengthBase[lengthSymbol]),
-                   kLengthExtra[lengthSymbol]);
+        const std::size_t length =
+            kMinMatch + CommonLength(data + candidate + kMinMatch, data + at + kMinMatch,
+                                     std::min(kMaxMatch, size - at) - kMinMatch);
         const std::size_t distance = at - candidate;
-        const int distanceSymbol = kSymbols.Distance(distance);
-        writer.Put(kCodes.Distance[distanceSymbol].Bits, 5);
-        writer.Put(static_cast<std::uint32_t>(distance - kDistanceBase[distanceSymbol]),
-                   kDistanceExtra[distanceSymbol]);
+        if constexpr (Noted) {
+            tokens.push_back(
+                {static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(at + length),
+                 static_cast<std::uint16_t>(candidate), static_cast<std::uint32_t>(block.Bit())});
+        }
+        block.Match(length, distance);
         // The positions inside the match, for later ones to find: all of a short match; the
         // first and last few of a long one, which is most likely repeated as a whole.
         const std::size_t end = at + length;
@@ -223,10 +335,313 @@ std::string QuickDeflate(std::string_view bytes) {
         at = end;
     }
     while (at < size)
-        literal(data[at++]);
-    writer.Put(kCodes.Literal[256].Bits, kCodes.Literal[256].Length);
-    out.resize(static_cast<std::size_t>(writer.Finish() - out.data()));
+        literal(at++);
+}
+
+// A stretch of the new bytes that is the same as one of the earlier part's.
+struct Segment {
+    std::size_t Cur = 0;
+    std::size_t Prev = 0;
+    std::size_t Length = 0;
+};
+
+constexpr std::size_t kSyncBytes = 8;  // what counts as the same again after a difference
+constexpr std::size_t kMaxSkip = 32;   // how far on in the new bytes that is looked for
+constexpr std::size_t kMaxShift = 8;   // and how much further or nearer in the earlier ones
+
+// The stretches of cur that are the same as stretches of prev, in the order of both, found by
+// comparing the two from the start and, after each difference, looking a little further on in
+// both for where they agree again. False once more than maxOther bytes of cur are in none.
+bool Align(const unsigned char* cur, std::size_t n, const unsigned char* prev, std::size_t m,
+           std::size_t maxOther, std::vector<Segment>& segments) {
+    segments.clear();
+    std::size_t i = 0, j = 0, other = 0;
+    while (i < n) {
+        if (j < m) {
+            const std::size_t same = CommonLength(cur + i, prev + j, std::min(n - i, m - j));
+            if (same >= kSyncBytes || (same > 0 && (i + same == n || j + same == m))) {
+                segments.push_back({i, j, same});
+                i += same;
+                j += same;
+                continue;
+            }
+        }
+        // The first a (then the nearest b) at which kSyncBytes of cur from i + a are those of
+        // prev from j + b.
+        bool found = false;
+        std::size_t skip = 0, prevSkip = 0;
+        for (std::size_t a = 0; a <= kMaxSkip && !found && i + a + kSyncBytes <= n; ++a) {
+            const std::uint64_t key = Load64(cur + i + a);
+            const std::size_t low = a > kMaxShift ? a - kMaxShift : 0;
+            const std::size_t room = m >= j + kSyncBytes ? m - j - kSyncBytes + 1 : 0;
+            const std::size_t high = std::min(a + kMaxShift + 1, room);  // b < high
+            if (a > 0 && a < high && Load64(prev + j + a) == key) {      // the same length
+                found = true;
+                skip = prevSkip = a;
+                break;
+            }
+            for (std::size_t b = low; b < high; ++b) {
+                if (Load64(prev + j + b) == key && (a > 0 || b > 0)) {
+                    found = true;
+                    skip = a;
+                    prevSkip = b;
+                    break;
+                }
+            }
+        }
+        if (!found)
+            return other + (n - i) <= maxOther;
+        other += skip;
+        if (other > maxOther)
+            return false;
+        i += skip;
+        j += prevSkip;
+    }
+    return other <= maxOther;
+}
+
+// cur written after an earlier part prev, given the stretches they have the same and
+// prev's tokens and stream (readable eight bytes at a time from any of its bits). A token of
+// prev that lies in such a stretch, and for a match its source too, says the same of cur: its
+// bits are copied where the distance is the same in cur, else the match is written at cur's
+// distance. The rest is written as literals, or as matches at the distance of prev's token
+// there, or the last one written, where cur's bytes repeat at that distance.
+void Rewrite(const unsigned char* cur, std::size_t n, const std::vector<Segment>& segments,
+             const std::vector<Token>& tokens, std::size_t endBit, const unsigned char* stream,
+             BlockWriter& block) {
+    const std::size_t count = tokens.size();
+    const auto bitOf = [&](std::size_t token) -> std::size_t {
+        return token < count ? tokens[token].Bit : endBit;
+    };
+    std::size_t copyFrom = 0, copyEnd = 0;  // prev's bits to be copied still
+    const auto flush = [&]() {
+        if (copyEnd > copyFrom)
+            block.Copy(stream, copyFrom, copyEnd);
+        copyFrom = copyEnd = 0;
+    };
+    const auto copy = [&](std::size_t first, std::size_t last) {
+        const std::size_t from = bitOf(first);
+        if (copyEnd != from) {
+            flush();
+            copyFrom = from;
+        }
+        copyEnd = bitOf(last);
+    };
+    std::size_t q = 0, t = 0, lastDistance = 0;
+    const auto literals = [&](std::size_t many) {
+        flush();
+        for (; many > 0; --many)
+            block.Literal(cur[q++]);
+    };
+    // One step where no token of prev is taken.
+    const auto step = [&](std::size_t distance) {
+        flush();
+        if (distance != 0 && distance <= q && distance <= kWindow) {
+            const std::size_t length =
+                CommonLength(cur + q, cur + q - distance, std::min(kMaxMatch, n - q));
+            if (length >= kMinMatch) {
+                block.Match(length, distance);
+                lastDistance = distance;
+                q += length;
+                return;
+            }
+        }
+        block.Literal(cur[q++]);
+    };
+    // The stretch, up to the k-th, that holds the byte of prev at source (before q's), if any.
+    const auto holding = [&](std::size_t source, std::size_t k) -> const Segment* {
+        const auto after = std::upper_bound(
+            segments.begin(), segments.begin() + static_cast<std::ptrdiff_t>(k) + 1, source,
+            [](std::size_t at, const Segment& x) { return at < x.Prev; });
+        if (after == segments.begin() || source >= (after - 1)->Prev + (after - 1)->Length)
+            return nullptr;
+        return &*(after - 1);
+    };
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+        const Segment& s = segments[k];
+        while (q < s.Cur)
+            step(lastDistance);
+        const std::size_t curEnd = s.Cur + s.Length;
+        const std::size_t prevEnd = s.Prev + s.Length;
+        while (q < curEnd) {
+            const std::size_t p = s.Prev + (q - s.Cur);
+            while (t < count && tokens[t].End <= p)
+                ++t;
+            if (t == count) {  // not for tokens that cover prev, but never read past them
+                step(lastDistance);
+                continue;
+            }
+            const Token& token = tokens[t];
+            const std::size_t distance0 = token.Distance();
+            if (token.Pos != p) {  // inside a token not taken whole
+                if (distance0 == 0) {
+                    literals(std::min<std::size_t>(token.End, prevEnd) - p);
+                } else {
+                    const std::size_t source = token.Source + (p - token.Pos);
+                    const Segment* from = holding(source, k);
+                    step(from != nullptr ? q - (from->Cur + (source - from->Prev)) : distance0);
+                }
+                continue;
+            }
+            // The tokens from here on that lie in the stretch, matches with their sources.
+            std::size_t last = t;
+            while (last < count) {
+                if (tokens[last].End > prevEnd || tokens[last].Source < s.Prev)
+                    break;
+                ++last;
+            }
+            if (last > t) {
+                copy(t, last);
+                q += tokens[last - 1].End - p;
+                t = last;
+                continue;
+            }
+            if (distance0 == 0) {  // literals on past the stretch
+                literals(prevEnd - p);
+                continue;
+            }
+            // A match whose source is not in this stretch: in which, if any.
+            std::size_t distance = distance0;
+            const std::size_t length = token.Length();
+            if (const Segment* from = holding(token.Source, k)) {
+                distance = q - (from->Cur + (token.Source - from->Prev));
+                if (token.End <= prevEnd && token.Source + length <= from->Prev + from->Length &&
+                    distance <= kWindow) {
+                    if (distance == distance0) {
+                        copy(t, t + 1);
+                    } else {
+                        flush();
+                        block.Match(length, distance);
+                    }
+                    lastDistance = distance;
+                    q += length;
+                    ++t;
+                    continue;
+                }
+            }
+            step(distance);
+        }
+    }
+    while (q < n)
+        step(lastDistance);
+    flush();
+}
+
+// About how many bits prev's stream took for the stretches cur has the same (and nine for each
+// of cur's other bytes), for judging what Rewrite made of cur.
+std::size_t ExpectedBits(std::size_t n, const std::vector<Segment>& segments,
+                         const std::vector<Token>& tokens, std::size_t endBit) {
+    const auto bitAt = [&](std::size_t at) -> std::size_t {
+        const auto after =
+            std::upper_bound(tokens.begin(), tokens.end(), at,
+                             [](std::size_t x, const Token& t) { return x < t.Pos; });
+        if (after == tokens.begin())
+            return 0;
+        const Token& token = *(after - 1);
+        const std::size_t next = after == tokens.end() ? endBit : after->Bit;
+        if (at >= token.End)
+            return next;
+        return token.Bit + (next - token.Bit) * (at - token.Pos) / token.Length();
+    };
+    std::size_t bits = 0, same = 0;
+    for (const Segment& s : segments) {
+        bits += bitAt(s.Prev + s.Length) - bitAt(s.Prev);
+        same += s.Length;
+    }
+    return bits + (n - same) * 9;
+}
+
+}  // namespace
+
+std::string QuickDeflate(std::string_view bytes) {
+    CheckSize(bytes);
+    std::string out(BlockWriter::Room(bytes.size()), '\0');
+    BlockWriter block(out.data());
+    std::vector<Token> none;
+    Compress<false>(bytes, block, none);
+    out.resize(static_cast<std::size_t>(block.Finish() - out.data()));
     return out;
+}
+
+struct QuickDeflater::Base {
+    std::string Bytes;
+    std::string Packed;  // and eight bytes more, for reading its bits eight bytes at a time
+    std::vector<Token> Tokens;
+    std::size_t EndBit = 0;  // where the block's end is written
+    std::uint64_t LastUse = 0;
+};
+
+QuickDeflater::QuickDeflater() = default;
+QuickDeflater::~QuickDeflater() = default;
+
+std::string QuickDeflater::Deflate(std::string_view bytes) {
+    CheckSize(bytes);
+    ++uses_;
+    const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    // The part before that begins the same way for longest (as far as kAlikeFor), or is the
+    // same.
+    Base* like = nullptr;
+    std::size_t likeFor = 0;
+    for (const std::unique_ptr<Base>& base : bases_) {
+        const std::size_t same =
+            CommonLength(data, reinterpret_cast<const unsigned char*>(base->Bytes.data()),
+                         std::min({size, base->Bytes.size(), kAlikeFor}));
+        if (same > likeFor ||
+            (same == likeFor && like != nullptr && base->LastUse > like->LastUse)) {
+            like = base.get();
+            likeFor = same;
+        }
+    }
+    if (like != nullptr && like->Bytes == bytes) {
+        like->LastUse = uses_;
+        return like->Packed.substr(0, like->Packed.size() - 8);
+    }
+    // Written into memory kept from part to part (only what a stream fills is touched), and
+    // copied out.
+    if (work_.size() < BlockWriter::Room(size))
+        work_.resize(BlockWriter::Room(size));
+    BlockWriter block(work_.data());
+    const auto written = [&]() {
+        return std::string_view(work_.data(),
+                                static_cast<std::size_t>(block.Finish() - work_.data()));
+    };
+    std::vector<Segment> segments;
+    if (like != nullptr && likeFor >= kMinAlike &&
+        Align(data, size, reinterpret_cast<const unsigned char*>(like->Bytes.data()),
+              like->Bytes.size(), size / kOtherShare, segments)) {
+        like->LastUse = uses_;
+        Rewrite(data, size, segments, like->Tokens, like->EndBit,
+                reinterpret_cast<const unsigned char*>(like->Packed.data()), block);
+        // Kept unless it came out clearly larger than the part before did for the same bytes.
+        if (block.Bit() * kLargerBy <=
+            ExpectedBits(size, segments, like->Tokens, like->EndBit) * (kLargerBy + 1) +
+                kLargerBy * 64)
+            return std::string(written());
+        block = BlockWriter(work_.data());
+    }
+    // Deflated afresh, and kept for the parts after it, in place of the one used longest ago.
+    std::unique_ptr<Base> fresh;
+    if (bases_.size() < kBases) {
+        fresh = std::make_unique<Base>();
+    } else {
+        const auto oldest =
+            std::min_element(bases_.begin(), bases_.end(),
+                             [](const auto& a, const auto& b) { return a->LastUse < b->LastUse; });
+        fresh = std::move(*oldest);
+        bases_.erase(oldest);
+    }
+    fresh->Tokens.clear();
+    Compress<true>(bytes, block, fresh->Tokens);
+    fresh->EndBit = block.Bit();
+    const std::string_view out = written();
+    fresh->Bytes.assign(bytes);
+    fresh->Packed.reserve(out.size() + 8);
+    fresh->Packed.assign(out);
+    fresh->Packed.append(8, '\0');
+    fresh->LastUse = uses_;
+    bases_.push_back(std::move(fresh));
+    return std::string(out);
 }
 
 }  // namespace inkveil::engine

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace inkveil::engine {
 
@@ -15,5 +18,39 @@ inline constexpr std::size_t kQuickDeflateMaxBytes = 0xFFFF;
 // The raw deflate stream (RFC 1951) of bytes (at most kQuickDeflateMaxBytes): one block with
 // the fixed Huffman codes, matches found greedily through a small hash table.
 std::string QuickDeflate(std::string_view bytes);
+
+// Deflates the new parts of one archive in turn, each to a stream of its own as QuickDeflate
+// does. A part much like one deflated before (the headers of a document differ in a few ids and
+// numbers) takes that one's matches where their bytes are the same, rather than searching for
+// them again: about as small a stream, in a fraction of the time. A part the same as one before
+// gets that one's stream.
+class QuickDeflater {
+  public:
+    QuickDeflater();
+    ~QuickDeflater();
+    QuickDeflater(const QuickDeflater&) = delete;
+    QuickDeflater& operator=(const QuickDeflater&) = delete;
+
+    // The raw deflate stream of bytes (at most kQuickDeflateMaxBytes).
+    std::string Deflate(std::string_view bytes);
+
+  private:
+    struct Base;
+    // How many parts deflated afresh are kept to be taken after.
+    static constexpr std::size_t kBases = 4;
+    // How many first bytes a part shares with one kept before that one is looked at.
+    static constexpr std::size_t kMinAlike = 16;
+    // How far the first bytes are compared in choosing the part to write one after.
+    static constexpr std::size_t kAlikeFor = 256;
+    // At most 1/kOtherShare of a part's bytes may differ from the one it is written after.
+    static constexpr std::size_t kOtherShare = 16;
+    // A part so written is deflated afresh when its stream is larger by more than 1/kLargerBy
+    // than the one it is written after took for the bytes they have the same.
+    static constexpr std::size_t kLargerBy = 50;
+
+    std::vector<std::unique_ptr<Base>> bases_;
+    std::string work_;
+    std::uint64_t uses_ = 0;
+};
 
 }  // namespace inkveil::engine

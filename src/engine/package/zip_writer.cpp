@@ -24,7 +24,8 @@ namespace {
 // 6 µs, its hash table cleared and its Huffman codes built) is half the time of a 3 KB header,
 // which QuickDeflate deflates in about 60% of the time, a fifth larger. Larger parts by
 // libdeflate at its fastest level: a document's parts are mostly small, and a higher one makes
-// them only about 2% smaller for a fifth more time.
+// them only about 2% smaller for a fifth more time. One QuickDeflater for the package: the
+// headers of a document, much alike, are each written from the matches of one before.
 constexpr std::size_t kQuickBelowBytes = 16 << 10;
 constexpr int kCompressionLevel = 1;
 static_assert(kQuickBelowBytes <= kQuickDeflateMaxBytes);
@@ -278,11 +279,11 @@ void DosNow(std::uint16_t& time, std::uint16_t& date) {
 
 }  // namespace
 
-std::optional<SplicedStream> DeflateSmallPart(const std::string& bytes) {
+std::optional<SplicedStream> DeflateSmallPart(const std::string& bytes, QuickDeflater& deflater) {
     if (bytes.size() > kQuickBelowBytes)
         return std::nullopt;
     SplicedStream stream;
-    stream.Packed = QuickDeflate(bytes);
+    stream.Packed = deflater.Deflate(bytes);
     if (Stored(bytes, stream.Packed.size()))
         return std::nullopt;
     stream.Packed.shrink_to_fit();  // held until the save, beside thousands of others
@@ -292,7 +293,7 @@ std::optional<SplicedStream> DeflateSmallPart(const std::string& bytes) {
 }
 
 void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
-                     const std::vector<OutputEntry>& entries) {
+                     const std::vector<OutputEntry>& entries, QuickDeflater& quickDeflater) {
     Compressor compressor;
     Output out(file);
     std::uint16_t nowTime = 0, nowDate = 0;
@@ -347,7 +348,7 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
             std::unique_ptr<char[]> packed;
             std::string quick;
             if (bytes.size() <= kQuickBelowBytes) {
-                quick = QuickDeflate(bytes);
+                quick = quickDeflater.Deflate(bytes);
                 packedSize = quick.size();
             } else {
                 packed = compressor.Deflate(bytes, packedSize);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/package/deflate_splice.h"
+#include "engine/package/quick_deflate.h"
 #include "engine/package/zip_archive.h"
 
 namespace inkveil::platform {
@@ -28,15 +29,16 @@ struct OutputEntry {
     std::uint32_t Crc = 0;
 };
 
-// New bytes deflated as WriteZipArchive deflates those of a small part, as the stream an entry
-// of deflated bytes takes (written as the same entry would be); nothing for bytes it stores as
-// they are or deflates otherwise.
-std::optional<SplicedStream> DeflateSmallPart(const std::string& bytes);
+// New bytes deflated as WriteZipArchive deflates those of a small part (by deflater, which has
+// deflated the package's parts written before), as the stream an entry of deflated bytes takes
+// (written as the same entry would be); nothing for bytes it stores as they are or deflates
+// otherwise.
+std::optional<SplicedStream> DeflateSmallPart(const std::string& bytes, QuickDeflater& deflater);
 
 // Writes the entries, in their order, as a new archive into file. A copied entry keeps its
 // stored bytes, time, attributes, extra fields and comment; new entries get the time of the
-// save. Throws EngineError.
+// save. Small new parts are deflated by deflater (see DeflateSmallPart). Throws EngineError.
 void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
-                     const std::vector<OutputEntry>& entries);
+                     const std::vector<OutputEntry>& entries, QuickDeflater& deflater);
 
 }  // namespace inkveil::engine
