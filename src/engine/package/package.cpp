@@ -455,7 +455,7 @@ void Package::SaveAndClose() {
     // The package is closing: each parsed part goes as soon as it is written out, so that the
     // tree and buffer of a large part are not held beside its new bytes. A part changed only
     // in a few elements is its original bytes with those patched.
-    PartMap<std::shared_ptr<const SplicedStream>> spliced;
+    PartHashMap<std::shared_ptr<const SplicedStream>> spliced;
     const auto written = [&](const PartName& name, const std::string& stored, Patched patches) {
         if (patches.Spliced) {
             spliced.insert_or_assign(

@@ -2,9 +2,6 @@
 
 #include <bzlib.h>
 #include <libdeflate.h>
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -17,6 +14,7 @@
 #include "engine/package/part_name.h"
 #include "engine/package/zip_layout.h"
 #include "platform/document_file.h"
+#include "platform/memory.h"
 
 namespace inkveil::engine {
 namespace {
@@ -104,20 +102,6 @@ constexpr std::uint16_t kMethodDeflated = 8;
 constexpr std::uint16_t kMethodBzip2 = 12;
 constexpr std::size_t kCopyPiece = 1 << 20;
 constexpr std::uint64_t kSlackFloor = 1 << 20;
-
-// A large part's memory is asked for in huge pages where the system gives them on request:
-// the first write of tens of megabytes then takes a few page faults instead of thousands.
-void AdviseHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
-#ifdef __linux__
-    constexpr std::uintptr_t kHuge = 2 << 20;
-    if (size < 2 * kHuge)
-        return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
 
 thread_local std::string spareMemory;
 
@@ -265,8 +249,7 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
             bytes = std::move(spareMemory);
             spareMemory = std::string();
         } else {
-            bytes.reserve(static_cast<std::size_t>(size + extra));
-            AdviseHugePages(bytes.data(), bytes.capacity());
+            platform::ReserveLargeBuffer(bytes, static_cast<std::size_t>(size + extra));
         }
     }
     if (entry.Method == kMethodStored) {
@@ -291,15 +274,11 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
         keptIndex_.reset();
     }
     if (held == nullptr) {
-        // With room for a splice to grow them in place; a large new block in huge pages, as
-        // the inflated bytes' (see AdviseHugePages).
+        // With room for a splice to grow them in place.
         const auto room =
             static_cast<std::size_t>(entry.PackedSize + entry.PackedSize / 64) + (256 << 10);
-        if (keep && stored.capacity() < room) {
-            stored = std::string();
-            stored.reserve(room);
-            AdviseHugePages(stored.data(), stored.capacity());
-        }
+        if (keep && stored.capacity() < room)
+            platform::ReserveLargeBuffer(stored, room);
         stored.resize(static_cast<std::size_t>(entry.PackedSize));
         if (!file_->ReadAt(entry.DataOffset, stored.data(), stored.size()))
             throw EngineError("读取" + PartLabel(name) + "失败，文档已损坏。");

@@ -12,4 +12,9 @@ std::optional<std::uint64_t> PhysicalMemoryBytes() {
     return static_cast<std::uint64_t>(status.ullTotalPhys);
 }
 
+void ReserveLargeBuffer(std::string& bytes, std::size_t size) {
+    bytes = std::string();
+    bytes.reserve(size);
+}
+
 }  // namespace inkveil::platform
