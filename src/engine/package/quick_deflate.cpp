@@ -338,12 +338,7 @@ void Compress(std::string_view bytes, BlockWriter& block, std::vector<Token>& to
         literal(at++);
 }
 
-// A stretch of the new bytes that is the same as one of the earlier part's.
-struct Segment {
-    std::size_t Cur = 0;
-    std::size_t Prev = 0;
-    std::size_t Length = 0;
-};
+using quick_deflate::Segment;
 
 constexpr std::size_t kSyncBytes = 8;  // what counts as the same again after a difference
 constexpr std::size_t kMaxSkip = 32;   // how far on in the new bytes that is looked for
@@ -606,7 +601,7 @@ std::string QuickDeflater::Deflate(std::string_view bytes) {
         return std::string_view(work_.data(),
                                 static_cast<std::size_t>(block.Finish() - work_.data()));
     };
-    std::vector<Segment> segments;
+    std::vector<Segment>& segments = segments_;
     if (like != nullptr && likeFor >= kMinAlike &&
         Align(data, size, reinterpret_cast<const unsigned char*>(like->Bytes.data()),
               like->Bytes.size(), size / kOtherShare, segments)) {

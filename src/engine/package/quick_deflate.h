@@ -19,6 +19,15 @@ inline constexpr std::size_t kQuickDeflateMaxBytes = 0xFFFF;
 // the fixed Huffman codes, matches found greedily through a small hash table.
 std::string QuickDeflate(std::string_view bytes);
 
+namespace quick_deflate {
+// A stretch of a part's bytes that is the same as one of the part it is written after.
+struct Segment {
+    std::size_t Cur = 0;
+    std::size_t Prev = 0;
+    std::size_t Length = 0;
+};
+}  // namespace quick_deflate
+
 // Deflates the new parts of one archive in turn, each to a stream of its own as QuickDeflate
 // does. A part much like one deflated before (the headers of a document differ in a few ids and
 // numbers) takes that one's matches where their bytes are the same, rather than searching for
@@ -50,6 +59,7 @@ class QuickDeflater {
 
     std::vector<std::unique_ptr<Base>> bases_;
     std::string work_;
+    std::vector<quick_deflate::Segment> segments_;  // memory kept from part to part
     std::uint64_t uses_ = 0;
 };
 
