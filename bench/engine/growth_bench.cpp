@@ -332,8 +332,10 @@ int main(int argc, char** argv) {
             for (int n : sizes) {
                 const fs::path document = work / ("growth-" + std::to_string(n) + ".docx");
                 s.Make(document, n);
-                // Small documents are run more often: their times are short and noisy.
-                const int runs = std::clamp(repetitions * 300 / n, 1, 60);
+                // Every row is the fastest of at least the repetitions asked for (one run of a
+                // large document is mostly the disk's flush of the moment, for the floor as for
+                // the job); small documents are run more often: their times are short and noisy.
+                const int runs = std::max(repetitions, std::min(repetitions * 300 / n, 60));
                 const double floor =
                     BestMs(inkveil::bench::CopyPackage, document, work, runs) * 1000 / n;
                 std::cout << std::setw(8) << n << std::fixed << std::setprecision(1)
