@@ -96,9 +96,21 @@ TEST(PartNameTest, NamesInAnyCaseFindTheSamePartAndKeepTheirText) {
         {"word/media/图片1.png", "WORD/MEDIA/图片1.PNG", true},
         {"word/a_b.xml", "word/A_B.XML", true},
         {"word/aZb.xml", "word/azb.xml", true},
-        {"word/media/Ä.png", "word/media/ä.png", false},  // ASCII letters only
+        {"word/media/Ä.png", "word/media/ä.png", false},                // ASCII letters only
+        {"word/media/\xC3\x83.png", "word/media/\xE3\x83.png", false},  // nor 0xC3 as 'C'
+
         {"word/header1.xml", "word/header1.xm", false},
         {"word/header1.xml", "word/header10.xml", false},
+        // Longer names, which are compared and hashed eight bytes at a time: the case differs,
+        // or a byte, in the first eight, in later ones, and in the bytes after the last eight.
+        {"Word/_Rels/Header12.XML.rels", "word/_rels/header12.xml.rels", true},
+        {"word/_rels/header12.xml.rels", "word/_rels/header13.xml.rels", false},
+        {"word/_rels/header12.xml.rels", "word/_rels/header12.xml.relz", false},
+        {"customXml/itemProps1.xml", "customxml/ITEMPROPS1.xml", true},
+        {"customXml/itemProps1.xml", "customXml/itemProps1.xmL!", false},
+        {"word/media/az@[`{.xml", "WORD/MEDIA/AZ@[`{.XML", true},  // around 'A' to 'Z'
+        {"word/media/az@[`{.xml", "WORD/MEDIA/AZ`[@{.XML", false},
+        {"word/media/图片图片图片.PNG", "word/media/图片图片图片.png", true},
         {"", "", true},  // the package itself, whose relationships are _rels/.rels
     };
     PartMap<std::string> ordered;

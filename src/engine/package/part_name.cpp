@@ -1,7 +1,9 @@
 #include "engine/package/part_name.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace inkveil::engine {
@@ -9,6 +11,30 @@ namespace {
 
 char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+// Eight bytes of a name, the first lowest, as they are in memory on either order.
+std::uint64_t Load8(const char* at) {
+    std::uint64_t value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, at, 8);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            value |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+    }
+    return value;
+}
+
+// The eight bytes with their ASCII capitals made small, all at once: a byte gets 0x20 where
+// its low seven bits are 'A' to 'Z' and its high bit is clear.
+std::uint64_t LowerAscii8(std::uint64_t bytes) {
+    const std::uint64_t low = bytes & (0x7F * kOnes);
+    const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;      // high bit: at least 'A'
+    const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;  // high bit: above 'Z'
+    const std::uint64_t capital = fromA & ~pastZ & ~bytes & (0x80 * kOnes);
+    return bytes | (capital >> 2);
 }
 
 int HexValue(char c) {
@@ -51,7 +77,13 @@ std::string ToLowerAscii(std::string_view text) {
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        const std::uint64_t x = Load8(a.data() + i), y = Load8(b.data() + i);
+        if (x != y && LowerAscii8(x) != LowerAscii8(y))
+            return false;
+    }
+    for (; i < a.size(); ++i) {
         if (LowerAscii(a[i]) != LowerAscii(b[i]))
             return false;
     }
@@ -69,8 +101,20 @@ PartName::PartName(std::string written)
 std::size_t PartNameHash(std::string_view name) {
     // FNV-1a over the lower-case bytes: the same for a name in any case, with no key made.
     std::uint64_t hash = 14695981039346656037ull;
-    for (char c : name) {
-        hash ^= static_cast<unsigned char>(LowerAscii(c));
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        const std::uint64_t bytes = LowerAscii8(Load8(name.data() + i));
+        hash = (hash ^ (bytes & 0xFF)) * 1099511628211ull;
+        hash = (hash ^ ((bytes >> 8) & 0xFF)) * 1099511628211ull;
+        hash = (hash ^ ((bytes >> 16) & 0xFF)) * 1099511628211ull;
+        hash = (hash ^ ((bytes >> 24) & 0xFF)) * 1099511628211ull;
+        hash = (hash ^ ((bytes >> 32) & 0xFF)) * 1099511628211ull;
+        hash = (hash ^ ((bytes >> 40) & 0xFF)) * 1099511628211ull;
+        hash = (hash ^ ((bytes >> 48) & 0xFF)) * 1099511628211ull;
+        hash = (hash ^ (bytes >> 56)) * 1099511628211ull;
+    }
+    for (; i < name.size(); ++i) {
+        hash ^= static_cast<unsigned char>(LowerAscii(name[i]));
         hash *= 1099511628211ull;
     }
     return static_cast<std::size_t>(hash);
@@ -79,7 +123,14 @@ std::size_t PartNameHash(std::string_view name) {
 std::strong_ordering ComparePartNames(std::string_view a, std::string_view b) {
     // As std::string orders the keys: by unsigned bytes, then by length.
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
+    std::size_t i = 0;
+    // Eight bytes at a time up to the first that differ once made small.
+    for (; i + 8 <= common; i += 8) {
+        const std::uint64_t x = Load8(a.data() + i), y = Load8(b.data() + i);
+        if (x != y && LowerAscii8(x) != LowerAscii8(y))
+            break;
+    }
+    for (; i < common; ++i) {
         const auto x = static_cast<unsigned char>(LowerAscii(a[i]));
         const auto y = static_cast<unsigned char>(LowerAscii(b[i]));
         if (x != y)

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/engine_error.h"
 
@@ -950,10 +955,8 @@ constexpr auto kEscaped = [] {
 
 void AppendEscaped(std::string& out, std::string_view value, unsigned char what) {
     std::size_t from = 0;
-    for (std::size_t at = 0; at < value.size(); ++at) {
+    const auto escape = [&](std::size_t at) {
         const auto code = static_cast<unsigned char>(value[at]);
-        if ((kEscaped[code] & what) == 0)
-            continue;
         out.append(value.data() + from, at - from);
         from = at + 1;
         switch (code) {
@@ -975,6 +978,36 @@ void AppendEscaped(std::string& out, std::string_view value, unsigned char what)
                 out += static_cast<char>('0' + code % 10);
                 out += ';';
         }
+    };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: those to escape found all at once, as kEscaped has them.
+    const __m128i lastControl = _mm_set1_epi8(31);
+    const __m128i ampersand = _mm_set1_epi8('&'), less = _mm_set1_epi8('<');
+    const __m128i third = _mm_set1_epi8(what == kEscapedInAttribute ? '"' : '>');
+    const bool inText = what == kEscapedInText;
+    for (; at + 16 <= value.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + at));
+        __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lastControl), lastControl);
+        if (inText) {
+            const __m128i kept =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+            control = _mm_andnot_si128(kept, control);
+        }
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, ampersand), _mm_cmpeq_epi8(bytes, less)),
+            _mm_cmpeq_epi8(bytes, third));
+        for (auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, special)));
+             found != 0; found &= found - 1) {
+            escape(at + static_cast<std::size_t>(std::countr_zero(found)));
+        }
+    }
+#endif
+    for (; at < value.size(); ++at) {
+        if ((kEscaped[static_cast<unsigned char>(value[at])] & what) != 0)
+            escape(at);
     }
     out.append(value.data() + from, value.size() - from);
 }
