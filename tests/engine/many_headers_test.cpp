@@ -23,7 +23,7 @@ std::string HeaderName(int header) {
 // Sections each with a header of their own, but for the one that shows the third section's
 // header again, far enough on for that header to have been written out in between; each header
 // holds its number and a logo in line with the text, which stays.
-void WriteSections(const std::string& path, int sharing) {
+void WriteSections(const std::string& path, int sharing, int broken = 0) {
     DocxBuilder builder;
     std::string body;
     for (int s = 1; s <= kSections; ++s) {
@@ -33,9 +33,10 @@ void WriteSections(const std::string& path, int sharing) {
         body += s < kSections ? "<w:p><w:pPr>" + sectPr + "</w:pPr></w:p>" : "<w:p/>" + sectPr;
         if (header == s) {
             builder.Header(HeaderName(s), "rIdH" + std::to_string(s),
-                           "<w:p><w:r><w:t>页眉 " + std::to_string(s) +
-                               "</w:t></w:r><w:r><w:pict><v:shape id=\"logo" + std::to_string(s) +
-                               "\" o:spid=\"_x0000_s" + std::to_string(2048 + s) +
+                           std::string(s == broken ? "<w:p>" : "") + "<w:p><w:r><w:t>页眉 " +
+                               std::to_string(s) + "</w:t></w:r><w:r><w:pict><v:shape id=\"logo" +
+                               std::to_string(s) + "\" o:spid=\"_x0000_s" +
+                               std::to_string(2048 + s) +
                                "\" style=\"width:20pt;height:10pt\"/></w:pict></w:r></w:p>");
         }
     }
@@ -169,6 +170,26 @@ TEST(ManyHeadersTest, AHeaderChangedAgainAfterItWasWrittenOutKeepsBothChanges) {
     EXPECT_TRUE(xml.select_node("//v:textpath[@string='第二个']"));
     EXPECT_TRUE(xml.select_node("//v:shape[@id='logo1']"));
     EXPECT_EQ(xml.select_node("//w:t").node().text().get(), std::string("页眉 1"));
+}
+
+// A header that cannot be read fails the document after those before it were written out: the
+// file stays as it was.
+TEST(ManyHeadersTest, ADocumentThatFailsAfterHeadersWereWrittenOutIsNotSaved) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
+    WriteSections(path, 0, 20);
+    const auto read = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = read();
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    JobSettings settings;
+    settings.Operation = Operation::AddTextWatermark;
+    EXPECT_THROW(ApplyOperation(*application, *document, settings), word::AutomationError);
+    document->Close(false);
+    EXPECT_EQ(read(), before);
 }
 
 }  // namespace
