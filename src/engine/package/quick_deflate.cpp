@@ -281,16 +281,16 @@ template <bool Noted>
 void Compress(std::string_view bytes, BlockWriter& block, std::vector<Token>& tokens) {
     const auto* const data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
-    const auto literal = [&](std::size_t at) {
-        if constexpr (Noted) {
-            if (tokens.empty() || tokens.back().Distance() != 0 || tokens.back().End != at) {
-                tokens.push_back({static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(at),
-                                  static_cast<std::uint16_t>(at),
-                                  static_cast<std::uint32_t>(block.Bit())});
-            }
-            ++tokens.back().End;
+    // The literals since the last match, noted as one token when the next match is (or the
+    // part ends), from where and the bit where they began.
+    std::size_t literalsFrom = 0, literalsBit = block.Bit();
+    const auto noteLiterals = [&](std::size_t end) {
+        if (end > literalsFrom) {
+            tokens.push_back({static_cast<std::uint16_t>(literalsFrom),
+                              static_cast<std::uint16_t>(end),
+                              static_cast<std::uint16_t>(literalsFrom),
+                              static_cast<std::uint32_t>(literalsBit)});
         }
-        block.Literal(data[at]);
     };
     // As much of the table as the part has positions, up to all of it: a small part clears
     // little.
@@ -307,7 +307,7 @@ void Compress(std::string_view bytes, BlockWriter& block, std::vector<Token>& to
         const std::size_t candidate = slot;
         slot = static_cast<std::uint16_t>(at);
         if (candidate == kEmpty || at - candidate > kWindow || Load32(data + candidate) != four) {
-            literal(at++);
+            block.Literal(data[at++]);
             continue;
         }
         const std::size_t length =
@@ -315,6 +315,7 @@ void Compress(std::string_view bytes, BlockWriter& block, std::vector<Token>& to
                                      std::min(kMaxMatch, size - at) - kMinMatch);
         const std::size_t distance = at - candidate;
         if constexpr (Noted) {
+            noteLiterals(at);
             tokens.push_back(
                 {static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(at + length),
                  static_cast<std::uint16_t>(candidate), static_cast<std::uint32_t>(block.Bit())});
@@ -333,9 +334,15 @@ void Compress(std::string_view bytes, BlockWriter& block, std::vector<Token>& to
             table[Hash(Load32(data + inside), shift)] = static_cast<std::uint16_t>(inside);
         }
         at = end;
+        if constexpr (Noted) {
+            literalsFrom = at;
+            literalsBit = block.Bit();
+        }
     }
     while (at < size)
-        literal(at++);
+        block.Literal(data[at++]);
+    if constexpr (Noted)
+        noteLiterals(size);
 }
 
 using quick_deflate::Segment;
@@ -561,6 +568,8 @@ std::string QuickDeflate(std::string_view bytes) {
 struct QuickDeflater::Base {
     std::string Bytes;
     std::string Packed;  // and eight bytes more, for reading its bits eight bytes at a time
+    // Noted when a part is first written after this one: most parts never are.
+    bool Noted = false;
     std::vector<Token> Tokens;
     std::size_t EndBit = 0;  // where the block's end is written
     std::uint64_t LastUse = 0;
@@ -606,6 +615,17 @@ std::string QuickDeflater::Deflate(std::string_view bytes) {
         Align(data, size, reinterpret_cast<const unsigned char*>(like->Bytes.data()),
               like->Bytes.size(), size / kOtherShare, segments)) {
         like->LastUse = uses_;
+        if (!like->Noted) {
+            // Its tokens, from deflating it again (to the same stream) with them noted.
+            std::string stream(BlockWriter::Room(like->Bytes.size()) + 8, '\0');
+            BlockWriter again(stream.data());
+            Compress<true>(like->Bytes, again, like->Tokens);
+            like->EndBit = again.Bit();
+            stream.resize(static_cast<std::size_t>(again.Finish() - stream.data()));
+            stream.append(8, '\0');
+            like->Packed = std::move(stream);
+            like->Noted = true;
+        }
         Rewrite(data, size, segments, like->Tokens, like->EndBit,
                 reinterpret_cast<const unsigned char*>(like->Packed.data()), block);
         // Kept unless it came out clearly larger than the part before did for the same bytes.
@@ -627,8 +647,9 @@ std::string QuickDeflater::Deflate(std::string_view bytes) {
         bases_.erase(oldest);
     }
     fresh->Tokens.clear();
-    Compress<true>(bytes, block, fresh->Tokens);
-    fresh->EndBit = block.Bit();
+    fresh->Noted = false;
+    std::vector<Token> none;
+    Compress<false>(bytes, block, none);
     const std::string_view out = written();
     fresh->Bytes.assign(bytes);
     fresh->Packed.reserve(out.size() + 8);

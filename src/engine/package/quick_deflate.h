@@ -48,7 +48,7 @@ class QuickDeflater {
     // How many parts deflated afresh are kept to be taken after.
     static constexpr std::size_t kBases = 4;
     // How many first bytes a part shares with one kept before that one is looked at.
-    static constexpr std::size_t kMinAlike = 16;
+    static constexpr std::size_t kMinAlike = 128;
     // How far the first bytes are compared in choosing the part to write one after.
     static constexpr std::size_t kAlikeFor = 256;
     // At most 1/kOtherShare of a part's bytes may differ from the one it is written after.
