@@ -171,6 +171,23 @@ TEST(RelationshipsTest, ANewPartIsWrittenAsItsTreeWouldBe) {
 
 TEST(MeasureTest, MarkupLengthsInPoints) {
     EXPECT_DOUBLE_EQ(*ParseTwipsMeasure("1440"), 72);
+    // Whole twips, read as digits up to fifteen of them, and otherwise as a number.
+    const struct {
+        const char* Text;
+        double Points;
+    } twips[] = {{"0", 0},
+                 {"007", 0.35},
+                 {"11906", 595.3},
+                 {"999999999999999", 49999999999999.95},
+                 {"1000000000000000", 5e13},
+                 {"-1440", -72},
+                 {"+1440", 72},
+                 {" 1440 ", 72},
+                 {"1440.5", 72.025}};
+    for (const auto& c : twips)
+        EXPECT_DOUBLE_EQ(*ParseTwipsMeasure(c.Text), c.Points) << c.Text;
+    EXPECT_FALSE(ParseTwipsMeasure(""));
+    EXPECT_FALSE(ParseTwipsMeasure("12a"));
     EXPECT_NEAR(*ParseTwipsMeasure("2.54cm"), 72, 1e-9);
     EXPECT_DOUBLE_EQ(*ParseTwipsMeasure("1in"), 72);
     EXPECT_FALSE(ParseTwipsMeasure("wide"));

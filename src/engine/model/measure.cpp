@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/engine_error.h"
 #include "engine/package/part_name.h"
@@ -49,6 +50,21 @@ std::optional<double> UnitToPoints(const std::string& unit) {
 }  // namespace
 
 std::optional<double> ParseTwipsMeasure(std::string_view text) {
+    // Mostly whole twips: digits alone (up to fifteen, which a double holds exactly) are read as
+    // such, with the same value as read below.
+    if (!text.empty() && text.size() <= 15) {
+        std::uint64_t whole = 0;
+        bool digits = true;
+        for (const char c : text) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (digits)
+            return static_cast<double>(whole) / 20.0;
+    }
     const auto parsed = NumberAndUnit(text);
     if (!parsed)
         return std::nullopt;
