@@ -172,6 +172,30 @@ TEST(ManyHeadersTest, AHeaderChangedAgainAfterItWasWrittenOutKeepsBothChanges) {
     EXPECT_EQ(xml.select_node("//w:t").node().text().get(), std::string("页眉 1"));
 }
 
+// A package that names a header part as its settings too: that part's tree, read as the
+// settings, stays while the headers after it are written out in turn.
+TEST(ManyHeadersTest, AHeaderThatIsAlsoTheSettingsPartIsKeptWhileOthersAreWrittenOut) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
+    WriteSections(path, 0);
+    auto entries = ReadZip(path);
+    std::string& relationships = entries.at("word/_rels/document.xml.rels");
+    const std::string alias =
+        "<Relationship Id=\"rIdAlias\" Type=\"http://schemas.openxmlformats.org/"
+        "officeDocument/2006/relationships/settings\" Target=\"header1.xml\"/>";
+    ASSERT_EQ(relationships.find("/settings\""), std::string::npos);  // the only settings
+    relationships.insert(relationships.rfind("</Relationships>"), alias);
+    WriteZip(path, {entries.begin(), entries.end()});
+
+    JobSettings settings;
+    settings.Operation = Operation::AddTextWatermark;
+    Apply(path, settings);
+    const Saved saved = Read(path, "PowerPlusWaterMarkObject");
+    ASSERT_EQ(saved.Watermarks.size(), static_cast<std::size_t>(kSections));
+    for (const auto& [name, count] : saved.Watermarks)
+        EXPECT_EQ(count, 1) << name;
+}
+
 // A header that cannot be read fails the document after those before it were written out: the
 // file stays as it was.
 TEST(ManyHeadersTest, ADocumentThatFailsAfterHeadersWereWrittenOutIsNotSaved) {

@@ -184,6 +184,11 @@ constexpr std::size_t kWriteOutTries = 4;
 
 }  // namespace
 
+bool WordDocument::HeldAsSettings(const std::string& partName) {
+    // A package may name one part both as a header and as the settings, whose tree is kept.
+    return settings_ && *settings_ != nullptr && *settings_ == &package_->Xml(partName);
+}
+
 void WordDocument::WriteOutStories(const Story& current) {
     // The index of header and footer shapes holds the shapes of all of them.
     if (listingShapes_ || headerFooterShapes_)
@@ -201,7 +206,7 @@ void WordDocument::WriteOutStories(const Story& current) {
         const std::string& partName = name.Text();
         if (found == stories_.end() || !found->second || found->second.get() == &current ||
             found->second->ShapesHeldElsewhere() || !package_->IsParsed(partName) ||
-            !package_->Has(partName)) {
+            !package_->Has(partName) || HeldAsSettings(partName)) {
             storyUses_.emplace_back(std::move(name), use);
             continue;
         }

@@ -130,6 +130,8 @@ class WordDocument {
     // through the sections in turn, and a story it comes back to is read again from what was
     // written.
     void WriteOutStories(const Story& current);
+    // Whether the part is the settings part, whose tree is kept from its first reading.
+    bool HeldAsSettings(const std::string& partName);
     void ScanIds();
     void DropUnreferenced();
 
