@@ -252,6 +252,16 @@ INSTANTIATE_TEST_SUITE_P(
                                    "<ns0:body/></ns0:document>"}});
                  },
                  "代表同一个命名空间"},
+        // Its elements could only be written back under a name with two colons.
+        BadInput{"a prefix declared with a colon in it",
+                 [](const std::string& p) {
+                     DocxBuilder().Write(p);
+                     auto parts = ReadZip(p);
+                     std::string& main = parts["word/document.xml"];
+                     main.replace(main.find("xmlns:w="), 8, "xmlns:x:w=");
+                     WriteZip(p, {parts.begin(), parts.end()});
+                 },
+                 "冒号"},
         BadInput{"zip bomb",
                  [](const std::string& p) {
                      DocxBuilder().Body("<w:p/>" + std::string(16u << 20, ' ')).Write(p);

@@ -222,6 +222,10 @@ std::map<std::string, std::string> Bindings(const Declarations& declared,
                                             const std::string& partName) {
     std::map<std::string, std::string> bound;  // prefix -> namespace
     for (const auto& [prefix, uri] : declared) {
+        // "xmlns:a:b" declares no prefix: a name under it could only be written back with two
+        // colons, which no reader takes.
+        if (prefix.find(':') != std::string_view::npos)
+            RefusePrefixes(partName, "声明中含有冒号，不是有效的前缀");
         const auto [at, added] = bound.emplace(std::string(prefix), std::string(uri));
         if (!added && at->second != uri)
             RefusePrefixes(partName, "“" + at->first + "”在不同位置代表不同的命名空间");
@@ -269,6 +273,8 @@ bool PrefixesAreOwn(const Declarations& declared) {
         return true;
     std::map<std::string, std::string> bound;
     for (const auto& [prefix, uri] : declared) {
+        if (prefix.find(':') != std::string_view::npos)
+            return false;
         const auto [at, added] = bound.emplace(std::string(prefix), std::string(uri));
         if (!added && at->second != uri)
             return false;
