@@ -1,9 +1,9 @@
 #include "engine/package/part_name.h"
 
+#include "engine/package/byte_order.h"
+
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace inkveil::engine {
@@ -14,18 +14,6 @@ char LowerAscii(char c) {
 }
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-
-// Eight bytes of a name, the first lowest, as they are in memory on either order.
-std::uint64_t Load8(const char* at) {
-    std::uint64_t value = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&value, at, 8);
-    } else {
-        for (int i = 0; i < 8; ++i)
-            value |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
-    }
-    return value;
-}
 
 // The eight bytes with their ASCII capitals made small, all at once: a byte gets 0x20 where
 // its low seven bits are 'A' to 'Z' and its high bit is clear.
@@ -79,7 +67,7 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
         return false;
     std::size_t i = 0;
     for (; i + 8 <= a.size(); i += 8) {
-        const std::uint64_t x = Load8(a.data() + i), y = Load8(b.data() + i);
+        const std::uint64_t x = LoadLittle64(a.data() + i), y = LoadLittle64(b.data() + i);
         if (x != y && LowerAscii8(x) != LowerAscii8(y))
             return false;
     }
@@ -103,7 +91,7 @@ std::size_t PartNameHash(std::string_view name) {
     std::uint64_t hash = 14695981039346656037ull;
     std::size_t i = 0;
     for (; i + 8 <= name.size(); i += 8) {
-        const std::uint64_t bytes = LowerAscii8(Load8(name.data() + i));
+        const std::uint64_t bytes = LowerAscii8(LoadLittle64(name.data() + i));
         hash = (hash ^ (bytes & 0xFF)) * 1099511628211ull;
         hash = (hash ^ ((bytes >> 8) & 0xFF)) * 1099511628211ull;
         hash = (hash ^ ((bytes >> 16) & 0xFF)) * 1099511628211ull;
@@ -126,7 +114,7 @@ std::strong_ordering ComparePartNames(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     // Eight bytes at a time up to the first that differ once made small.
     for (; i + 8 <= common; i += 8) {
-        const std::uint64_t x = Load8(a.data() + i), y = Load8(b.data() + i);
+        const std::uint64_t x = LoadLittle64(a.data() + i), y = LoadLittle64(b.data() + i);
         if (x != y && LowerAscii8(x) != LowerAscii8(y))
             break;
     }

@@ -1,5 +1,7 @@
 #include "engine/package/quick_deflate.h"
 
+#include "engine/package/byte_order.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -108,18 +110,6 @@ std::uint32_t Load32(const unsigned char* at) {
     return value;
 }
 
-// Little-endian, as the lowest differing bit then names the first differing byte.
-std::uint64_t Load64(const unsigned char* at) {
-    std::uint64_t value = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&value, at, 8);
-    } else {
-        for (int i = 0; i < 8; ++i)
-            value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
-    }
-    return value;
-}
-
 // Bits from the lowest up, as deflate packs them, into a buffer of the worst case's size.
 class BitWriter {
   public:
@@ -128,13 +118,7 @@ class BitWriter {
         pending_ |= static_cast<std::uint64_t>(bits) << count_;
         count_ += count;
         if (count_ >= 32) {
-            const auto low = static_cast<std::uint32_t>(pending_);
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(out_, &low, 4);
-            } else {
-                for (int i = 0; i < 4; ++i)
-                    out_[i] = static_cast<char>((low >> (8 * i)) & 0xFF);
-            }
+            StoreLittle(out_, static_cast<std::uint32_t>(pending_));
             out_ += 4;
             pending_ >>= 32;
             count_ -= 32;
@@ -154,20 +138,15 @@ class BitWriter {
         const unsigned shift = from % 8;
         const std::uint64_t waiting = (std::uint64_t{1} << count_) - 1;
         for (std::size_t chunk = 0; chunk < chunks; ++chunk, in += 7) {
-            const std::uint64_t word = pending_ | (Load64(in) >> shift) << count_;
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(out_, &word, 8);
-            } else {
-                for (int i = 0; i < 8; ++i)
-                    out_[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
-            }
+            const std::uint64_t word = pending_ | (LoadLittle64(in) >> shift) << count_;
+            StoreLittle(out_, word);
             out_ += 7;
             pending_ = (word >> 56) & waiting;
         }
         from += chunks * 56;
         for (; from < end; from += 32) {
             const auto count = static_cast<int>(std::min<std::size_t>(end - from, 32));
-            const std::uint64_t bits = Load64(stream + from / 8) >> (from % 8);
+            const std::uint64_t bits = LoadLittle64(stream + from / 8) >> (from % 8);
             Put(static_cast<std::uint32_t>(bits & ((std::uint64_t{1} << count) - 1)), count);
         }
     }
@@ -203,7 +182,8 @@ std::size_t CommonLength(const unsigned char* a, const unsigned char* b, std::si
     }
 #endif
     while (length + 8 <= most) {
-        const std::uint64_t differ = Load64(a + length) ^ Load64(b + length);
+        // Loaded little-endian: the lowest differing bit names the first differing byte.
+        const std::uint64_t differ = LoadLittle64(a + length) ^ LoadLittle64(b + length);
         if (differ != 0)
             return length + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
         length += 8;
@@ -373,17 +353,17 @@ bool Align(const unsigned char* cur, std::size_t n, const unsigned char* prev, s
         bool found = false;
         std::size_t skip = 0, prevSkip = 0;
         for (std::size_t a = 0; a <= kMaxSkip && !found && i + a + kSyncBytes <= n; ++a) {
-            const std::uint64_t key = Load64(cur + i + a);
+            const std::uint64_t key = LoadLittle64(cur + i + a);
             const std::size_t low = a > kMaxShift ? a - kMaxShift : 0;
             const std::size_t room = m >= j + kSyncBytes ? m - j - kSyncBytes + 1 : 0;
-            const std::size_t high = std::min(a + kMaxShift + 1, room);  // b < high
-            if (a > 0 && a < high && Load64(prev + j + a) == key) {      // the same length
+            const std::size_t high = std::min(a + kMaxShift + 1, room);    // b < high
+            if (a > 0 && a < high && LoadLittle64(prev + j + a) == key) {  // the same length
                 found = true;
                 skip = prevSkip = a;
                 break;
             }
             for (std::size_t b = low; b < high; ++b) {
-                if (Load64(prev + j + b) == key && (a > 0 || b > 0)) {
+                if (LoadLittle64(prev + j + b) == key && (a > 0 || b > 0)) {
                     found = true;
                     skip = a;
                     prevSkip = b;
