@@ -217,18 +217,18 @@ void RememberOwn(const Declarations& declared) {
         knownDeclarations->Add(declared);
 }
 
-// The declarations as one binding per prefix; refuses a prefix bound to several namespaces.
-std::map<std::string, std::string> Bindings(const Declarations& declared,
-                                            const std::string& partName) {
+// The declarations as one binding per prefix; refuses a prefix bound to several namespaces,
+// and a declaration whose prefix holds a colon ("xmlns:a:b" declares none: a name under it
+// could only be written back with two colons, which no reader takes).
+template <typename Refuse>
+std::map<std::string, std::string> Bindings(const Declarations& declared, const Refuse& refuse) {
     std::map<std::string, std::string> bound;  // prefix -> namespace
     for (const auto& [prefix, uri] : declared) {
-        // "xmlns:a:b" declares no prefix: a name under it could only be written back with two
-        // colons, which no reader takes.
         if (prefix.find(':') != std::string_view::npos)
-            RefusePrefixes(partName, "声明中含有冒号，不是有效的前缀");
+            refuse("声明中含有冒号，不是有效的前缀");
         const auto [at, added] = bound.emplace(std::string(prefix), std::string(uri));
         if (!added && at->second != uri)
-            RefusePrefixes(partName, "“" + at->first + "”在不同位置代表不同的命名空间");
+            refuse("“" + at->first + "”在不同位置代表不同的命名空间");
     }
     return bound;
 }
@@ -261,9 +261,8 @@ KnownDeclarationsScope::~KnownDeclarationsScope() {
 void CheckPrefixBindings(const Declarations& declared, const std::string& partName) {
     if (KnownAsOwn(declared))
         return;
-    const Renaming plan = PlanRenaming(Bindings(declared, partName), [&](const std::string& what) {
-        RefusePrefixes(partName, what);
-    });
+    const auto refuse = [&](const std::string& what) { RefusePrefixes(partName, what); };
+    const Renaming plan = PlanRenaming(Bindings(declared, refuse), refuse);
     if (plan.Identity)
         RememberOwn(declared);
 }
@@ -271,16 +270,12 @@ void CheckPrefixBindings(const Declarations& declared, const std::string& partNa
 bool PrefixesAreOwn(const Declarations& declared) {
     if (KnownAsOwn(declared))
         return true;
-    std::map<std::string, std::string> bound;
-    for (const auto& [prefix, uri] : declared) {
-        if (prefix.find(':') != std::string_view::npos)
-            return false;
-        const auto [at, added] = bound.emplace(std::string(prefix), std::string(uri));
-        if (!added && at->second != uri)
-            return false;
-    }
     bool refused = false;
-    const Renaming plan = PlanRenaming(bound, [&](const std::string&) { refused = true; });
+    const auto refuse = [&](const std::string&) { refused = true; };
+    const std::map<std::string, std::string> bound = Bindings(declared, refuse);
+    if (refused)
+        return false;
+    const Renaming plan = PlanRenaming(bound, refuse);
     if (refused || !plan.Identity)
         return false;
     RememberOwn(declared);
@@ -305,8 +300,8 @@ void PrefixMapping::Normalize(pugi::xml_document& document, const std::string& p
     }
     if (KnownAsOwn(declared))
         return;
-    Renaming plan = PlanRenaming(Bindings(declared, partName),
-                                 [&](const std::string& what) { RefusePrefixes(partName, what); });
+    const auto refuse = [&](const std::string& what) { RefusePrefixes(partName, what); };
+    Renaming plan = PlanRenaming(Bindings(declared, refuse), refuse);
     if (plan.Identity)
         RememberOwn(declared);
     if (plan.Identity)
