@@ -243,6 +243,17 @@ constexpr std::uint16_t kMethodDeflate = 8;
 // archive keeps the stored bytes of a part this large from its read.
 constexpr std::uint64_t kSpliceFloor = kKeptStoredFloor;
 
+[[noreturn]] void FailReading(const std::string& partName) {
+    throw EngineError("保存前的检查发现修改后的文档部件 /" + partName +
+                      " 无法重新读取，文档未保存，原文件未改动。");
+}
+
+// What the check of a written part found, as the save's refusal.
+[[noreturn]] void FailWrittenCheck(const EngineError& error) {
+    throw EngineError("保存前的检查发现修改后的文档部件无法重新读取（" + std::string(error.what()) +
+                      "），文档未保存，原文件未改动。");
+}
+
 [[noreturn]] void FailPatchCheck(const std::string& partName) {
     throw EngineError("保存前的检查发现修改后的文档部件 /" + partName +
                       " 无法重新读取（修改之处在原有内容中无法定位），文档未保存，"
@@ -253,10 +264,8 @@ constexpr std::uint64_t kSpliceFloor = kKeptStoredFloor;
 // rest is the original's, which was.
 void CheckPatches(const std::string& partName, const std::vector<XmlPatch>& patches) {
     for (const XmlPatch& patch : patches) {
-        if (!PatchParses(patch)) {
-            throw EngineError("保存前的检查发现修改后的文档部件 /" + partName +
-                              " 无法重新读取，文档未保存，原文件未改动。");
-        }
+        if (!PatchParses(patch))
+            FailReading(partName);
     }
 }
 
@@ -278,12 +287,10 @@ std::optional<Package::Patched> Package::WritePatched(XmlPart& part) {
                 if (!CheckWrittenContent(part.Name(), patch.Bytes, patch.CheckedMarkup))
                     return std::nullopt;  // declares a namespace: written whole
             } catch (const EngineError& error) {
-                throw EngineError("保存前的检查发现修改后的文档部件无法重新读取（" +
-                                  std::string(error.what()) + "），文档未保存，原文件未改动。");
+                FailWrittenCheck(error);
             }
         } else if (!PatchParses(patch)) {
-            throw EngineError("保存前的检查发现修改后的文档部件 /" + part.Name() +
-                              " 无法重新读取，文档未保存，原文件未改动。");
+            FailReading(part.Name());
         }
         growth += patch.Bytes.size();
     }
@@ -407,8 +414,7 @@ bool Package::WriteOut(const std::string& partName) {
                 try {
                     CheckWrittenXml(part.Name(), bytes);
                 } catch (const EngineError& error) {
-                    throw EngineError("保存前的检查发现修改后的文档部件无法重新读取（" +
-                                      std::string(error.what()) + "），文档未保存，原文件未改动。");
+                    FailWrittenCheck(error);
                 }
             }
             if (auto deflated = DeflateSmallPart(bytes, quickDeflater_))
@@ -519,8 +525,7 @@ void Package::SaveAndClose() {
         try {
             CheckWrittenXml(name, *bytes);
         } catch (const EngineError& error) {
-            throw EngineError("保存前的检查发现修改后的文档部件无法重新读取（" +
-                              std::string(error.what()) + "），文档未保存，原文件未改动。");
+            FailWrittenCheck(error);
         }
     }
     for (const auto& [name, bytes] : binary_)

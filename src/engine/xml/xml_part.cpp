@@ -412,10 +412,7 @@ bool XmlPart::WriteAsMarkup(pugi::xml_node element, std::string markup, std::siz
 
 void XmlPart::Print(pugi::xml_node node, std::string& out,
                     std::vector<XmlPatch::Checked>* checked) const {
-    StringWriter writer(out);
-    const auto printed = [&](pugi::xml_node at) {
-        at.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
-    };
+    const auto printed = [&](pugi::xml_node at) { PrintRaw(at, out); };
     const auto written = [&](pugi::xml_node at) -> const WrittenMarkup* {
         for (const WrittenMarkup& markup : markup_) {
             if (markup.Element == at)

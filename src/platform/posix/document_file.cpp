@@ -325,11 +325,8 @@ std::unique_ptr<DocumentFile> DocumentFile::Open(const std::string& path) {
 }
 
 const std::string& DocumentFile::RealPath() const {
-    if (!state_->RealPath) {
-        char* resolved = ::realpath(state_->Path.c_str(), nullptr);
-        state_->RealPath = resolved != nullptr ? std::string(resolved) : state_->Path;
-        std::free(resolved);
-    }
+    if (!state_->RealPath)
+        state_->RealPath = platform::RealPath(state_->Path);
     return *state_->RealPath;
 }
 
