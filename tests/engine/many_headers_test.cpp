@@ -23,14 +23,14 @@ std::string HeaderName(int header) {
 // Sections each with a header of their own, but for the one that shows the third section's
 // header again, far enough on for that header to have been written out in between; each header
 // holds its number and a logo in line with the text, which stays.
-void WriteSections(const std::string& path, int sharing, int broken = 0) {
+void WriteSections(const std::string& path, int sharing, int broken = 0, int sections = kSections) {
     DocxBuilder builder;
     std::string body;
-    for (int s = 1; s <= kSections; ++s) {
+    for (int s = 1; s <= sections; ++s) {
         const int header = s == sharing ? 3 : s;
         const std::string sectPr = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH" +
                                    std::to_string(header) + "\"/></w:sectPr>";
-        body += s < kSections ? "<w:p><w:pPr>" + sectPr + "</w:pPr></w:p>" : "<w:p/>" + sectPr;
+        body += s < sections ? "<w:p><w:pPr>" + sectPr + "</w:pPr></w:p>" : "<w:p/>" + sectPr;
         if (header == s) {
             builder.Header(HeaderName(s), "rIdH" + std::to_string(s),
                            std::string(s == broken ? "<w:p>" : "") + "<w:p><w:r><w:t>页眉 " +
@@ -265,6 +265,23 @@ TEST(ManyHeadersTest, AHeaderThatIsAlsoTheSettingsPartIsKeptWhileOthersAreWritte
     ASSERT_EQ(saved.Watermarks.size(), static_cast<std::size_t>(kSections));
     for (const auto& [name, count] : saved.Watermarks)
         EXPECT_EQ(count, 1) << name;
+}
+
+// A header's tree takes at least one 32 KiB page of the parser, so the 512 MiB a document's
+// parse may take hold about 16,000 trees at once: no more are ever held, as a header written
+// out gives back what its tree took.
+TEST(ManyHeadersTest, MoreHeadersThanTheParseMemoryHoldsAtOnceAllGetTheirWatermark) {
+    constexpr int kManySections = 17000;
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
+    WriteSections(path, 0, 0, kManySections);
+    JobSettings settings;
+    settings.Operation = Operation::AddTextWatermark;
+    Apply(path, settings);
+    int watermarked = 0;
+    for (const auto& [name, count] : Read(path, "PowerPlusWaterMarkObject").Watermarks)
+        watermarked += count == 1 ? 1 : 0;
+    EXPECT_EQ(watermarked, kManySections);
 }
 
 // A header that cannot be read fails the document after those before it were written out: the

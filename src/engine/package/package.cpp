@@ -425,6 +425,9 @@ bool Package::WriteOut(const std::string& partName) {
         writtenOut_.insert_or_assign(PartName(part.Name()), std::move(written));
     }
     // Unchanged, the part is read again from the archive (or from what was written before).
+    // Its tree is freed: what it took of the budget counts again only if it is read again.
+    ParseBudgetScope budget(parseBudget_);
+    ReleaseParseMemory(part.ParseMemory());
     xml_.erase(found);
     if (const auto read = readAgain_.find(partName); read != readAgain_.end())
         readAgain_.erase(read);
