@@ -382,8 +382,10 @@ XmlPart::XmlPart(std::string partName, std::string bytes, bool keepOriginal)
     // Declarations are mostly on the root element (Word adds a few on each picture's
     // elements): the whole tree is read for them only when there are others.
     std::size_t onRoot = 0;
-    for (pugi::xml_attribute attribute : Root().attributes())
-        onRoot += std::strncmp(attribute.name(), "xmlns", 5) == 0 ? 1 : 0;
+    for (pugi::xml_attribute attribute = Root().first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        onRoot += BeginsWithXmlns(attribute.name()) ? 1 : 0;
+    }
     prefixes_.Normalize(document_, name_, declarations > onRoot);
     parseMemory_ = ParseAccounting::Used() - usedBefore;
 }
