@@ -87,8 +87,20 @@ bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end) {
            EqualsIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
 }
 
-PartName::PartName(std::string written)
-    : text_(std::move(written)), key_(ToLowerAscii(text_)), hash_(PartNameHash(key_)) {}
+PartName::PartName(std::string written) : text_(std::move(written)), hash_(PartNameHash(text_)) {
+    std::size_t i = 0;
+    for (; i + 8 <= text_.size(); i += 8) {
+        const std::uint64_t bytes = LoadLittle64(text_.data() + i);
+        if (LowerAscii8(bytes) != bytes)
+            break;
+    }
+    while (i < text_.size() && LowerAscii(text_[i]) == text_[i])
+        ++i;
+    if (i < text_.size()) {
+        key_ = ToLowerAscii(text_);
+        lowered_ = true;
+    }
+}
 
 std::size_t PartNameHash(std::string_view name) {
     // The lower-case bytes eight at a time, each word mixed in by a multiply: the same for a
