@@ -559,7 +559,8 @@ void Package::SaveAndClose() {
     for (const std::string& name : PartNames()) {
         const auto bytes = rewritten.find(name);
         if (bytes != rewritten.end()) {
-            entries.push_back({name, std::nullopt, bytes->second, nullptr, 0, 0});
+            entries.push_back(
+                {name, std::nullopt, bytes->second, nullptr, 0, 0, binary_.contains(name)});
         } else if (const auto stream = spliced.find(name); stream != spliced.end()) {
             // The stream lives as long as the entries do.
             entries.push_back(
