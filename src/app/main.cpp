@@ -14,6 +14,11 @@
 #include "engine/text/text_measure.h"
 #include "libreoffice/doc_route.h"
 
+#ifdef INKVEIL_MIMALLOC
+#include <mimalloc.h>
+
+#include "platform/memory.h"
+#endif
 #ifdef _WIN32
 #include <QSettings>
 
@@ -23,6 +28,10 @@
 #endif
 
 int main(int argc, char* argv[]) {
+#ifdef INKVEIL_MIMALLOC
+    // A run's worker done with its documents hands its heap's pages back at once.
+    inkveil::platform::SetFreedMemoryRelease([] { mi_collect(true); });
+#endif
     QApplication application(argc, argv);
     QApplication::setOrganizationName(inkveil::app::kApplicationTitle);
     QApplication::setApplicationName(inkveil::app::kApplicationTitle);

@@ -2,6 +2,7 @@
 
 #include "batch/instances.h"
 #include "platform/document_file.h"
+#include "platform/memory.h"
 
 #include <algorithm>
 #include <exception>
@@ -130,6 +131,7 @@ std::size_t RunUnits(const std::vector<WorkUnit>& units, std::size_t entryCount,
         return std::nullopt;
     };
     std::mutex factoryMutex;
+    const std::size_t threads = std::clamp<std::size_t>(units.size(), 1, std::max(jobs, 1u));
     const auto worker = [&](std::size_t thread) {
         std::vector<std::unique_ptr<ThreadInstance>> instances;
         for (const Lane& lane : lanes) {
@@ -156,8 +158,12 @@ std::size_t RunUnits(const std::vector<WorkUnit>& units, std::size_t entryCount,
         for (auto& instance : instances) {
             instance->Quit();
         }
+        instances.clear();
+        if (threads > 1) {
+            // Given back now, beside the workers still busy, instead of by the exit after all.
+            platform::ReleaseFreedMemory();
+        }
     };
-    const std::size_t threads = std::clamp<std::size_t>(units.size(), 1, std::max(jobs, 1u));
     if (threads == 1) {
         worker(0);
     } else {

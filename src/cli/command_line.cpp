@@ -202,8 +202,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     Engines& engines = std::get<Engines>(made);
 
     const unsigned lookupThreads = LookupThreads(options);
-    auto collected =
-        CollectDocuments(options.Paths, options.Recursive, options.OutputDir, lookupThreads);
+    // Where a document's engine depends on its kind, each file named is looked at for its first
+    // bytes in the same look-up as for its kind (file or folder).
+    const std::string_view firstBytes =
+        EngineDependsOnKind(engines) ? kCompoundFileSignature : std::string_view();
+    auto collected = CollectDocuments(options.Paths, options.Recursive, options.OutputDir,
+                                      lookupThreads, firstBytes);
     if (const auto* missing = std::get_if<MissingPath>(&collected)) {
         return Refuse(errors, "找不到文件或文件夹：" + missing->Path);
     }
@@ -235,11 +239,22 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (options.OutputDir) {
         targets = MirrorTargets(entries, documents.Roots, *options.OutputDir);
     }
-    // Each document's first bytes tell its engine: in a long list these reads alone would hold
-    // up the start of the run.
+    // Each document's first bytes tell its engine. Those of the files named were read with their
+    // kind; those found in folders are read here, in a long list on several threads.
     std::vector<DocumentEngine> engineOf(entries.size(), DocumentEngine::Builtin);
-    ForEachIndex(entries.size(), lookupThreads, kLeastLookedUpPerThread,
-                 [&](std::size_t i) { engineOf[i] = EngineForDocument(entries[i], engines); });
+    std::vector<std::size_t> unread;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::optional<bool> legacy =
+            i < documents.StartsWith.size() ? documents.StartsWith[i] : std::nullopt;
+        if (legacy.has_value() || !EngineDependsOnKind(engines)) {
+            engineOf[i] = EngineForKind(legacy.value_or(false), engines);
+        } else {
+            unread.push_back(i);
+        }
+    }
+    ForEachIndex(unread.size(), lookupThreads, kLeastLookedUpPerThread, [&](std::size_t k) {
+        engineOf[unread[k]] = EngineForDocument(entries[unread[k]], engines);
+    });
     if (options.DryRun) {
         ListDryRun(entries, targets, engineOf, engines, out);
         return kExitSuccess;

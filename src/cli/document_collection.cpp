@@ -6,6 +6,7 @@
 #include "batch/parallel_run.h"
 #include "cli/utf8_path.h"
 #include "filelist/folder_scan.h"
+#include "platform/paths.h"
 
 namespace inkveil::cli {
 namespace {
@@ -29,16 +30,24 @@ void LeaveOutFolder(DocumentList& list, std::size_t first, const std::string& fo
 
 std::variant<CollectedDocuments, MissingPath> CollectDocuments(
     const std::vector<std::string>& paths, bool recursive,
-    const std::optional<std::string>& outputFolder, unsigned threads) {
-    struct Looked {
-        std::filesystem::file_status Status;
-        std::error_code Error;
-    };
-    std::vector<Looked> looked(paths.size());
+    const std::optional<std::string>& outputFolder, unsigned threads, std::string_view firstBytes) {
+    std::vector<platform::PathLook> looked(paths.size());
     ForEachIndex(paths.size(), threads, kLeastPerThread, [&](std::size_t i) {
-        looked[i].Status = std::filesystem::status(PathFromUtf8(paths[i]), looked[i].Error);
+        if (firstBytes.empty()) {
+            looked[i].Status = std::filesystem::status(PathFromUtf8(paths[i]), looked[i].Error);
+        } else {
+            looked[i] = platform::LookAtPath(paths[i], firstBytes);
+        }
     });
     CollectedDocuments collected;
+    // A file named itself, with what its look found when it is new to the list.
+    const auto addFile = [&](const std::string& text, std::size_t i) {
+        if (collected.List.Add(text) && !firstBytes.empty()) {
+            collected.StartsWith.resize(collected.List.Count());
+            collected.StartsWith.back() = looked[i].StartsWith;
+        }
+        collected.Roots.resize(collected.List.Count(), std::string());
+    };
     const std::string skipped =
         outputFolder ? WithTrailingSeparator(AbsolutePathText(*outputFolder)) : std::string();
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -47,8 +56,7 @@ std::variant<CollectedDocuments, MissingPath> CollectDocuments(
         const std::filesystem::file_status& status = looked[i].Status;
         if (error == std::errc::filename_too_long) {
             // Processing it fails with a message saying so, instead of passing it by.
-            collected.List.Add(AbsolutePathText(path));
-            collected.Roots.resize(collected.List.Count(), std::string());
+            addFile(AbsolutePathText(path), i);
             continue;
         }
         if (error || !std::filesystem::exists(status)) {
@@ -68,9 +76,11 @@ std::variant<CollectedDocuments, MissingPath> CollectDocuments(
             }
             collected.Roots.resize(collected.List.Count(), text);
         } else {
-            collected.List.Add(text);
-            collected.Roots.resize(collected.List.Count(), std::string());
+            addFile(text, i);
         }
+    }
+    if (!firstBytes.empty()) {
+        collected.StartsWith.resize(collected.List.Count());
     }
     return collected;
 }

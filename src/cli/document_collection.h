@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct CollectedDocuments {
     // For each entry, in list order: the folder argument that found it, ending with a separator;
     // empty for a document named itself.
     std::vector<std::string> Roots;
+    // When first bytes were asked for: for each entry, in list order, whether the document begins
+    // with them, for an entry named itself (looked at together with its kind); nothing for one
+    // found in a folder.
+    std::vector<std::optional<bool>> StartsWith;
 };
 
 struct MissingPath {
@@ -25,9 +30,11 @@ struct MissingPath {
 // when recursive. Paths are made absolute. Every road goes through the add step, so a document
 // reached twice is listed once, for the argument that reached it first. A folder's documents
 // that lie in outputFolder (when given: the results of an earlier run there) are left out. A
-// long list of paths is looked up on up to threads threads.
+// long list of paths is looked up on up to threads threads; with firstBytes, each file named is
+// also looked at for whether it begins with them, in the same look-up.
 std::variant<CollectedDocuments, MissingPath> CollectDocuments(
     const std::vector<std::string>& paths, bool recursive,
-    const std::optional<std::string>& outputFolder, unsigned threads = 1);
+    const std::optional<std::string>& outputFolder, unsigned threads = 1,
+    std::string_view firstBytes = {});
 
 }  // namespace inkveil::cli

@@ -127,15 +127,25 @@ std::variant<Engines, EngineUnavailable> MakeEngines(const CliOptions& options) 
 }
 
 bool IsLegacyDocument(const std::string& path) {
-    static constexpr std::string_view kCompoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    return platform::FileStartsWith(path, kCompoundFile);
+    return platform::FileStartsWith(path, kCompoundFileSignature);
+}
+
+bool EngineDependsOnKind(const Engines& engines) {
+    return engines.Choice != EngineChoice::Word && engines.Choice != EngineChoice::Builtin;
 }
 
 DocumentEngine EngineForDocument(const std::string& path, const Engines& engines) {
+    if (!EngineDependsOnKind(engines)) {
+        return EngineForKind(false, engines);
+    }
+    return EngineForKind(IsLegacyDocument(path), engines);
+}
+
+DocumentEngine EngineForKind(bool legacy, const Engines& engines) {
     if (engines.Choice == EngineChoice::Word) {
         return DocumentEngine::Word;
     }
-    if (engines.Choice == EngineChoice::Builtin || !IsLegacyDocument(path)) {
+    if (engines.Choice == EngineChoice::Builtin || !legacy) {
         return DocumentEngine::Builtin;
     }
     if (engines.Word && engines.WordInstalled) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "cli/cli_options.h"
@@ -40,11 +41,20 @@ struct Engines {
 // LibreOffice program named that does not exist, refuses the run.
 std::variant<Engines, EngineUnavailable> MakeEngines(const CliOptions& options);
 
+// The first bytes of a legacy Word 97-2003 document (an OLE compound file).
+inline constexpr std::string_view kCompoundFileSignature{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8};
+
 // Whether the file is a legacy Word 97-2003 document (an OLE compound file) rather than a
 // .docx package, whatever its name says.
 bool IsLegacyDocument(const std::string& path);
 
+// Whether a document's engine depends on whether it is a legacy one.
+bool EngineDependsOnKind(const Engines& engines);
+
 DocumentEngine EngineForDocument(const std::string& path, const Engines& engines);
+
+// The engine of a document known to be, or not to be, a legacy one.
+DocumentEngine EngineForKind(bool legacy, const Engines& engines);
 
 // What --dry-run shows for a document's engine; for none, why.
 std::string EngineLabel(DocumentEngine engine, const Engines& engines);

@@ -28,6 +28,11 @@ int wmain(int argc, wchar_t** argv) {
 #if defined(__GLIBC__) && !defined(INKVEIL_MIMALLOC)
 #include <malloc.h>
 #endif
+#ifdef INKVEIL_MIMALLOC
+#include <mimalloc.h>
+
+#include "platform/memory.h"
+#endif
 
 int main(int argc, char** argv) {
     // Each save converts the time of its new entries once through the C library's time zone,
@@ -44,6 +49,11 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_TOP_PAD, 64 << 20);
+#endif
+#ifdef INKVEIL_MIMALLOC
+    // A worker done with its documents hands its heap's pages back at once: forced, mimalloc
+    // gives the system the pages of the thread's freed blocks and of its cached segments.
+    inkveil::platform::SetFreedMemoryRelease([] { mi_collect(true); });
 #endif
     std::vector<std::string> args(argv + 1, argv + argc);
     return inkveil::cli::RunCommandLine(args, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace inkveil::platform {
 
@@ -34,6 +36,19 @@ bool FileExists(const std::string& path);
 // Whether the file's first bytes are these: false when it is shorter or cannot be opened or
 // read. Reads only those bytes and never waits (a pipe or device without data gives false).
 bool FileStartsWith(const std::string& path, std::string_view bytes);
+
+// A path's status (links followed) as std::filesystem::status gives it, with its error, and for
+// a regular file whether FileStartsWith(path, bytes) holds (false when not asked: bytes empty;
+// the bytes of a pipe or a device are never read, they would be taken from it). Where the system
+// allows, the path is looked up once for both: opened, its status taken from the open file and
+// its first bytes read from it; a path that cannot be opened has its status looked up, and is
+// taken not to begin with the bytes, as FileStartsWith takes it.
+struct PathLook {
+    std::filesystem::file_status Status;
+    std::error_code Error;
+    bool StartsWith = false;
+};
+PathLook LookAtPath(const std::string& path, std::string_view bytes);
 
 // The path with every link and "." or ".." resolved (POSIX), or the full path (Windows); the
 // path as given when it cannot be resolved.

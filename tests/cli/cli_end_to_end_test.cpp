@@ -372,6 +372,7 @@ TEST(CliEndToEnd, DryRunListsAndTouchesNothing) {
 
 // A long list is looked at on several threads before the run (each path's kind, each document's
 // first bytes): what each entry gets, and the first missing path named, are those of its place.
+// A file named is looked at with its kind, a document found in a folder after the list is made.
 TEST(CliEndToEnd, LongListKeepsEachEntrysEngineAndTheFirstMissingPath) {
     ScratchFolder scratch;
     const std::string compound =
@@ -379,6 +380,12 @@ TEST(CliEndToEnd, LongListKeepsEachEntrysEngineAndTheFirstMissingPath) {
     const std::string letter = ReadFile(SamplesFolder() / kLetter);
     std::vector<std::string> args{"remove", "--dry-run", "-j", "4", "--soffice", "/bin/sh"};
     std::vector<std::string> expected;
+    // Named first, then met again in its folder (listed once, here), whose other document is
+    // listed at the end.
+    WriteFile(scratch / "more/y.doc", letter);
+    WriteFile(scratch / "more/x.docx", compound);
+    args.push_back("more/y.doc");
+    expected.push_back((scratch / "more/y.doc").string() + "\t内置引擎");
     for (int i = 0; i < 600; ++i) {
         // Every seventh is a legacy document, whatever its name says.
         const bool legacy = i % 7 == 3;
@@ -387,12 +394,14 @@ TEST(CliEndToEnd, LongListKeepsEachEntrysEngineAndTheFirstMissingPath) {
         args.push_back(name);
         expected.push_back((scratch / name).string() + (legacy ? "\tLibreOffice" : "\t内置引擎"));
     }
+    args.push_back("more");
+    expected.push_back((scratch / "more/x.docx").string() + "\tLibreOffice");
     CliRun run = RunInkveil(args, scratch.Path());
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(OutputLines(run.Out), expected);
 
-    args[args.size() - 100] = "docs/missing-a.docx";
-    args[args.size() - 10] = "docs/missing-b.docx";
+    args[args.size() - 101] = "docs/missing-a.docx";
+    args[args.size() - 11] = "docs/missing-b.docx";
     run = RunInkveil(args, scratch.Path());
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find("找不到文件或文件夹：docs/missing-a.docx"), std::string::npos)

@@ -188,8 +188,19 @@ std::map<std::string, std::string> ReadZip(const std::string& path) {
         zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
         std::string bytes(stat.size, '\0');
         zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        zip_fread(file, bytes.data(), stat.size);
-        zip_fclose(file);
+        // Read past the end too: only then does libzip compare the entry's CRC-32.
+        char past = 0;
+        const bool read =
+            file != nullptr &&
+            zip_fread(file, bytes.data(), stat.size) == static_cast<zip_int64_t>(stat.size) &&
+            zip_fread(file, &past, 1) == 0;
+        if (file != nullptr)
+            zip_fclose(file);
+        if (!read) {
+            zip_discard(archive);
+            throw std::runtime_error("an entry that does not read back as stored: " +
+                                     std::string(stat.name));
+        }
         entries[stat.name] = bytes;
     }
     zip_discard(archive);

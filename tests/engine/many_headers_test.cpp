@@ -23,14 +23,14 @@ std::string HeaderName(int header) {
 // Sections each with a header of their own, but for the one that shows the third section's
 // header again, far enough on for that header to have been written out in between; each header
 // holds its number and a logo in line with the text, which stays.
-void WriteSections(const std::string& path, int sharing, int broken = 0) {
+void WriteSections(const std::string& path, int sharing, int broken = 0, int sections = kSections) {
     DocxBuilder builder;
     std::string body;
-    for (int s = 1; s <= kSections; ++s) {
+    for (int s = 1; s <= sections; ++s) {
         const int header = s == sharing ? 3 : s;
         const std::string sectPr = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH" +
                                    std::to_string(header) + "\"/></w:sectPr>";
-        body += s < kSections ? "<w:p><w:pPr>" + sectPr + "</w:pPr></w:p>" : "<w:p/>" + sectPr;
+        body += s < sections ? "<w:p><w:pPr>" + sectPr + "</w:pPr></w:p>" : "<w:p/>" + sectPr;
         if (header == s) {
             builder.Header(HeaderName(s), "rIdH" + std::to_string(s),
                            std::string(s == broken ? "<w:p>" : "") + "<w:p><w:r><w:t>页眉 " +
@@ -134,6 +134,77 @@ TEST(ManyHeadersTest, EveryHeaderGetsOneWatermarkThoughTheyAreWrittenOutInTurn) 
     }
 }
 
+std::string LogoOf(int header) {
+    return "media/logo" + std::string(1, static_cast<char>('a' + (header == 5 ? 4 : header))) +
+           ".gif";
+}
+
+// Headers that get the same picture mostly end with the same relationships; those that held
+// relationships of their own before keep them beside the picture's, each its own, wherever
+// they stand among the others.
+TEST(ManyHeadersTest, EachHeaderKeepsItsOwnRelationshipsBesideThePicture) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
+    const std::set<int> withLogo = {1, 4, 5, 9, 10, kSections};
+    const std::string gif = std::string("GIF89a\x1e\0\x0f\0\x80\0\0", 13) + std::string(20, '\0');
+    DocxBuilder builder;
+    std::string body;
+    for (int s = 1; s <= kSections; ++s) {
+        const std::string sectPr = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH" +
+                                   std::to_string(s) + "\"/></w:sectPr>";
+        body += s < kSections ? "<w:p><w:pPr>" + sectPr + "</w:pPr></w:p>" : "<w:p/>" + sectPr;
+        std::string content = "<w:p><w:r><w:t>页眉 " + std::to_string(s) + "</w:t></w:r></w:p>";
+        if (withLogo.contains(s)) {
+            // A logo of the header's own (names of one length), and header 5's relationships
+            // the same as header 4's.
+            const std::string logo = LogoOf(s);
+            if (s != 5)
+                builder.Part("word/" + logo, "image/gif", gif);
+            builder.RelationshipsOf("word/" + HeaderName(s),
+                                    "<Relationship Id=\"rIdLogo\" Type=\"http://schemas."
+                                    "openxmlformats.org/officeDocument/2006/relationships/image\" "
+                                    "Target=\"" +
+                                        logo + "\"/>");
+            content +=
+                "<w:p><w:r><w:pict><v:shape id=\"logo\" style=\"width:20pt;height:10pt\">"
+                "<v:imagedata r:id=\"rIdLogo\"/></v:shape></w:pict></w:r></w:p>";
+        }
+        builder.Header(HeaderName(s), "rIdH" + std::to_string(s), content);
+    }
+    builder.Body(body).Write(path);
+    JobSettings settings;
+    settings.Operation = Operation::AddPictureWatermark;
+    settings.PicturePath = WriteGif(folder.Path("p.gif"));
+    Apply(path, settings);
+
+    const auto parts = ReadZip(path);  // every entry read back against its CRC-32
+    for (int h = 1; h <= kSections; ++h) {
+        SCOPED_TRACE(h);
+        pugi::xml_document header, relationships;
+        ASSERT_TRUE(header.load_string(parts.at("word/" + HeaderName(h)).c_str()));
+        ASSERT_TRUE(
+            relationships.load_string(parts.at("word/_rels/" + HeaderName(h) + ".rels").c_str()));
+        const std::string id =
+            header.select_node("//v:shape[starts-with(@id, 'WordPictureWatermark')]/v:imagedata")
+                .node()
+                .attribute("r:id")
+                .value();
+        ASSERT_FALSE(id.empty());
+        const auto all = relationships.select_nodes("/Relationships/Relationship");
+        EXPECT_EQ(all.size(), withLogo.contains(h) ? 2u : 1u);
+        const pugi::xml_node picture =
+            relationships.select_node(("//Relationship[@Id='" + id + "']").c_str()).node();
+        EXPECT_STREQ(picture.attribute("Target").value(), "media/image1.gif");
+        const pugi::xml_node logo =
+            relationships.select_node("//Relationship[@Id='rIdLogo']").node();
+        if (withLogo.contains(h)) {
+            EXPECT_EQ(logo.attribute("Target").value(), LogoOf(h));
+        } else {
+            EXPECT_FALSE(logo);
+        }
+    }
+}
+
 // A header read again after it was written out and changed once more is written with both
 // changes.
 TEST(ManyHeadersTest, AHeaderChangedAgainAfterItWasWrittenOutKeepsBothChanges) {
@@ -194,6 +265,23 @@ TEST(ManyHeadersTest, AHeaderThatIsAlsoTheSettingsPartIsKeptWhileOthersAreWritte
     ASSERT_EQ(saved.Watermarks.size(), static_cast<std::size_t>(kSections));
     for (const auto& [name, count] : saved.Watermarks)
         EXPECT_EQ(count, 1) << name;
+}
+
+// A header's tree takes at least one 32 KiB page of the parser, so the 512 MiB a document's
+// parse may take hold about 16,000 trees at once: no more are ever held, as a header written
+// out gives back what its tree took.
+TEST(ManyHeadersTest, MoreHeadersThanTheParseMemoryHoldsAtOnceAllGetTheirWatermark) {
+    constexpr int kManySections = 17000;
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
+    WriteSections(path, 0, 0, kManySections);
+    JobSettings settings;
+    settings.Operation = Operation::AddTextWatermark;
+    Apply(path, settings);
+    int watermarked = 0;
+    for (const auto& [name, count] : Read(path, "PowerPlusWaterMarkObject").Watermarks)
+        watermarked += count == 1 ? 1 : 0;
+    EXPECT_EQ(watermarked, kManySections);
 }
 
 // A header that cannot be read fails the document after those before it were written out: the

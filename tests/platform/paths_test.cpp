@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/utf8.h"
 #include "scratch_folder.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace inkveil::testing {
@@ -81,6 +85,61 @@ TEST(FileStartsWith, DoesNotWaitOnAPipe) {
     const std::string pipe = folder.Path("pipe.doc");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_FALSE(platform::FileStartsWith(pipe, "PK"));
+}
+#endif
+
+// One look gives what the library's status gives (kind and error) and, for a regular file only,
+// whether it begins with the bytes.
+TEST(LookAtPath, GivesTheLibrarysStatusAndTheFirstBytesOfARegularFile) {
+    ScratchFolder folder;
+    const std::string_view compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    struct Case {
+        std::string Path;
+        std::string_view Bytes;
+        bool StartsWith;
+    };
+    const std::vector<Case> cases{
+        {folder.Write("旧文档.doc", std::string(compound) + "rest"), compound, true},
+        {folder.Write("exact.doc", compound), compound, true},
+        {folder.Write("new.docx", "PK\x03\x04 and more"), compound, false},
+        {folder.Write("short.doc", compound.substr(0, 7)), compound, false},
+        {folder.Write("not-asked.doc", compound), {}, false},
+        {folder.MakeFolder("folder.doc"), compound, false},
+        {folder.Path("missing.doc"), compound, false},
+        {folder.Path("missing/inside.doc"), compound, false},
+        {folder.Path("exact.doc/below.doc"), compound, false},
+        {folder.Path(std::string(300, 'n') + ".doc"), compound, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path.substr(0, 120));
+        std::error_code error;
+        const auto status = std::filesystem::status(platform::PathFromUtf8(c.Path), error);
+        const platform::PathLook look = platform::LookAtPath(c.Path, c.Bytes);
+        EXPECT_EQ(look.Status.type(), status.type());
+        EXPECT_EQ(look.Error, error);
+        EXPECT_EQ(look.StartsWith, c.StartsWith);
+    }
+}
+
+#ifndef _WIN32
+// A pipe with data in it is a pipe, and its data stays for its reader.
+TEST(LookAtPath, LeavesAPipesDataUnread) {
+    ScratchFolder folder;
+    const std::string pipe = folder.Path("pipe.doc");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "PK", 2), 2);
+    const platform::PathLook look = platform::LookAtPath(pipe, "PK");
+    EXPECT_EQ(look.Status.type(), std::filesystem::file_type::fifo);
+    EXPECT_FALSE(look.Error);
+    EXPECT_FALSE(look.StartsWith);
+    char data[2] = {};
+    EXPECT_EQ(::read(reader, data, 2), 2);
+    ::close(writer);
+    ::close(reader);
 }
 #endif
 

@@ -431,6 +431,9 @@ bool Package::WriteOut(const std::string& partName) {
         writtenOut_.insert_or_assign(PartName(part.Name()), std::move(written));
     }
     // Unchanged, the part is read again from the archive (or from what was written before).
+    // Its tree is freed: what it took of the budget counts again only if it is read again.
+    ParseBudgetScope budget(parseBudget_);
+    ReleaseParseMemory(part.ParseMemory());
     xml_.erase(found);
     if (const auto read = readAgain_.find(partName); read != readAgain_.end())
         readAgain_.erase(read);
@@ -451,6 +454,7 @@ void Package::SaveAndClose() {
         if (relationships->Exists() && !archive_->Find(relationships->PartName())) {
             contentTypes_->EnsureDefault(
                 "rels", "application/vnd.openxmlformats-package.relationships+xml");
+            break;
         }
     }
     PartHashMap<std::shared_ptr<const std::string>> rewritten;
@@ -460,7 +464,8 @@ void Package::SaveAndClose() {
         auto shared = std::make_shared<const std::string>(std::move(bytes));
         rewritten.insert_or_assign(PartName(name), shared);
         if (!checked)
-            serialized.emplace_back(name, std::move(shared));
+            serialized.emplace_back(name, shared);
+        return shared;
     };
     if (contentTypes_->Changed())
         rewrite(kContentTypesPart, contentTypes_->Serialize());
@@ -519,9 +524,17 @@ void Package::SaveAndClose() {
             rewritten.insert_or_assign(name, std::move(out.Bytes));
     }
     writtenOut_.clear();
+    // Headers that got the same picture have the same relationships: those bytes are held and
+    // checked once.
+    std::shared_ptr<const std::string> lastRelationships;
     for (const auto& [source, relationships] : rels_) {
         if (relationships->Changed()) {
-            rewrite(relationships->PartName(), relationships->Serialize());
+            std::string bytes = relationships->Serialize();
+            if (lastRelationships && *lastRelationships == bytes) {
+                rewritten.insert_or_assign(PartName(relationships->PartName()), lastRelationships);
+                continue;
+            }
+            lastRelationships = rewrite(relationships->PartName(), std::move(bytes));
         }
     }
     // Nothing is written that could not be read back: every part serialized anew is checked

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "engine/engine_error.h"
+#include "engine/package/byte_order.h"
 #include "engine/package/error_text.h"
 #include "engine/package/quick_deflate.h"
 #include "engine/package/zip_layout.h"
@@ -76,47 +78,58 @@ class Compressor {
 // The archive's bytes, gathered in a buffer of bounded size and written in large pieces.
 class Output {
   public:
-    explicit Output(platform::ReplacementFile& file) : file_(file) {
-        buffer_.reserve(kBufferBytes);
-    }
+    explicit Output(platform::ReplacementFile& file)
+        : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
 
     std::uint64_t Position() const { return position_; }
 
     void Bytes(const char* data, std::size_t size) {
-        if (buffer_.size() + size > kBufferBytes)
+        if (used_ + size > kBufferBytes)
             Flush();
         if (size >= kBufferBytes) {
             file_.WriteAt(written_, data, size);
             written_ += size;
-        } else {
-            buffer_.insert(buffer_.end(), data, data + size);
+        } else if (size != 0) {
+            std::memcpy(buffer_.get() + used_, data, size);
+            used_ += size;
         }
         position_ += size;
     }
-    void Bytes(const std::string& bytes) { Bytes(bytes.data(), bytes.size()); }
-    void Le(std::uint64_t value, int bytes) {
-        char out[8];
-        for (int i = 0; i < bytes; ++i)
-            out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-        Bytes(out, static_cast<std::size_t>(bytes));
-    }
+    void Bytes(std::string_view bytes) { Bytes(bytes.data(), bytes.size()); }
 
     void Close() { Flush(); }
 
   private:
     // The file's own failures say what went wrong in words for the user already.
     void Flush() {
-        if (!buffer_.empty()) {
-            file_.WriteAt(written_, buffer_.data(), buffer_.size());
-            written_ += buffer_.size();
+        if (used_ != 0) {
+            file_.WriteAt(written_, buffer_.get(), used_);
+            written_ += used_;
         }
-        buffer_.clear();
+        used_ = 0;
     }
 
     platform::ReplacementFile& file_;
     std::uint64_t written_ = 0;  // what has reached the file
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;  // of buffer_
     std::uint64_t position_ = 0;
+};
+
+// A record's fixed fields, laid out in turn with their first byte lowest.
+class Fields {
+  public:
+    template <typename Word>
+    Fields& Le(std::uint64_t value) {
+        StoreLittle(bytes_ + size_, static_cast<Word>(value));
+        size_ += sizeof(Word);
+        return *this;
+    }
+    std::string_view View() const { return {bytes_, size_}; }
+
+  private:
+    char bytes_[64];
+    std::size_t size_ = 0;
 };
 
 // One entry as it goes into the central directory.
@@ -154,21 +167,6 @@ bool IsUtf8(const std::string& text) {
     return true;
 }
 
-// The zip64 extra field with those of the values that do not fit their 32-bit fields.
-std::string Zip64Extra(std::initializer_list<std::uint64_t> values) {
-    std::string data;
-    for (std::uint64_t value : values) {
-        if (value < kMax32)
-            continue;
-        for (int i = 0; i < 8; ++i)
-            data += static_cast<char>((value >> (8 * i)) & 0xFF);
-    }
-    if (data.empty())
-        return data;
-    std::string field{'\x01', '\x00', static_cast<char>(data.size()), '\x00'};
-    return field + data;
-}
-
 std::uint64_t Fit32(std::uint64_t value) {
     return std::min(value, kMax32);
 }
@@ -185,51 +183,65 @@ void LocalHeader(Output& out, Written& entry) {
     entry.Offset = out.Position();
     // A local header's zip64 field holds both sizes, and no offset.
     const bool large = entry.Size >= kMax32 || entry.PackedSize >= kMax32;
-    std::string extra;
-    if (large) {
-        extra = std::string{'\x01', '\x00', '\x10', '\x00'};
-        for (std::uint64_t value : {entry.Size, entry.PackedSize}) {
-            for (int i = 0; i < 8; ++i)
-                extra += static_cast<char>((value >> (8 * i)) & 0xFF);
-        }
-    }
-    out.Le(kLocalSignature, 4);
-    out.Le(VersionNeeded(entry, large), 2);
-    out.Le(entry.Flags, 2);
-    out.Le(entry.Method, 2);
-    out.Le(entry.DosTime, 2);
-    out.Le(entry.DosDate, 2);
-    out.Le(entry.Crc, 4);
-    out.Le(large ? kMax32 : entry.PackedSize, 4);
-    out.Le(large ? kMax32 : entry.Size, 4);
-    out.Le(entry.Name.size(), 2);
-    out.Le(extra.size(), 2);
+    Fields extra;
+    if (large)
+        extra.Le<std::uint16_t>(1)
+            .Le<std::uint16_t>(16)
+            .Le<std::uint64_t>(entry.Size)
+            .Le<std::uint64_t>(entry.PackedSize);
+    Fields header;
+    header.Le<std::uint32_t>(kLocalSignature)
+        .Le<std::uint16_t>(VersionNeeded(entry, large))
+        .Le<std::uint16_t>(entry.Flags)
+        .Le<std::uint16_t>(entry.Method)
+        .Le<std::uint16_t>(entry.DosTime)
+        .Le<std::uint16_t>(entry.DosDate)
+        .Le<std::uint32_t>(entry.Crc)
+        .Le<std::uint32_t>(large ? kMax32 : entry.PackedSize)
+        .Le<std::uint32_t>(large ? kMax32 : entry.Size)
+        .Le<std::uint16_t>(entry.Name.size())
+        .Le<std::uint16_t>(extra.View().size());
+    out.Bytes(header.View());
     out.Bytes(entry.Name);
-    out.Bytes(extra);
+    out.Bytes(extra.View());
 }
 
 void CentralRecord(Output& out, const Written& entry) {
-    const std::string zip64 = Zip64Extra({entry.Size, entry.PackedSize, entry.Offset});
-    const std::string extra = zip64 + entry.Extra;
-    out.Le(kCentralSignature, 4);
-    out.Le(entry.VersionMadeBy, 2);
-    out.Le(VersionNeeded(entry, !zip64.empty()), 2);
-    out.Le(entry.Flags, 2);
-    out.Le(entry.Method, 2);
-    out.Le(entry.DosTime, 2);
-    out.Le(entry.DosDate, 2);
-    out.Le(entry.Crc, 4);
-    out.Le(Fit32(entry.PackedSize), 4);
-    out.Le(Fit32(entry.Size), 4);
-    out.Le(entry.Name.size(), 2);
-    out.Le(std::min<std::size_t>(extra.size(), 0xFFFF), 2);
-    out.Le(entry.Comment.size(), 2);
-    out.Le(0, 2);  // disk number
-    out.Le(entry.InternalAttributes, 2);
-    out.Le(entry.ExternalAttributes, 4);
-    out.Le(Fit32(entry.Offset), 4);
+    // The zip64 field first, then the entry's own.
+    Fields zip64;
+    for (std::uint64_t value : {entry.Size, entry.PackedSize, entry.Offset}) {
+        if (value >= kMax32)
+            zip64.Le<std::uint64_t>(value);
+    }
+    const std::size_t zip64Size = zip64.View().empty() ? 0 : 4 + zip64.View().size();
+    const std::size_t extraSize = std::min<std::size_t>(zip64Size + entry.Extra.size(), 0xFFFF);
+    Fields header;
+    header.Le<std::uint32_t>(kCentralSignature)
+        .Le<std::uint16_t>(entry.VersionMadeBy)
+        .Le<std::uint16_t>(VersionNeeded(entry, zip64Size != 0))
+        .Le<std::uint16_t>(entry.Flags)
+        .Le<std::uint16_t>(entry.Method)
+        .Le<std::uint16_t>(entry.DosTime)
+        .Le<std::uint16_t>(entry.DosDate)
+        .Le<std::uint32_t>(entry.Crc)
+        .Le<std::uint32_t>(Fit32(entry.PackedSize))
+        .Le<std::uint32_t>(Fit32(entry.Size))
+        .Le<std::uint16_t>(entry.Name.size())
+        .Le<std::uint16_t>(extraSize)
+        .Le<std::uint16_t>(entry.Comment.size())
+        .Le<std::uint16_t>(0)  // disk number
+        .Le<std::uint16_t>(entry.InternalAttributes)
+        .Le<std::uint32_t>(entry.ExternalAttributes)
+        .Le<std::uint32_t>(Fit32(entry.Offset));
+    out.Bytes(header.View());
     out.Bytes(entry.Name);
-    out.Bytes(extra.substr(0, 0xFFFF));
+    if (zip64Size != 0) {
+        Fields field;
+        field.Le<std::uint16_t>(1).Le<std::uint16_t>(zip64.View().size());
+        out.Bytes(field.View());
+        out.Bytes(zip64.View());
+    }
+    out.Bytes(std::string_view(entry.Extra).substr(0, extraSize - zip64Size));
     out.Bytes(entry.Comment);
 }
 
@@ -237,29 +249,35 @@ void EndRecords(Output& out, std::uint64_t count, std::uint64_t directoryOffset)
     const std::uint64_t directorySize = out.Position() - directoryOffset;
     if (count >= 0xFFFF || directoryOffset >= kMax32 || directorySize >= kMax32) {
         const std::uint64_t recordOffset = out.Position();
-        out.Le(kZip64EndSignature, 4);
-        out.Le(44, 8);  // the size of the rest of the record
-        out.Le(45, 2);
-        out.Le(45, 2);
-        out.Le(0, 4);
-        out.Le(0, 4);
-        out.Le(count, 8);
-        out.Le(count, 8);
-        out.Le(directorySize, 8);
-        out.Le(directoryOffset, 8);
-        out.Le(kZip64LocatorSignature, 4);
-        out.Le(0, 4);
-        out.Le(recordOffset, 8);
-        out.Le(1, 4);
+        Fields record;
+        record.Le<std::uint32_t>(kZip64EndSignature)
+            .Le<std::uint64_t>(44)  // the size of the rest of the record
+            .Le<std::uint16_t>(45)
+            .Le<std::uint16_t>(45)
+            .Le<std::uint32_t>(0)
+            .Le<std::uint32_t>(0)
+            .Le<std::uint64_t>(count)
+            .Le<std::uint64_t>(count)
+            .Le<std::uint64_t>(directorySize)
+            .Le<std::uint64_t>(directoryOffset);
+        out.Bytes(record.View());
+        Fields locator;
+        locator.Le<std::uint32_t>(kZip64LocatorSignature)
+            .Le<std::uint32_t>(0)
+            .Le<std::uint64_t>(recordOffset)
+            .Le<std::uint32_t>(1);
+        out.Bytes(locator.View());
     }
-    out.Le(kEndSignature, 4);
-    out.Le(0, 2);
-    out.Le(0, 2);
-    out.Le(std::min<std::uint64_t>(count, 0xFFFF), 2);
-    out.Le(std::min<std::uint64_t>(count, 0xFFFF), 2);
-    out.Le(Fit32(directorySize), 4);
-    out.Le(Fit32(directoryOffset), 4);
-    out.Le(0, 2);
+    Fields end;
+    end.Le<std::uint32_t>(kEndSignature)
+        .Le<std::uint16_t>(0)
+        .Le<std::uint16_t>(0)
+        .Le<std::uint16_t>(std::min<std::uint64_t>(count, 0xFFFF))
+        .Le<std::uint16_t>(std::min<std::uint64_t>(count, 0xFFFF))
+        .Le<std::uint32_t>(Fit32(directorySize))
+        .Le<std::uint32_t>(Fit32(directoryOffset))
+        .Le<std::uint16_t>(0);
+    out.Bytes(end.View());
 }
 
 // Incompressible (or a failed compression, size 0 for non-empty bytes): written as it is.
@@ -300,6 +318,12 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
     bool haveNow = false;
     std::vector<Written> written;
     written.reserve(entries.size());
+    // The last small part deflated, its stream and CRC-32.
+    struct {
+        std::shared_ptr<const std::string> Bytes;
+        std::string Packed;
+        std::uint32_t Crc = 0;
+    } lastQuick;
     for (const OutputEntry& entry : entries) {
         Written record;
         record.Name = entry.Name;
@@ -346,20 +370,29 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
             const std::string& bytes = *entry.Bytes;
             std::size_t packedSize = 0;
             std::unique_ptr<char[]> packed;
-            std::string quick;
-            if (bytes.size() <= kQuickBelowBytes) {
-                quick = quickDeflater.Deflate(bytes);
-                packedSize = quick.size();
+            const bool quick = bytes.size() <= kQuickBelowBytes;
+            if (quick && !(lastQuick.Bytes != nullptr &&
+                           (lastQuick.Bytes == entry.Bytes || *lastQuick.Bytes == bytes))) {
+                // Small parts written alike in a row (the relationships of headers that got
+                // the same picture) are deflated and summed once.
+                lastQuick.Packed = quickDeflater.Deflate(bytes);
+                lastQuick.Crc =
+                    static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
+                lastQuick.Bytes = entry.Bytes;
+            }
+            if (quick) {
+                packedSize = lastQuick.Packed.size();
+                record.Crc = lastQuick.Crc;
             } else {
                 packed = compressor.Deflate(bytes, packedSize);
+                record.Crc =
+                    static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
             }
             const bool store = Stored(bytes, packedSize);
             record.Method = store ? kMethodStored : kMethodDeflated;
             record.VersionNeeded = store ? 10 : 20;
             record.Size = bytes.size();
             record.PackedSize = store ? bytes.size() : packedSize;
-            record.Crc =
-                static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
             record.Flags = !IsAscii(entry.Name) && IsUtf8(entry.Name) ? kFlagUtf8 : 0;
             record.DosTime = nowTime;
             record.DosDate = nowDate;
@@ -367,7 +400,7 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
             if (store) {
                 out.Bytes(bytes);
             } else {
-                out.Bytes(packed ? packed.get() : quick.data(), packedSize);
+                out.Bytes(packed ? packed.get() : lastQuick.Packed.data(), packedSize);
             }
         }
         written.push_back(std::move(record));

@@ -299,6 +299,7 @@ struct ParseAccounting {
         if (ParseBudget* budget = currentBudget)
             budget->used_ -= std::min(bytes, budget->used_);
     }
+    static std::uint64_t Used() { return currentBudget != nullptr ? currentBudget->used_ : 0; }
 };
 
 namespace {
@@ -346,6 +347,7 @@ void PrintRaw(pugi::xml_node node, std::string& out) {
 
 XmlPart::XmlPart(std::string partName, std::string bytes, bool keepOriginal)
     : name_(std::move(partName)), buffer_(std::move(bytes)) {
+    const std::uint64_t usedBefore = ParseAccounting::Used();
     prolog_ = buffer_.substr(0, PrologLength(buffer_));
     if (!IsUtf8(buffer_, prolog_)) {
         throw EngineError("文档部件 /" + name_ + " 不是 UTF-8 编码的 XML，内置引擎无法安全处理。");
@@ -383,6 +385,7 @@ XmlPart::XmlPart(std::string partName, std::string bytes, bool keepOriginal)
     for (pugi::xml_attribute attribute : Root().attributes())
         onRoot += std::strncmp(attribute.name(), "xmlns", 5) == 0 ? 1 : 0;
     prefixes_.Normalize(document_, name_, declarations > onRoot);
+    parseMemory_ = ParseAccounting::Used() - usedBefore;
 }
 
 void XmlPart::DeclareNamespace(const char* prefix, const char* uri) {

@@ -157,6 +157,11 @@ class XmlPart {
 
     std::string Serialize() const;
 
+    // What reading the part took of the parse budget in force then: given back (with
+    // ReleaseParseMemory) when its tree is freed while the document stays open, so that a part
+    // read again counts once.
+    std::uint64_t ParseMemory() const { return parseMemory_; }
+
   private:
     std::optional<std::vector<XmlPatch>> ContentPatches() const;
     struct WrittenMarkup {
@@ -183,6 +188,7 @@ class XmlPart {
     std::vector<bool> childChanged_;        // for each of them
     std::string addedDeclarations_;         // on the root, as they are written
     std::vector<WrittenMarkup> markup_;     // see WriteAsMarkup
+    std::uint64_t parseMemory_ = 0;
 };
 
 // Checks that bytes written by Serialize read back as the constructor reads them, without

@@ -1,4 +1,5 @@
 #include "platform/paths.h"
+#include "platform/utf8.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include <string>
 #include <string_view>
@@ -73,11 +75,15 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-bool FileStartsWith(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
+namespace {
+
+// Opened for a look at its first bytes: never waiting (a pipe without a writer, a file under
+// another program's lease) and never becoming the terminal of the process.
+int OpenForLook(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+bool StartsWith(int fd, std::string_view bytes) {
     std::string head(bytes.size(), '\0');
     std::size_t got = 0;
     while (got < head.size()) {
@@ -90,8 +96,56 @@ bool FileStartsWith(const std::string& path, std::string_view bytes) {
         }
         got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     return got == bytes.size() && head == bytes;
+}
+
+std::filesystem::file_type FileType(mode_t mode) {
+    using std::filesystem::file_type;
+    if (S_ISREG(mode))
+        return file_type::regular;
+    if (S_ISDIR(mode))
+        return file_type::directory;
+    if (S_ISCHR(mode))
+        return file_type::character;
+    if (S_ISBLK(mode))
+        return file_type::block;
+    if (S_ISFIFO(mode))
+        return file_type::fifo;
+    if (S_ISSOCK(mode))
+        return file_type::socket;
+    return file_type::unknown;
+}
+
+}  // namespace
+
+bool FileStartsWith(const std::string& path, std::string_view bytes) {
+    const int fd = OpenForLook(path);
+    if (fd < 0) {
+        return false;
+    }
+    const bool starts = StartsWith(fd, bytes);
+    ::close(fd);
+    return starts;
+}
+
+PathLook LookAtPath(const std::string& path, std::string_view bytes) {
+    PathLook look;
+    const int fd = bytes.empty() ? -1 : OpenForLook(path);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        // Not to be opened (a missing path, one without read permission, a socket...): its
+        // status as the library gives it, errors included.
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        look.Status = std::filesystem::status(PathFromUtf8(path), look.Error);
+        return look;
+    }
+    look.Status = std::filesystem::file_status(
+        FileType(info.st_mode), static_cast<std::filesystem::perms>(info.st_mode & 07777));
+    look.StartsWith = S_ISREG(info.st_mode) && StartsWith(fd, bytes);
+    ::close(fd);
+    return look;
 }
 
 std::string RealPath(const std::string& path) {

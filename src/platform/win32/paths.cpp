@@ -1,4 +1,5 @@
 #include "platform/paths.h"
+#include "platform/utf8.h"
 
 #include <cstdint>
 #include <span>
@@ -47,6 +48,14 @@ bool FileStartsWith(const std::string& path, std::string_view bytes) {
     }
     ::CloseHandle(file);
     return got == bytes.size() && head == bytes;
+}
+
+PathLook LookAtPath(const std::string& path, std::string_view bytes) {
+    PathLook look;
+    look.Status = std::filesystem::status(PathFromUtf8(path), look.Error);
+    look.StartsWith = !bytes.empty() && !look.Error &&
+                      std::filesystem::is_regular_file(look.Status) && FileStartsWith(path, bytes);
+    return look;
 }
 
 std::string RealPath(const std::string& path) {
