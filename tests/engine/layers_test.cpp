@@ -9,6 +9,7 @@
 #include "engine/model/measure.h"
 #include "engine/package/part_name.h"
 #include "engine/package/relationships.h"
+#include "engine/xml/xml_part.h"
 #include "engine/xml/xml_text.h"
 
 namespace inkveil::testing {
@@ -28,6 +29,7 @@ using inkveil::engine::RelationshipsPartOf;
 using inkveil::engine::RelativeTarget;
 using inkveil::engine::ResolveTarget;
 using inkveil::engine::StyleProperty;
+using inkveil::engine::WalkElements;
 using inkveil::engine::XmlSafeText;
 using inkveil::platform::DecodeUtf8;
 
@@ -302,6 +304,38 @@ TEST(XmlTextTest, WhatMarkupCannotHoldIsLeftOutOrReplaced) {
     EXPECT_EQ(XmlSafeText("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");  // a lone surrogate
     EXPECT_EQ(XmlSafeText("\xEF\xBF\xBE"), "");                    // U+FFFE
     EXPECT_EQ(DecodeUtf8("\xF0\x9F\x98\x80"), U"\U0001F600");
+}
+
+// The walk keeps the first levels beside it and the deeper ones on the heap: a tree deeper than
+// that, with siblings and text on the way down and back up, is visited in document order, and a
+// subtree the visit declines is skipped.
+TEST(XmlWalkTest, VisitsEveryElementInDocumentOrderAtAnyDepth) {
+    for (const int depth : {1, 23, 24, 25, 60}) {
+        SCOPED_TRACE(depth);
+        std::string xml = "<root>";
+        for (int level = 0; level < depth; ++level)
+            xml += "<e" + std::to_string(level) + ">t<s" + std::to_string(level) + "/>";
+        xml += "<skip><hidden/></skip>";
+        for (int level = depth - 1; level >= 0; --level)
+            xml += "</e" + std::to_string(level) + "><a" + std::to_string(level) + "/>";
+        xml += "</root>";
+        pugi::xml_document document;
+        ASSERT_TRUE(document.load_string(xml.c_str()));
+        std::vector<std::string> expected;
+        for (int level = 0; level < depth; ++level) {
+            expected.push_back("e" + std::to_string(level));
+            expected.push_back("s" + std::to_string(level));
+        }
+        expected.push_back("skip");
+        for (int level = depth - 1; level >= 0; --level)
+            expected.push_back("a" + std::to_string(level));
+        std::vector<std::string> visited;
+        WalkElements(document.document_element(), [&](pugi::xml_node element) {
+            visited.push_back(element.name());
+            return visited.back() == "skip" ? pugi::xml_node() : element;
+        });
+        EXPECT_EQ(visited, expected);
+    }
 }
 
 }  // namespace

@@ -48,6 +48,14 @@ TEST(MainPartPatchTest, AnElementEndsWhereItsOwnEndTagCloses) {
         {"<w:sectPr><w:pgSz></w:sectPr>", "w:sectPr", 0, std::nullopt},
         {"<w:sectPr a=\"1></w:sectPr>", "w:sectPr", 0, std::nullopt},
         {" <w:sectPr/>", "w:sectPr", 0, std::nullopt},
+        // Start tags longer than the sixteen bytes looked at at once, with what ends or breaks
+        // them past the first sixteen.
+        {"<w:sectPr w:rsidR=\"00AB12CD\" w:rsidSect=\"00FF>00\" w:other='a\">b'\t/>tail",
+         "w:sectPr", 0, 67},
+        {"<w:sectPr w:rsidR=\"00AB12CD\"                        w:x <w:pgSz/>", "w:sectPr", 0,
+         std::nullopt},
+        {"<w:sectPr w:rsidR=\"00AB12CD\" w:rsidSect=\"00FF>00 <w:pgSz/>", "w:sectPr", 0,
+         std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ElementEnd(c.Text, c.Start, c.Name), c.End) << c.Text;

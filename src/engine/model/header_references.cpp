@@ -104,9 +104,12 @@ std::optional<std::string> WordDocument::ResolveHeader(std::size_t section, Head
         return std::nullopt;
     const Relationships& relationships = package_->RelationshipsOf(mainPart_);
     const Relationship* target = relationships.ById(reference.attribute("r:id").value());
-    if (target == nullptr || target->External || !package_->Has(relationships.TargetPart(*target)))
+    if (target == nullptr || target->External)
+        return std::nullopt;
+    std::string part = relationships.TargetPart(*target);
+    if (!package_->Has(part))
         return std::nullopt;  // a broken reference shows no header
-    return relationships.TargetPart(*target);
+    return part;
 }
 
 pugi::xml_node WordDocument::EnsureSectionProperties(std::size_t section) {

@@ -83,10 +83,12 @@ pugi::xml_node ChosenBranch(pugi::xml_node alternate, const std::string& prefix,
 // Markup compatibility is mc: in what Word 2010 and later write, ve: in Word 2007's files.
 std::vector<std::string> CompatibilityPrefixes(pugi::xml_node root) {
     std::vector<std::string> prefixes{"mc"};
-    for (pugi::xml_attribute attribute : root.attributes()) {
-        if (std::strncmp(attribute.name(), "xmlns:", 6) == 0 &&
+    for (pugi::xml_attribute attribute = root.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        const char* name = attribute.name();
+        if (BeginsWithXmlns(name) && name[5] == ':' &&
             std::strcmp(attribute.value(), kNsMarkupCompatibility) == 0) {
-            prefixes.emplace_back(attribute.name() + 6);
+            prefixes.emplace_back(name + 6);
         }
     }
     return prefixes;

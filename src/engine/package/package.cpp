@@ -149,22 +149,24 @@ bool Package::IsParsed(const std::string& partName) const {
 }
 
 Relationships& Package::RelationshipsOf(const std::string& sourcePart) {
-    auto found = rels_.find(sourcePart);
-    if (found != rels_.end())
+    if (const auto found = relsBySource_.find(sourcePart); found != relsBySource_.end())
         return *found->second;
     const std::string relsName = RelationshipsPartOf(sourcePart);
     std::optional<std::string> bytes;
-    if (archive_->Find(relsName) && !dropped_.contains(relsName)) {
-        bytes = archive_->Read(*archive_->Find(relsName));
-    }
+    if (const auto index = archive_->Find(relsName); index && !dropped_.contains(relsName))
+        bytes = archive_->Read(*index);
     ParseBudgetScope budget(parseBudget_);
     KnownDeclarationsScope known(knownDeclarations_);
     auto relationships = std::make_unique<Relationships>(sourcePart, std::move(bytes));
-    return *rels_.emplace(PartName(sourcePart), std::move(relationships)).first->second;
+    PartName name(sourcePart);
+    Relationships& made = *relationships;
+    relsBySource_.emplace(name, &made);
+    rels_.emplace(std::move(name), std::move(relationships));
+    return made;
 }
 
 bool Package::HasRelationships(const std::string& sourcePart) const {
-    if (const auto found = rels_.find(sourcePart); found != rels_.end())
+    if (const auto found = relsBySource_.find(sourcePart); found != relsBySource_.end())
         return !found->second->All().empty();
     const std::string relsName = RelationshipsPartOf(sourcePart);
     return archive_->Find(relsName).has_value() && !dropped_.contains(relsName);

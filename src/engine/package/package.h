@@ -113,6 +113,7 @@ class Package {
     PartHashMap<std::unique_ptr<XmlPart>> xml_;
     PartMap<std::unique_ptr<ScannedXmlPart>> scanned_;
     PartMap<std::unique_ptr<Relationships>> rels_;        // by source part
+    PartHashMap<Relationships*> relsBySource_;            // the same, found by hash
     PartMap<std::shared_ptr<const std::string>> binary_;  // added
     std::vector<std::string> added_;                      // names, in order
     PartSet dropped_;

@@ -3,6 +3,7 @@
 #include "engine/package/byte_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -57,8 +58,11 @@ std::string PercentDecoded(std::string_view text) {
 
 std::string ToLowerAscii(std::string_view text) {
     std::string out(text);
-    for (char& c : out)
-        c = LowerAscii(c);
+    std::size_t i = 0;
+    for (; i + 8 <= out.size(); i += 8)
+        StoreLittle(out.data() + i, LowerAscii8(LoadLittle64(out.data() + i)));
+    for (; i < out.size(); ++i)
+        out[i] = LowerAscii(out[i]);
     return out;
 }
 
@@ -83,28 +87,45 @@ bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end) {
            EqualsIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
 }
 
-PartName::PartName(std::string written)
-    : text_(std::move(written)), key_(ToLowerAscii(text_)), hash_(PartNameHash(key_)) {}
+PartName::PartName(std::string written) : text_(std::move(written)), hash_(PartNameHash(text_)) {
+    std::size_t i = 0;
+    for (; i + 8 <= text_.size(); i += 8) {
+        const std::uint64_t bytes = LoadLittle64(text_.data() + i);
+        if (LowerAscii8(bytes) != bytes)
+            break;
+    }
+    while (i < text_.size() && LowerAscii(text_[i]) == text_[i])
+        ++i;
+    if (i < text_.size()) {
+        key_ = ToLowerAscii(text_);
+        lowered_ = true;
+    }
+}
 
 std::size_t PartNameHash(std::string_view name) {
-    // FNV-1a over the lower-case bytes: the same for a name in any case, with no key made.
-    std::uint64_t hash = 14695981039346656037ull;
+    // The lower-case bytes eight at a time, each word mixed in by a multiply: the same for a
+    // name in any case, with no key made. Only this process's containers use it.
+    constexpr std::uint64_t kMix = 0xFF51AFD7ED558CCDull;
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+    const auto mix = [&](std::uint64_t bytes) {
+        hash = (hash ^ LowerAscii8(bytes)) * kMix;
+        hash ^= hash >> 32;
+    };
     std::size_t i = 0;
-    for (; i + 8 <= name.size(); i += 8) {
-        const std::uint64_t bytes = LowerAscii8(LoadLittle64(name.data() + i));
-        hash = (hash ^ (bytes & 0xFF)) * 1099511628211ull;
-        hash = (hash ^ ((bytes >> 8) & 0xFF)) * 1099511628211ull;
-        hash = (hash ^ ((bytes >> 16) & 0xFF)) * 1099511628211ull;
-        hash = (hash ^ ((bytes >> 24) & 0xFF)) * 1099511628211ull;
-        hash = (hash ^ ((bytes >> 32) & 0xFF)) * 1099511628211ull;
-        hash = (hash ^ ((bytes >> 40) & 0xFF)) * 1099511628211ull;
-        hash = (hash ^ ((bytes >> 48) & 0xFF)) * 1099511628211ull;
-        hash = (hash ^ (bytes >> 56)) * 1099511628211ull;
+    for (; i + 8 <= name.size(); i += 8)
+        mix(LoadLittle64(name.data() + i));
+    if (const std::size_t rest = name.size() - i; rest != 0 && name.size() >= 8) {
+        // The last eight bytes, of which those not mixed in yet shifted down.
+        mix(LoadLittle64(name.data() + name.size() - 8) >> (8 * (8 - rest)));
+    } else if (rest != 0) {
+        std::uint64_t bytes = 0;
+        for (std::size_t k = 0; k < rest; ++k)
+            bytes |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i + k])) << (8 * k);
+        mix(bytes);
     }
-    for (; i < name.size(); ++i) {
-        hash ^= static_cast<unsigned char>(LowerAscii(name[i]));
-        hash *= 1099511628211ull;
-    }
+    hash ^= hash >> 29;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 32;
     return static_cast<std::size_t>(hash);
 }
 
@@ -115,8 +136,14 @@ std::strong_ordering ComparePartNames(std::string_view a, std::string_view b) {
     // Eight bytes at a time up to the first that differ once made small.
     for (; i + 8 <= common; i += 8) {
         const std::uint64_t x = LoadLittle64(a.data() + i), y = LoadLittle64(b.data() + i);
-        if (x != y && LowerAscii8(x) != LowerAscii8(y))
-            break;
+        if (x == y)
+            continue;
+        const std::uint64_t lowX = LowerAscii8(x), lowY = LowerAscii8(y);
+        if (lowX != lowY) {
+            // The first byte that differs, the lowest of the words as loaded.
+            const int shift = std::countr_zero(lowX ^ lowY) & ~7;
+            return ((lowX >> shift) & 0xFF) <=> ((lowY >> shift) & 0xFF);
+        }
     }
     for (; i < common; ++i) {
         const auto x = static_cast<unsigned char>(LowerAscii(a[i]));

@@ -35,19 +35,20 @@ class PartName {
 
     // The name as written in the package.
     const std::string& Text() const { return text_; }
-    // What it compares by: the name in lower case.
-    const std::string& Key() const { return key_; }
+    // What it compares by: the name in lower case (the name itself when it is, as most are).
+    const std::string& Key() const { return lowered_ ? key_ : text_; }
     std::size_t Hash() const { return hash_; }
 
-    friend bool operator==(const PartName& a, const PartName& b) { return a.key_ == b.key_; }
+    friend bool operator==(const PartName& a, const PartName& b) { return a.Key() == b.Key(); }
     friend std::strong_ordering operator<=>(const PartName& a, const PartName& b) {
-        return a.key_ <=> b.key_;
+        return a.Key() <=> b.Key();
     }
 
   private:
     std::string text_;
-    std::string key_;
+    std::string key_;  // only when it differs from text_
     std::size_t hash_;
+    bool lowered_ = false;
 };
 
 // The hash of a part name's key, from the name in any case.

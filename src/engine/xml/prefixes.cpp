@@ -288,8 +288,12 @@ void PrefixMapping::Normalize(pugi::xml_document& document, const std::string& p
     Declarations declared;
     declared.reserve(32);  // a Word part's root declares up to thirty namespaces
     const auto collect = [&](pugi::xml_node element) {
-        for (pugi::xml_attribute attribute : element.attributes()) {
-            if (const auto prefix = DeclaredPrefix(attribute.name()))
+        for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            const char* name = attribute.name();
+            if (!BeginsWithXmlns(name))
+                continue;
+            if (const auto prefix = DeclaredPrefix(name))
                 declared.emplace_back(*prefix, attribute.value());
         }
     };

@@ -19,6 +19,12 @@
 
 namespace inkveil::engine {
 
+// Whether a name as the tree holds it (ending in a zero byte) begins with "xmlns", read without
+// measuring it: most attributes are not declarations.
+inline bool BeginsWithXmlns(const char* name) {
+    return name[0] == 'x' && name[1] == 'm' && name[2] == 'l' && name[3] == 'n' && name[4] == 's';
+}
+
 // The prefix the engine uses for a namespace ("" for none), when it uses one. Strict Open XML
 // namespaces have the prefix of their transitional counterpart.
 std::optional<std::string> EnginePrefixOf(const std::string& uri);

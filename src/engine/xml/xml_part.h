@@ -5,6 +5,7 @@
 // own when written.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,18 +34,35 @@ inline constexpr std::size_t kKeptOriginalBytes = 128 << 10;
 // to go no deeper). Iterative, so that depth costs no stack.
 template <typename Visit>
 void WalkElements(pugi::xml_node container, Visit&& visit) {
-    std::vector<pugi::xml_node> pending{container.first_child()};  // per level: the next child
-    while (!pending.empty()) {
-        const pugi::xml_node node = pending.back();
+    // Per level: the next child. The levels of a header or a paragraph fit in the room kept
+    // here; deeper ones go on the heap.
+    constexpr std::size_t kKept = 24;
+    std::array<pugi::xml_node, kKept> kept;
+    std::vector<pugi::xml_node> deeper;
+    std::size_t depth = 1;
+    kept[0] = container.first_child();
+    const auto level = [&](std::size_t at) -> pugi::xml_node& {
+        return at < kKept ? kept[at] : deeper[at - kKept];
+    };
+    while (depth > 0) {
+        pugi::xml_node& next = level(depth - 1);
+        const pugi::xml_node node = next;
         if (!node) {
-            pending.pop_back();
+            --depth;
+            if (depth >= kKept)
+                deeper.pop_back();
             continue;
         }
-        pending.back() = node.next_sibling();
+        next = node.next_sibling();
         if (node.type() != pugi::node_element)
             continue;
-        if (const pugi::xml_node inner = visit(node))
-            pending.push_back(inner.first_child());
+        if (const pugi::xml_node inner = visit(node)) {
+            if (depth >= kKept)
+                deeper.push_back(inner.first_child());
+            else
+                kept[depth] = inner.first_child();
+            ++depth;
+        }
     }
 }
 

@@ -1,10 +1,15 @@
 #include "engine/xml/xml_patch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <pugixml.hpp>
 #include <tuple>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace inkveil::engine {
 namespace {
@@ -13,11 +18,36 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Where the first quote, "<" or ">" at or after from is in text (npos: none).
+std::size_t NextInTag(std::string_view text, std::size_t from) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a start tag is mostly names and values without those.
+    const __m128i quote = _mm_set1_epi8('"'), apostrophe = _mm_set1_epi8('\'');
+    const __m128i less = _mm_set1_epi8('<'), greater = _mm_set1_epi8('>');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i found = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, apostrophe)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, greater)));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' || c == '\'' || c == '<' || c == '>')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 // Past the start tag whose "<" is at at: the position after its ">", with selfClosing set for
 // "/>"; close is the position of that ">" or of the "/" before it. Quoted values may hold ">".
 std::optional<std::size_t> PastStartTag(std::string_view text, std::size_t at, bool& selfClosing,
                                         std::size_t* close = nullptr) {
-    for (std::size_t i = at + 1; i < text.size(); ++i) {
+    for (std::size_t i = NextInTag(text, at + 1); i != std::string_view::npos;
+         i = NextInTag(text, i + 1)) {
         const char c = text[i];
         if (c == '"' || c == '\'') {
             i = text.find(c, i + 1);
@@ -28,8 +58,8 @@ std::optional<std::size_t> PastStartTag(std::string_view text, std::size_t at, b
             if (close != nullptr)
                 *close = selfClosing ? i - 1 : i;
             return i + 1;
-        } else if (c == '<') {
-            return std::nullopt;
+        } else {
+            return std::nullopt;  // a "<"
         }
     }
     return std::nullopt;

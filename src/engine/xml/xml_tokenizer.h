@@ -24,7 +24,8 @@
 namespace inkveil::engine::xml_scan {
 
 // Names as the parser takes them: every byte of a multi-byte UTF-8 character counts as a letter.
-inline constexpr unsigned char kNameStart = 1, kNameChar = 2, kSpace = 4, kTextStop = 8;
+inline constexpr unsigned char kNameStart = 1, kNameChar = 2, kSpace = 4, kTextStop = 8,
+                               kValueStop = 16;
 inline constexpr auto kClasses = [] {
     std::array<unsigned char, 256> classes{};
     for (int c = 0; c < 256; ++c) {
@@ -33,9 +34,10 @@ inline constexpr auto kClasses = [] {
         const bool inside = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
         const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
         const bool textStop = c == '<' || c == '&';
-        classes[c] =
-            static_cast<unsigned char>((start ? kNameStart : 0) | (inside ? kNameChar : 0) |
-                                       (space ? kSpace : 0) | (textStop ? kTextStop : 0));
+        const bool valueStop = textStop || c == '"' || c == '\'';
+        classes[c] = static_cast<unsigned char>(
+            (start ? kNameStart : 0) | (inside ? kNameChar : 0) | (space ? kSpace : 0) |
+            (textStop ? kTextStop : 0) | (valueStop ? kValueStop : 0));
     }
     return classes;
 }();
@@ -221,19 +223,21 @@ class Tokenizer {
             return false;
         const char quote = s_[at_];
         const std::size_t start = at_ + 1;
-        // Up to the closing quote (searched for, as values are long), with no "<" before it
-        // and only references the part may hold.
-        const std::size_t end = s_.find(quote, start);
-        if (end == std::string_view::npos)
-            return false;
-        const std::string_view value = s_.substr(start, end - start);
-        if (value.find('<') != std::string_view::npos)
-            return false;
-        for (auto amp = value.find('&'); amp != std::string_view::npos;
-             amp = value.find('&', amp + 1)) {
-            if (!PredefinedReference(s_.substr(start + amp, 7)))
+        // Up to the closing quote, with no "<" before it and only references the part may
+        // hold: one pass, as most values are a few bytes.
+        std::size_t end = start;
+        for (;; ++end) {
+            if (end >= s_.size())
+                return false;
+            const char c = s_[end];
+            if (!Is(c, kValueStop))
+                continue;
+            if (c == quote)
+                break;
+            if (c == '<' || (c == '&' && !PredefinedReference(s_.substr(end, 7))))
                 return false;
         }
+        const std::string_view value = s_.substr(start, end - start);
         at_ = end + 1;
         ++attributes_;
         if (name.size() >= 5 && name.substr(0, 5) == "xmlns" &&
