@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,10 @@ using inkveil::engine::AppendEmptyBlocksThen;
 using inkveil::engine::ApplyPatches;
 using inkveil::engine::InflatesAsDeclared;
 using inkveil::engine::LocatePatches;
+using inkveil::engine::SplicedAsIntended;
 using inkveil::engine::SpliceDeflateStream;
+using inkveil::engine::SpliceLayout;
+using inkveil::engine::SpliceTail;
 using inkveil::engine::XmlPatch;
 
 namespace {
@@ -147,12 +152,34 @@ TEST(DeflateSpliceTest, TheSplicedStreamInflatesToThePatchedBytes) {
             EXPECT_TRUE(Inflate(spliced->Packed, expected.size()) == expected);
             std::string buffer;
             EXPECT_TRUE(InflatesAsDeclared(*spliced, buffer));
+            EXPECT_TRUE(spliced->Proven);
             // The stored stream is kept but for a block or two around the change.
             if (c.Level == 6 && c.Patched.size() == 1) {
                 EXPECT_LT(spliced->Packed.size(), packed.size() + packed.size() / 20);
             }
         }
     }
+}
+
+// Where zlib's inflater ends each block but the last of a raw stream of size bytes.
+std::vector<engine::DeflateBlockEnd> ZlibBlockEnds(const std::string& packed, std::size_t size) {
+    std::vector<engine::DeflateBlockEnd> ends;
+    z_stream in{};
+    EXPECT_EQ(inflateInit2(&in, -MAX_WBITS), Z_OK);
+    std::string out(size, '\0');
+    in.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    in.avail_in = static_cast<uInt>(packed.size());
+    in.next_out = reinterpret_cast<Bytef*>(out.data());
+    in.avail_out = static_cast<uInt>(out.size());
+    for (int status = Z_OK; status == Z_OK;) {
+        status = inflate(&in, Z_BLOCK);
+        if (status == Z_OK && (in.data_type & 128) != 0 && (in.data_type & 64) == 0) {
+            ends.push_back(
+                {static_cast<std::uint64_t>(in.total_in) * 8 - (in.data_type & 7), in.total_out});
+        }
+    }
+    inflateEnd(&in);
+    return ends;
 }
 
 // The block ends found by decoding only the codes are those zlib stops at, for blocks of
@@ -168,23 +195,7 @@ TEST(DeflateSpliceTest, BlockEndsAreThoseOfTheInflater) {
         Deflate(text, 6, 0, Z_HUFFMAN_ONLY),
     };
     for (const std::string& packed : streams) {
-        std::vector<engine::DeflateBlockEnd> expected;
-        z_stream in{};
-        ASSERT_EQ(inflateInit2(&in, -MAX_WBITS), Z_OK);
-        std::string out(text.size(), '\0');
-        in.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-        in.avail_in = static_cast<uInt>(packed.size());
-        in.next_out = reinterpret_cast<Bytef*>(out.data());
-        in.avail_out = static_cast<uInt>(out.size());
-        for (int status = Z_OK; status == Z_OK;) {
-            status = inflate(&in, Z_BLOCK);
-            if (status == Z_OK && (in.data_type & 128) != 0 && (in.data_type & 64) == 0) {
-                expected.push_back(
-                    {static_cast<std::uint64_t>(in.total_in) * 8 - (in.data_type & 7),
-                     in.total_out});
-            }
-        }
-        inflateEnd(&in);
+        const std::vector<engine::DeflateBlockEnd> expected = ZlibBlockEnds(packed, text.size());
         const auto found = engine::FindBlockEnds(packed, text.size());
         ASSERT_TRUE(found.has_value());
         ASSERT_EQ(found->size(), expected.size());
@@ -263,6 +274,268 @@ TEST(DeflateSpliceTest, EmptyBlocksEndAtEveryBitOfAByte) {
         std::string buffer;
         EXPECT_TRUE(
             InflatesAsDeclared({stream, head.size() + rest.size(), Crc(head + rest)}, buffer));
+    }
+}
+
+// About size bytes of pseudo-random words, other ones for another seed.
+std::string TextOf(std::size_t size, std::uint32_t seed) {
+    static const char* const kWords[] = {"<w:p>",   "minutes", "of",    "the",   "</w:p>",
+                                         "meeting", "agreed",  "dates", "<w:r>", "budget"};
+    std::string text;
+    while (text.size() < size) {
+        seed = seed * 1664525u + 1013904223u;
+        text += kWords[(seed >> 16) % std::size(kWords)];
+        text += static_cast<char>('a' + (seed >> 8) % 26);
+    }
+    return text;
+}
+
+void Flip(std::string& bytes, std::size_t at, unsigned bits) {
+    bytes[at] = static_cast<char>(static_cast<unsigned char>(bytes[at]) ^ bits);
+}
+
+// Raw deflate of bytes after dictionary, the low bits of its first byte given (the bits of
+// the stream before it), ended as flush ends it.
+std::string DeflateAfter(const std::string& bytes, std::string_view dictionary, unsigned lowBits,
+                         unsigned char low, int flush) {
+    z_stream out{};
+    EXPECT_EQ(deflateInit2(&out, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    if (!dictionary.empty()) {
+        deflateSetDictionary(&out, reinterpret_cast<const Bytef*>(dictionary.data()),
+                             static_cast<uInt>(dictionary.size()));
+    }
+    if (lowBits > 0)
+        deflatePrime(&out, static_cast<int>(lowBits), low & ((1 << lowBits) - 1));
+    std::string packed(deflateBound(&out, static_cast<uLong>(bytes.size())) + 64, '\0');
+    out.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    out.avail_in = static_cast<uInt>(bytes.size());
+    out.next_out = reinterpret_cast<Bytef*>(packed.data());
+    out.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_NE(deflate(&out, flush), Z_STREAM_ERROR);
+    packed.resize(out.total_out);
+    deflateEnd(&out);
+    return packed;
+}
+
+// A stored stream of three pieces whose blocks end between them, at bits that are not byte
+// boundaries, and a splice of it made as the splice makes one: the stored bits up to the first
+// end, the middle piece as it becomes deflated anew after the 32 KiB before it, then empty
+// blocks up to the bit of a byte the second end is at and the stored bits from there (or, with
+// no tail, the middle piece deflated to the stream's end).
+struct Splice {
+    std::string Head, Region, Tail;
+    std::string Stored;
+    std::uint64_t First = 0, Second = 0;  // the block ends between the pieces
+    std::string Middle;                   // what the middle piece becomes
+    std::string Stream;
+
+    Splice(std::string head, std::string region, std::string tail, std::string middle)
+        : Head(std::move(head)),
+          Region(std::move(region)),
+          Tail(std::move(tail)),
+          Middle(std::move(middle)) {
+        z_stream out{};
+        EXPECT_EQ(deflateInit2(&out, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        Stored.assign(Head.size() + Region.size() + Tail.size() + 1024, '\0');
+        out.next_out = reinterpret_cast<Bytef*>(Stored.data());
+        out.avail_out = static_cast<uInt>(Stored.size());
+        const auto piece = [&](const std::string& bytes, int flush) {
+            out.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+            out.avail_in = static_cast<uInt>(bytes.size());
+            EXPECT_NE(deflate(&out, flush), Z_STREAM_ERROR);
+            unsigned pending = 0;
+            int bits = 0;
+            deflatePending(&out, &pending, &bits);
+            return std::uint64_t{out.total_out} * 8 + static_cast<unsigned>(bits);
+        };
+        First = piece(Head, Z_BLOCK);
+        Second = piece(Region, Tail.empty() ? Z_FINISH : Z_BLOCK);
+        if (!Tail.empty())
+            piece(Tail, Z_FINISH);
+        Stored.resize(out.total_out);
+        deflateEnd(&out);
+        Stream = Make(Dictionary(), Tail.empty() ? Z_FINISH : Z_SYNC_FLUSH);
+    }
+
+    std::string_view Dictionary() const {
+        return std::string_view(Head).substr(Head.size() - (32 << 10));
+    }
+    std::size_t TailFrom() const { return static_cast<std::size_t>(Second / 8) + 1; }
+
+    // The splice with its middle deflated after dictionary and ended by flush.
+    std::string Make(std::string_view dictionary, int flush) const {
+        const auto at = static_cast<std::size_t>(First / 8);
+        std::string stream = Stored.substr(0, at);
+        stream += DeflateAfter(Middle, dictionary, First % 8,
+                               static_cast<unsigned char>(Stored[at]), flush);
+        if (!Tail.empty()) {
+            engine::AppendEmptyBlocksThen(stream, Second % 8,
+                                          static_cast<unsigned char>(Stored[Second / 8]));
+            stream += Stored.substr(TailFrom());
+        }
+        return stream;
+    }
+
+    SpliceLayout Layout() const {
+        SpliceLayout layout;
+        layout.StartBit = First;
+        layout.StartByte = static_cast<unsigned char>(Stored[First / 8]);
+        layout.Dictionary = Dictionary();
+        layout.Middle = Middle;
+        if (!Tail.empty()) {
+            SpliceTail& rest = layout.Rest.emplace();
+            rest.StoredBit = Second;
+            rest.StoredByte = static_cast<unsigned char>(Stored[Second / 8]);
+            rest.Bytes = Stored.size() - TailFrom();
+            rest.Crc = static_cast<std::uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(Stored.data() + TailFrom()),
+                      static_cast<uInt>(rest.Bytes)));
+            rest.Bit = (Stream.size() - rest.Bytes - 1) * 8 + Second % 8;
+            rest.Window = std::string_view(Region).substr(Region.size() - (32 << 10));
+        }
+        return layout;
+    }
+};
+
+// The check of a splice without inflating what it keeps: a splice made as it should be passes;
+// each fault a splice could have (in its new blocks, where the stored bits go on, the window
+// either is decoded after, the bits kept on either side) fails it, so that the stream is then
+// inflated whole before it is written, or the part written whole.
+TEST(DeflateSpliceTest, ASpliceIsCheckedWithoutInflatingWhatItKeeps) {
+    const std::string head = TextOf(200 << 10, 1), region = TextOf(100 << 10, 2),
+                      tail = TextOf(150 << 10, 3);
+    std::string changed = region;
+    changed.replace(1000, 10, "<w:sectPr><w:headerReference r:id=\"rId9\"/></w:sectPr>");
+    const Splice splice(head, region, tail, changed);
+    ASSERT_NE(splice.First % 8, 0u);
+    ASSERT_NE(splice.Second % 8, 0u);
+    ASSERT_TRUE(Inflate(splice.Stream, head.size() + changed.size() + tail.size()) ==
+                head + changed + tail);
+    EXPECT_TRUE(SplicedAsIntended(splice.Stream, splice.Layout()));
+
+    std::string elsewhere = changed;  // intended, but not what the new blocks inflate to
+    Flip(elsewhere, elsewhere.size() / 2, 1);
+    std::string otherWindow(splice.Layout().Rest->Window);
+    Flip(otherWindow, 100, 1);
+    const std::size_t middleAt = static_cast<std::size_t>(splice.First / 8);
+    const std::size_t tailAt = splice.Stream.size() - splice.Layout().Rest->Bytes;
+    struct Fault {
+        const char* What;
+        std::function<void(std::string& stream, SpliceLayout& layout)> Make;
+    };
+    const Fault faults[] = {
+        {"a bit of the new blocks flipped",
+         [&](std::string& stream, SpliceLayout&) { Flip(stream, middleAt + 3000, 0x08); }},
+        {"a byte of the new blocks lost",
+         [&](std::string& stream, SpliceLayout& layout) {
+             stream.erase(middleAt + 3000, 1);
+             layout.Rest->Bit -= 8;
+         }},
+        {"the new blocks made after another window",
+         [&](std::string& stream, SpliceLayout&) {
+             stream =
+                 splice.Make(std::string_view(head).substr(head.size() - (32 << 10) - 7, 32 << 10),
+                             Z_SYNC_FLUSH);
+         }},
+        {"the new blocks inflated after another window",
+         [&](std::string&, SpliceLayout& layout) {
+             layout.Dictionary = std::string_view(head).substr(0, 32 << 10);
+         }},
+        {"the new blocks inflate to other bytes than intended",
+         [&](std::string&, SpliceLayout& layout) { layout.Middle = elsewhere; }},
+        {"the new blocks end the stream",
+         [&](std::string& stream, SpliceLayout& layout) {
+             stream = splice.Make(splice.Dictionary(), Z_FINISH);
+             layout.Rest->Bit = (stream.size() - layout.Rest->Bytes - 1) * 8 + splice.Second % 8;
+         }},
+        {"a bit before the new blocks changed",
+         [&](std::string& stream, SpliceLayout&) { Flip(stream, middleAt, 0x01); }},
+        {"the block before the stored bits marked the last",
+         [&](std::string& stream, SpliceLayout& layout) {
+             // The last block before them starts where the one before it ends.
+             std::uint64_t before = 0;
+             for (const auto& at : ZlibBlockEnds(stream, head.size() + changed.size()))
+                 before = at.Bit < layout.Rest->Bit ? at.Bit : before;
+             ASSERT_GT(before, splice.First);
+             Flip(stream, static_cast<std::size_t>(before / 8), 1u << (before % 8));
+         }},
+        {"the stored bits a byte later than the new blocks end",
+         [&](std::string& stream, SpliceLayout& layout) {
+             stream.insert(tailAt, 1, stream[tailAt - 1]);
+             layout.Rest->Bit += 8;
+         }},
+        {"the stored bits a byte earlier than the new blocks end",
+         [&](std::string& stream, SpliceLayout& layout) {
+             stream.erase(tailAt - 2, 1);
+             layout.Rest->Bit -= 8;
+         }},
+        {"the stored bits at another bit of their byte",
+         [&](std::string&, SpliceLayout& layout) { layout.Rest->Bit += 1; }},
+        {"a stored bit after the new blocks changed",
+         [&](std::string& stream, SpliceLayout&) { Flip(stream, stream.size() - 100, 0x20); }},
+        {"a stored bit in the byte the new blocks end in changed",
+         [&](std::string& stream, SpliceLayout&) { Flip(stream, tailAt - 1, 0x80); }},
+        {"the stored bits decoded after another window than their own",
+         [&](std::string&, SpliceLayout& layout) { layout.Rest->Window = otherWindow; }},
+        {"the stored stream's last byte lost",
+         [&](std::string& stream, SpliceLayout&) { stream.pop_back(); }},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.What);
+        std::string stream = splice.Stream;
+        SpliceLayout layout = splice.Layout();
+        fault.Make(stream, layout);
+        EXPECT_FALSE(SplicedAsIntended(stream, layout));
+    }
+
+    // A change less than 32 KiB before the stored bits go on: they refer back to bytes that are
+    // no longer there, and inflate to others.
+    std::string late = region;
+    late.replace(region.size() - 1000, 10, "<w:sectPr/>");
+    const Splice tooClose(head, region, tail, late);
+    EXPECT_FALSE(Inflate(tooClose.Stream, head.size() + late.size() + tail.size()) ==
+                 head + late + tail);
+    EXPECT_FALSE(SplicedAsIntended(tooClose.Stream, tooClose.Layout()));
+
+    // The middle piece the last: the new blocks end the stream in its last byte.
+    const Splice last(head, region, "", changed);
+    ASSERT_TRUE(Inflate(last.Stream, head.size() + changed.size()) == head + changed);
+    EXPECT_TRUE(SplicedAsIntended(last.Stream, last.Layout()));
+    const Fault lastFaults[] = {
+        {"a byte after the stream's end",
+         [&](std::string& stream, SpliceLayout&) { stream += '\0'; }},
+        {"the stream's last byte lost",
+         [&](std::string& stream, SpliceLayout&) { stream.pop_back(); }},
+        {"the new blocks not the last",
+         [&](std::string& stream, SpliceLayout&) {
+             stream = last.Make(last.Dictionary(), Z_SYNC_FLUSH);
+         }},
+        {"stored bits told to follow",
+         [&](std::string&, SpliceLayout& layout) { layout.Rest = splice.Layout().Rest; }},
+    };
+    for (const Fault& fault : lastFaults) {
+        SCOPED_TRACE(fault.What);
+        std::string stream = last.Stream;
+        SpliceLayout layout = last.Layout();
+        fault.Make(stream, layout);
+        EXPECT_FALSE(SplicedAsIntended(stream, layout));
+    }
+}
+
+// The boundaries found by decoding the codes alone are checked against the original bytes with
+// zlib's inflater: original bytes that are not what the stored stream inflates to around the
+// change give no splice.
+TEST(DeflateSpliceTest, BoundariesAreCheckedAgainstTheOriginalBytes) {
+    for (const double at : {0.5, 0.999}) {
+        SCOPED_TRACE(at);
+        const std::string text = Text(1 << 20, {at});
+        const std::string packed = Deflate(text, 6);
+        const auto patches = Patches(text, {0});
+        ASSERT_TRUE(SpliceDeflateStream(std::string(packed), text, Crc(text), patches));
+        std::string other = text;
+        const std::size_t change = patches[0].Offset;
+        Flip(other, change + 2000 < other.size() ? change + 2000 : change - 2000, 1);
+        EXPECT_FALSE(SpliceDeflateStream(std::string(packed), other, Crc(other), patches));
     }
 }
 

@@ -2,7 +2,10 @@
 // is spliced): for the streams zlib makes of any bytes, at every level, strategy and flush, they
 // are exactly the ends zlib's inflater stops at; any bytes taken as a stream are read without
 // reading past them, and when zlib inflates them to their end the ends agree too. The start of
-// the last blocks, found from the end back, is always one of those ends.
+// the last blocks, found from the end back, is always one of those ends. A splice of such a
+// stream at an element put into the bytes, when it says it is proven without being inflated
+// whole, inflates to exactly the patched bytes, with the size and CRC-32 it declares.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "engine/package/deflate_splice.h"
+#include "engine/xml/xml_patch.h"
 
 namespace {
 
@@ -87,6 +91,86 @@ void Expect(std::string_view packed, const Inflated& expected, const char* what)
     }
 }
 
+// Raw deflate of text as level, strategy and flushes every flushEvery bytes of kind flush make.
+std::string Deflated(std::string_view text, int level, int strategy, std::size_t flushEvery,
+                     int flush) {
+    z_stream out{};
+    if (deflateInit2(&out, level, Z_DEFLATED, -MAX_WBITS, 8, strategy) != Z_OK)
+        return std::string();
+    std::string packed(deflateBound(&out, static_cast<uLong>(text.size())) + 64 +
+                           (text.size() / flushEvery + 1) * 16,
+                       '\0');
+    out.next_out = reinterpret_cast<Bytef*>(packed.data());
+    out.avail_out = static_cast<uInt>(packed.size());
+    for (std::size_t at = 0; at < text.size() || at == 0; at += flushEvery) {
+        const std::size_t piece = std::min(flushEvery, text.size() - std::min(at, text.size()));
+        out.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + at));
+        out.avail_in = static_cast<uInt>(piece);
+        const bool last = at + piece >= text.size();
+        if (deflate(&out, last ? Z_FINISH : flush) == Z_STREAM_ERROR) {
+            deflateEnd(&out);
+            return std::string();
+        }
+        if (last)
+            break;
+    }
+    packed.resize(out.total_out);
+    deflateEnd(&out);
+    return packed;
+}
+
+// The bytes, made long enough to be spliced (each copy told apart), with a section's properties
+// put in at a place from the hash, deflated so and spliced there: what is proven inflates so.
+void Splice(std::string_view bytes, std::uint32_t hash, int level, int strategy,
+            std::size_t flushEvery, int flush) {
+    std::string text;
+    for (unsigned copy = 0; text.size() < (160u << 10) && copy < 64; ++copy) {
+        text += std::to_string(copy * 7919);
+        text.append(bytes);
+    }
+    const std::size_t at = (hash >> 3) % (text.size() + 1);
+    const std::string element = "<w:sectPr/>";
+    text.insert(at, element);
+    const std::string packed = Deflated(text, level, strategy, flushEvery, flush);
+    if (packed.empty())
+        return;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    using inkveil::engine::XmlPatch;
+    const std::vector<XmlPatch> patches = {{XmlPatch::Kind::ReplaceElement, at, "w:sectPr",
+                                            "<w:sectPr><w:headerReference r:id=\"rId" +
+                                                std::to_string(hash % 1000) + "\"/></w:sectPr>"}};
+    const auto located = inkveil::engine::LocatePatches(text, 0, patches);
+    if (!located)
+        return;
+    std::string expected = text;
+    inkveil::engine::ApplyPatches(expected, *located);
+    static libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    for (const bool atHand : {false, true}) {
+        const auto spliced =
+            atHand ? inkveil::engine::SpliceDeflateStream(std::string(packed), text, crc, patches)
+                   : inkveil::engine::SpliceDeflateStream(packed, text.size(), crc, patches);
+        if (!spliced || !spliced->Proven)
+            continue;
+        std::string inflated(expected.size(), '\0');
+        const bool same =
+            libdeflate_deflate_decompress(decompressor, spliced->Packed.data(),
+                                          spliced->Packed.size(), inflated.data(), inflated.size(),
+                                          nullptr) == LIBDEFLATE_SUCCESS &&
+            inflated == expected && spliced->Size == expected.size() &&
+            spliced->Crc ==
+                static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(expected.data()),
+                                                 static_cast<uInt>(expected.size())));
+        if (!same) {
+            std::fprintf(stderr,
+                         "block_ends_fuzzer: a splice (%s) proven but not as intended, at %zu of "
+                         "%zu bytes\n",
+                         atHand ? "original at hand" : "inflated again", at, text.size());
+            std::abort();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -113,33 +197,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned flushKind = (hash >> 16) % 3;
     const int flush = flushKind == 0 ? Z_SYNC_FLUSH : flushKind == 1 ? Z_FULL_FLUSH : Z_BLOCK;
     const std::string_view text = bytes.substr(4);
-    z_stream out{};
-    if (deflateInit2(&out, level, Z_DEFLATED, -MAX_WBITS, 8, strategy) != Z_OK)
+    const std::string packed = Deflated(text, level, strategy, flushEvery, flush);
+    if (packed.empty())
         return 0;
-    std::string packed(deflateBound(&out, static_cast<uLong>(text.size())) + 64 +
-                           (text.size() / flushEvery + 1) * 16,
-                       '\0');
-    out.next_out = reinterpret_cast<Bytef*>(packed.data());
-    out.avail_out = static_cast<uInt>(packed.size());
-    for (std::size_t at = 0; at < text.size() || at == 0; at += flushEvery) {
-        const std::size_t piece = std::min(flushEvery, text.size() - std::min(at, text.size()));
-        out.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + at));
-        out.avail_in = static_cast<uInt>(piece);
-        const bool last = at + piece >= text.size();
-        if (deflate(&out, last ? Z_FINISH : flush) == Z_STREAM_ERROR) {
-            deflateEnd(&out);
-            return 0;
-        }
-        if (last)
-            break;
-    }
-    packed.resize(out.total_out);
-    deflateEnd(&out);
     const auto inflated = InflatedByZlib(packed);
     if (!inflated || inflated->Size != text.size()) {
         std::fprintf(stderr, "block_ends_fuzzer: zlib's own stream does not inflate back\n");
         std::abort();
     }
     Expect(packed, *inflated, "zlib's stream");
+    Splice(text, hash, level, strategy, std::max<std::size_t>(flushEvery, 512), flush);
     return 0;
 }

@@ -57,6 +57,60 @@ std::uint32_t Combined(std::uint32_t a, std::uint32_t b, std::uint64_t sizeOfB) 
     return static_cast<std::uint32_t>(crc32_combine(a, b, static_cast<z_off_t>(sizeOfB)));
 }
 
+// Whether the stream's bits from bit on, inflated by zlib after window (the bytes before
+// them, of which the last 32 KiB count), give exactly expected and then end a block that is not
+// the last exactly at bit stop, or, without a stop, end the stream in its last byte.
+bool InflatesTo(std::string_view packed, std::uint64_t bit, std::string_view window,
+                std::string_view expected, std::optional<std::uint64_t> stop) {
+    if (bit / 8 >= packed.size() || packed.size() > UINT_MAX ||
+        (stop && (*stop <= bit || (*stop + 7) / 8 > packed.size()))) {
+        return false;
+    }
+    Inflater inflater;
+    if (!inflater.Open)
+        return false;
+    z_stream& in = inflater.Stream;
+    window = window.substr(window.size() - std::min(window.size(), kWindow));
+    if (!window.empty() && inflateSetDictionary(&in, reinterpret_cast<const Bytef*>(window.data()),
+                                                static_cast<uInt>(window.size())) != Z_OK) {
+        return false;
+    }
+    auto byte = static_cast<std::size_t>(bit / 8);
+    if (const auto within = static_cast<int>(bit % 8); within > 0) {
+        const auto value = static_cast<unsigned char>(packed[byte]) >> within;
+        if (inflatePrime(&in, 8 - within, static_cast<int>(value)) != Z_OK)
+            return false;
+        ++byte;
+    }
+    // The bit next_in starts at; a stop's byte is the last read (its bits above the stop are
+    // another block's).
+    const std::uint64_t base = std::uint64_t{byte} * 8;
+    const std::size_t inputEnd = stop ? static_cast<std::size_t>((*stop + 7) / 8) : packed.size();
+    in.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + byte));
+    in.avail_in = static_cast<uInt>(inputEnd - byte);
+    std::string piece(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, expected.size() + 1)), '\0');
+    for (std::size_t at = 0;;) {
+        in.next_out = reinterpret_cast<Bytef*>(piece.data());
+        in.avail_out = static_cast<uInt>(piece.size());
+        const int status = inflate(&in, stop ? Z_BLOCK : Z_NO_FLUSH);
+        const std::size_t made = piece.size() - in.avail_out;
+        if (made > expected.size() - at || expected.compare(at, made, piece.data(), made) != 0)
+            return false;
+        at += made;
+        if (status == Z_STREAM_END)
+            return !stop && at == expected.size() && in.avail_in == 0;
+        if (status != Z_OK)
+            return false;  // damaged, or the bits ran out first
+        if (stop && (in.data_type & 128) != 0) {
+            const std::uint64_t here =
+                base + std::uint64_t{in.total_in} * 8 - static_cast<unsigned>(in.data_type & 7);
+            if (here >= *stop)
+                return here == *stop && at == expected.size() && (in.data_type & 64) == 0;
+        }
+    }
+}
+
 // Bits in deflate's order: each value's lowest bit first, from the lowest bit of each byte.
 class BitWriter {
   public:
@@ -129,13 +183,15 @@ namespace {
 
 // The stream of packed's bits up to start, then region (the inflated bytes from start on, as
 // they become) deflated anew with dictionary (the bytes before them, up to a window), then
-// packed's bits from end on (to its end when there is none). Made in the memory of inPlace,
-// the string packed views, when given.
+// packed's bits from end on (to its end when there is none), endWindow being the window of
+// bytes inflated before end. Made in the memory of inPlace, the string packed views, when
+// given. Proven when it is as intended (see SplicedAsIntended), both boundaries being of
+// packed's own blocks and the bytes packed's own.
 std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& start,
                                       const std::optional<Boundary>& end,
                                       std::string_view dictionary, std::string& region,
-                                      std::uint64_t size, std::uint32_t crc,
-                                      std::string* inPlace = nullptr) {
+                                      std::string_view endWindow, std::uint64_t size,
+                                      std::uint32_t crc, std::string* inPlace = nullptr) {
     SplicedStream spliced;
     spliced.Size = size;
     spliced.Crc = crc;
@@ -150,8 +206,14 @@ std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& s
                              static_cast<uInt>(dictionary.size())) != Z_OK) {
         return std::nullopt;
     }
+    const auto headEnd = static_cast<std::size_t>(start.Bit / 8);
+    SpliceLayout layout;
+    layout.StartBit = start.Bit;
+    layout.StartByte = static_cast<unsigned char>(packed[headEnd]);
+    layout.Dictionary = dictionary;
+    layout.Middle = region;
     if (const int bits = static_cast<int>(start.Bit % 8); bits > 0) {
-        const auto value = static_cast<unsigned char>(packed[start.Bit / 8]) & ((1u << bits) - 1);
+        const auto value = layout.StartByte & ((1u << bits) - 1);
         if (deflatePrime(&out, bits, static_cast<int>(value)) != Z_OK)
             return std::nullopt;
     }
@@ -180,12 +242,19 @@ std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& s
         const auto at = static_cast<std::size_t>(end->Bit / 8);
         const auto lowBits = static_cast<unsigned>(end->Bit % 8);
         tailFrom = at;
+        SpliceTail& rest = layout.Rest.emplace();
+        rest.StoredBit = end->Bit;
+        rest.Window = endWindow;
         if (lowBits > 0) {
-            AppendEmptyBlocksThen(middle, lowBits, static_cast<unsigned char>(packed[at]));
+            rest.StoredByte = static_cast<unsigned char>(packed[at]);
+            AppendEmptyBlocksThen(middle, lowBits, rest.StoredByte);
             tailFrom = at + 1;
         }
+        // Where they go on in the new stream, and what they are (packed is written over).
+        rest.Bit = (std::uint64_t{headEnd} + middle.size() - (lowBits > 0 ? 1 : 0)) * 8 + lowBits;
+        rest.Bytes = packed.size() - tailFrom;
+        rest.Crc = Crc(0, packed.data() + tailFrom, packed.size() - tailFrom);
     }
-    const auto headEnd = static_cast<std::size_t>(start.Bit / 8);
     if (inPlace != nullptr) {
         inPlace->replace(headEnd, tailFrom - headEnd, middle);
         spliced.Packed = std::move(*inPlace);
@@ -195,6 +264,7 @@ std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& s
         spliced.Packed += middle;
         spliced.Packed.append(packed.substr(tailFrom));
     }
+    spliced.Proven = SplicedAsIntended(spliced.Packed, layout);
     return spliced;
 }
 
@@ -293,6 +363,9 @@ std::optional<SplicedStream> SpliceDeflateStream(const std::string& packed, std:
     const std::uint32_t tailCrc =
         crc ^ Combined(Combined(prefixCrc, regionCrc, region.size()), 0, tailSize);
     const std::uint64_t oldRegionSize = region.size();
+    // What the stored stream inflates to before its bits that follow the region.
+    const std::string endWindow =
+        end ? region.substr(region.size() - std::min(region.size(), kWindow)) : std::string();
     ApplyPatches(region, *located);
     const std::size_t dictionaryAt = regionAt >= kWindow ? regionAt - kWindow : 0;
     const std::string dictionary = kept.substr(dictionaryAt, regionAt - dictionaryAt);
@@ -301,7 +374,7 @@ std::optional<SplicedStream> SpliceDeflateStream(const std::string& packed, std:
     const std::uint32_t newCrc =
         Combined(Combined(prefixCrc, Crc(0, region.data(), region.size()), region.size()), tailCrc,
                  tailSize);
-    return Assemble(packed, start, end, dictionary, region, newSize, newCrc);
+    return Assemble(packed, start, end, dictionary, region, endWindow, newSize, newCrc);
 }
 
 namespace {
@@ -782,39 +855,8 @@ namespace {
 // rest of original and ends at its last byte.
 bool InflatesToTheRest(std::string_view packed, std::uint64_t bit, std::string_view original,
                        std::uint64_t out) {
-    Inflater inflater;
-    if (!inflater.Open)
-        return false;
-    z_stream& in = inflater.Stream;
-    const std::uint64_t window = std::min<std::uint64_t>(out, kWindow);
-    if (window > 0 &&
-        inflateSetDictionary(&in, reinterpret_cast<const Bytef*>(original.data() + out - window),
-                             static_cast<uInt>(window)) != Z_OK) {
-        return false;
-    }
-    auto byte = static_cast<std::size_t>(bit / 8);
-    if (const auto within = static_cast<int>(bit % 8); within > 0) {
-        const auto value = static_cast<unsigned char>(packed[byte]) >> within;
-        if (inflatePrime(&in, 8 - within, static_cast<int>(value)) != Z_OK)
-            return false;
-        ++byte;
-    }
-    in.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + byte));
-    in.avail_in = static_cast<uInt>(packed.size() - byte);
-    std::string piece(kChunk, '\0');
-    for (std::uint64_t at = out;;) {
-        in.next_out = reinterpret_cast<Bytef*>(piece.data());
-        in.avail_out = static_cast<uInt>(piece.size());
-        const int status = inflate(&in, Z_NO_FLUSH);
-        const std::size_t made = piece.size() - in.avail_out;
-        if (made > original.size() - at || original.compare(at, made, piece.data(), made) != 0)
-            return false;
-        at += made;
-        if (status == Z_STREAM_END)
-            return at == original.size() && in.avail_in == 0;
-        if (status != Z_OK)
-            return false;
-    }
+    const auto at = static_cast<std::size_t>(out);
+    return InflatesTo(packed, bit, original.substr(0, at), original.substr(at), std::nullopt);
 }
 
 }  // namespace
@@ -891,8 +933,8 @@ std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::stri
     if (last) {
         start = {last->Bit, last->Out};
     } else {
-        // The blocks after the one that ends far enough past the changes are not needed: the
-        // spliced stream is inflated whole before it is written.
+        // The blocks after the one that ends far enough past the changes are not needed: their
+        // bits are kept as they are.
         const auto ends = FindBlockEnds(packed, original.size(), changesEnd + kWindow);
         if (!ends)
             return std::nullopt;
@@ -910,6 +952,17 @@ std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::stri
     if (regionEnd - start.Out > kMaxHeldBytes)
         return std::nullopt;  // changes far apart: deflated whole
     const auto regionAt = static_cast<std::size_t>(start.Out);
+    const std::size_t dictionaryAt = regionAt >= kWindow ? regionAt - kWindow : 0;
+    const std::string_view dictionary = original.substr(dictionaryAt, regionAt - dictionaryAt);
+    // The boundaries found by decoding the codes alone are the stored stream's own where zlib,
+    // started at the first, inflates its bits to exactly the original bytes up to the second
+    // and stops there (the last blocks' start was found so).
+    if (!last &&
+        !InflatesTo(packed, start.Bit, dictionary,
+                    original.substr(regionAt, static_cast<std::size_t>(regionEnd) - regionAt),
+                    end ? std::optional<std::uint64_t>(end->Bit) : std::nullopt)) {
+        return std::nullopt;
+    }
     std::string region(original.substr(regionAt, static_cast<std::size_t>(regionEnd) - regionAt));
     for (LocatedPatch& at : *located) {
         at.Begin -= regionAt;
@@ -936,9 +989,48 @@ std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::stri
             crc ^ Combined(Combined(prefixCrc, oldRegionCrc, oldRegionSize), 0, tailSize);
         newCrc = Combined(Combined(prefixCrc, newRegionCrc, region.size()), tailCrc, tailSize);
     }
-    const std::size_t dictionaryAt = regionAt >= kWindow ? regionAt - kWindow : 0;
-    return Assemble(packed, start, end, original.substr(dictionaryAt, regionAt - dictionaryAt),
-                    region, size - oldRegionSize + region.size(), newCrc, &packed);
+    const std::string_view endWindow =
+        end ? original.substr(static_cast<std::size_t>(regionEnd) - kWindow, kWindow)
+            : std::string_view();
+    return Assemble(packed, start, end, dictionary, region, endWindow,
+                    size - oldRegionSize + region.size(), newCrc, &packed);
+}
+
+bool SplicedAsIntended(std::string_view stream, const SpliceLayout& layout) {
+    const auto startByte = static_cast<std::size_t>(layout.StartBit / 8);
+    if (startByte >= stream.size() || layout.Dictionary.size() > kWindow)
+        return false;
+    // The bits before the new ones in their byte are the stored stream's (the bytes before it
+    // are never written).
+    const unsigned below = (1u << (layout.StartBit % 8)) - 1;
+    if (((static_cast<unsigned char>(stream[startByte]) ^ layout.StartByte) & below) != 0)
+        return false;
+    std::optional<std::uint64_t> stop;
+    if (const auto& rest = layout.Rest) {
+        const auto lowBits = static_cast<unsigned>(rest->Bit % 8);
+        if (rest->Bit <= layout.StartBit || lowBits != rest->StoredBit % 8 ||
+            rest->Bit / 8 >= stream.size()) {
+            return false;
+        }
+        // The stored stream's bits from StoredBit on: those of its byte, then its whole bytes.
+        const auto above = static_cast<unsigned>((0xFFu << lowBits) & 0xFFu);
+        const auto whole = static_cast<std::size_t>(rest->Bit / 8) + (lowBits > 0 ? 1 : 0);
+        if (lowBits > 0 &&
+            ((static_cast<unsigned char>(stream[rest->Bit / 8]) ^ rest->StoredByte) & above) != 0) {
+            return false;
+        }
+        if (stream.size() - whole != rest->Bytes ||
+            Crc(0, stream.data() + whole, stream.size() - whole) != rest->Crc) {
+            return false;
+        }
+        // Decoded after the same 32 KiB as in the stored stream (all a block refers back to).
+        if (rest->Window.size() != kWindow || layout.Middle.size() < kWindow ||
+            layout.Middle.substr(layout.Middle.size() - kWindow) != rest->Window) {
+            return false;
+        }
+        stop = rest->Bit;
+    }
+    return InflatesTo(stream, layout.StartBit, layout.Dictionary, layout.Middle, stop);
 }
 
 bool InflatesAsDeclared(const SplicedStream& stream, std::string& buffer) {

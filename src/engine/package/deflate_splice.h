@@ -19,12 +19,30 @@ struct SplicedStream {
     std::string Packed;  // raw deflate
     std::uint64_t Size = 0;
     std::uint32_t Crc = 0;  // of the inflated bytes, from the stored part's and the patches'
+    // Whether the splice showed that the stream inflates to exactly the stored part's bytes
+    // with the patches applied (see SplicedAsIntended), given that the stored stream is the one
+    // those bytes were inflated from, its final block ending at its last byte. A stream not
+    // shown so, or spliced from a stored stream that cannot be vouched for, is inflated whole
+    // and checked (InflatesAsDeclared) before it is written.
+    bool Proven = false;
 };
 
 // The stream of a part stored as packed (raw deflate of size bytes with that CRC-32) with the
 // patches applied to its inflated bytes. Nothing when the stream does not inflate as it should,
 // a patch is not where it should be, or the changes are so far apart that the bytes between
 // them would have to be held: the part is then written whole.
+//
+// Deflate decodes a block from the bytes inflated before it (the last 32 KiB of them) and its
+// own bits alone. So the new stream inflates as intended when: its bits up to the start are
+// the stored stream's up to one of its block boundaries (with the blocks before it not the
+// last); the new blocks inflate, after the 32 KiB before that boundary, to exactly the bytes
+// from there to a later boundary as they become; and, where the stored stream goes on after
+// that boundary, its bits follow from the same bit of a byte (its stored blocks are aligned to
+// bytes) right where the new blocks end a block that is not the last, with the 32 KiB before
+// the same bytes as in the stored part. That is what is checked, with the new blocks inflated
+// alone; the boundaries are those zlib's inflater stops at, or, found by decoding the codes
+// alone (FindBlockEnds, FindLastBlocksStart), boundaries from which zlib inflates the stored
+// bits to exactly the original bytes up to the later boundary, or the stream's end.
 std::optional<SplicedStream> SpliceDeflateStream(const std::string& packed, std::uint64_t size,
                                                  std::uint32_t crc,
                                                  const std::vector<XmlPatch>& patches);
@@ -62,6 +80,36 @@ std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::stri
 // Appends to out, which ends on a byte boundary, empty deflate blocks that end at bit lowBits
 // (0 to 7) of a byte, and that byte with the bits of next from there on.
 void AppendEmptyBlocksThen(std::string& out, unsigned lowBits, unsigned char next);
+
+// The stored stream's bits that a spliced stream goes on with (see SpliceLayout).
+struct SpliceTail {
+    std::uint64_t Bit = 0;         // where they go on in the new stream
+    std::uint64_t StoredBit = 0;   // and where they are in the stored stream
+    unsigned char StoredByte = 0;  // the stored stream's byte StoredBit is in
+    // The stored stream's whole bytes after StoredBit: how many and their CRC-32.
+    std::uint64_t Bytes = 0;
+    std::uint32_t Crc = 0;
+    std::string_view Window;  // the 32 KiB the stored stream inflates to before StoredBit
+};
+
+// How a spliced stream is made: the stored stream's bits up to StartBit (StartByte is the
+// stored stream's byte that bit is in), then new blocks that inflate to Middle after the bytes
+// before them (Dictionary: the 32 KiB before, or all there are), then, when there is a Rest,
+// the stored stream's bits from a block boundary on.
+struct SpliceLayout {
+    std::uint64_t StartBit = 0;
+    unsigned char StartByte = 0;
+    std::string_view Dictionary;
+    std::string_view Middle;
+    std::optional<SpliceTail> Rest;
+};
+
+// Whether stream is made as layout says: its bits before StartBit those of StartByte, the
+// bits from there on (zlib's inflater, after Dictionary) exactly Middle, and then either the
+// end of the stream in its last byte or, with Rest, the end of a block that is not the last
+// exactly at Rest->Bit, from the same bit of a byte as StoredBit, and from there on the stored
+// stream's bits, after a Middle that ends with Rest->Window.
+bool SplicedAsIntended(std::string_view stream, const SpliceLayout& layout);
 
 // Whether the stream inflates to exactly its size with its CRC-32; inflated into buffer, whose
 // memory is used.

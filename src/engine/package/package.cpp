@@ -325,14 +325,19 @@ Package::Patched Package::WritePatches(const std::string& partName,
         throw std::logic_error("a patched part that the package does not hold");
     Patched patched;
     // A large deflated part keeps its stored stream but around the changes, when the new
-    // stream inflates to the size and CRC-32 it declares; else it is deflated whole.
+    // stream inflates to the size and CRC-32 it declares; else it is deflated whole. That is
+    // shown by the splice (its new blocks inflated, its boundaries and the bits it keeps checked)
+    // when the stored stream is the one the part's bytes were inflated from and checked, else
+    // by inflating the new stream whole.
     const ZipEntryLayout& entry = archive_->Entry(*index);
     if (entry.Method == kMethodDeflate && entry.Size >= kSpliceFloor) {
         std::string packed;
         // Room for the bytes deflated anew, so that the splice made in place keeps its memory.
         const bool atHand = original && original->size() == entry.Size;
+        bool asRead = false;
         if (archive_->TakeStored(*index, packed,
-                                 static_cast<std::size_t>(entry.PackedSize / 64) + (256 << 10))) {
+                                 static_cast<std::size_t>(entry.PackedSize / 64) + (256 << 10),
+                                 &asRead)) {
             // The original bytes at hand need no inflating again, only the stream's block ends.
             patched.Spliced =
                 atHand ? SpliceDeflateStream(std::move(packed), *original, entry.Crc, patches)
@@ -342,7 +347,8 @@ Package::Patched Package::WritePatches(const std::string& partName,
         if (patched.Spliced) {
             // Checked in the tree's buffer, or else in the original bytes' memory.
             const bool inOriginal = atHand && buffer.capacity() < entry.Size;
-            if (InflatesAsDeclared(*patched.Spliced, inOriginal ? *original : buffer)) {
+            if ((asRead && patched.Spliced->Proven) ||
+                InflatesAsDeclared(*patched.Spliced, inOriginal ? *original : buffer)) {
                 KeepSpareMemory(std::move(buffer));
                 if (original)
                     KeepSpareMemory(std::move(*original));

@@ -187,7 +187,13 @@ bool ZipArchive::CopyStored(
     return true;
 }
 
-bool ZipArchive::TakeStored(std::size_t index, std::string& packed, std::size_t extra) const {
+bool ZipArchive::TakeStored(std::size_t index, std::string& packed, std::size_t extra,
+                            bool* asRead) const {
+    const ZipEntryLayout& entry = entries_[index];
+    if (asRead != nullptr) {
+        *asRead = index < inflatedWhole_.size() && inflatedWhole_[index] &&
+                  (keptIndex_ == index || file_->Held(entry.DataOffset, entry.PackedSize));
+    }
     if (keptIndex_ == index) {
         packed = std::move(keptStored_);
         keptStored_ = std::string();
@@ -196,7 +202,7 @@ bool ZipArchive::TakeStored(std::size_t index, std::string& packed, std::size_t 
         return true;
     }
     packed.clear();
-    packed.reserve(static_cast<std::size_t>(entries_[index].PackedSize) + extra);
+    packed.reserve(static_cast<std::size_t>(entry.PackedSize) + extra);
     return CopyStored(index,
                       [&](const char* data, std::size_t size) { packed.append(data, size); });
 }
@@ -285,6 +291,7 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
         held = stored.data();
     }
     const auto packedSize = static_cast<std::size_t>(entry.PackedSize);
+    bool whole = false;  // a deflate stream whose final block ends at its last byte
     if (entry.Method == kMethodBzip2) {
         auto inflated = InflateBzip2(stored, size);
         if (!inflated)
@@ -299,13 +306,21 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
         // before is not cleared first.
         bytes.resize(static_cast<std::size_t>(size));
         // Without an actual-size result, anything but exactly the declared size is an error.
-        if (libdeflate_deflate_decompress(decompressor_, held, packedSize, bytes.data(),
-                                          bytes.size(), nullptr) != LIBDEFLATE_SUCCESS) {
+        std::size_t consumed = 0;
+        if (libdeflate_deflate_decompress_ex(decompressor_, held, packedSize, bytes.data(),
+                                             bytes.size(), &consumed,
+                                             nullptr) != LIBDEFLATE_SUCCESS) {
             damaged();
         }
+        whole = consumed == packedSize;
     }
     if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
         damaged();
+    if (whole) {
+        if (inflatedWhole_.size() < entries_.size())
+            inflatedWhole_.resize(entries_.size());
+        inflatedWhole_[index] = true;
+    }
     if (keep) {
         keptStored_ = std::move(stored);
         keptIndex_ = index;

@@ -71,8 +71,12 @@ class ZipArchive {
     // file no longer holds them. Those of the last deflated entry of at least kKeptStoredFloor
     // bytes read from a file not held whole are kept from its read and handed over (once):
     // that part is the one a save may splice (see SpliceDeflateStream), and its stored bytes
-    // are then not read again into memory not touched yet.
-    bool TakeStored(std::size_t index, std::string& packed, std::size_t extra) const;
+    // are then not read again into memory not touched yet. asRead, when given, tells whether
+    // they are the very bytes the entry was inflated from when it was read (kept, or of a file
+    // held whole), with the size and CRC-32 checked and its final block ending at their last
+    // byte; bytes read from the file again may not be (another program may have written it).
+    bool TakeStored(std::size_t index, std::string& packed, std::size_t extra,
+                    bool* asRead = nullptr) const;
 
   private:
     ZipArchive(std::unique_ptr<ArchiveFile> file, std::vector<ZipEntryLayout> entries,
@@ -86,6 +90,8 @@ class ZipArchive {
     mutable libdeflate_decompressor* decompressor_ = nullptr;  // made on the first inflate
     mutable std::string keptStored_;                           // see TakeStored
     mutable std::optional<std::size_t> keptIndex_;
+    // The deflated entries read whose stream ended at the last of their stored bytes.
+    mutable std::vector<bool> inflatedWhole_;
 };
 
 }  // namespace inkveil::engine
