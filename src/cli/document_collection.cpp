@@ -50,19 +50,21 @@ std::variant<CollectedDocuments, MissingPath> CollectDocuments(
     };
     const std::string skipped =
         outputFolder ? WithTrailingSeparator(AbsolutePathText(*outputFolder)) : std::string();
+    // Asked for once: for each path again it would take longer than the look at the path.
+    const std::string workingFolder = NormalWorkingFolder();
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
         const std::error_code& error = looked[i].Error;
         const std::filesystem::file_status& status = looked[i].Status;
         if (error == std::errc::filename_too_long) {
             // Processing it fails with a message saying so, instead of passing it by.
-            addFile(AbsolutePathText(path), i);
+            addFile(AbsolutePathText(path, workingFolder), i);
             continue;
         }
         if (error || !std::filesystem::exists(status)) {
             return MissingPath{path};
         }
-        std::string text = AbsolutePathText(path);
+        std::string text = AbsolutePathText(path, workingFolder);
         if (std::filesystem::is_directory(status)) {
             text = WithTrailingSeparator(text);
             const std::size_t first = collected.List.Count() + 1;

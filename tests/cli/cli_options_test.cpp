@@ -185,16 +185,23 @@ TEST(CliOptions, BadUsageIsRefusedWithItsOwnReason) {
 }
 
 #ifndef _WIN32
-// A path taken as it is must be exactly what the library's way makes of it; anything with ".",
-// "..", a doubled separator or no leading one goes the library's way.
+// A path taken as it is, or a relative one joined to the working folder read once, must be
+// exactly what the library's way makes of it; anything with ".", "..", a doubled separator goes
+// the library's way.
 TEST(AbsolutePathText, TakesANormalAbsolutePathAsItIs) {
     const auto libraryWay = [](const std::string& path) {
         return cli::Utf8FromPath(
             std::filesystem::absolute(cli::PathFromUtf8(path)).lexically_normal());
     };
+    // What the library makes of a relative path in another working folder.
+    const auto libraryWayFrom = [](const std::string& folder, const std::string& path) {
+        return cli::Utf8FromPath(
+            (cli::PathFromUtf8(folder) / cli::PathFromUtf8(path)).lexically_normal());
+    };
     const struct {
         const char* Path;
         bool AsItIs;
+        bool Joined = false;  // relative, of normal names: joined to the working folder
     } cases[] = {
         {"/", true},
         {"/docs/报告.docx", true},
@@ -207,9 +214,19 @@ TEST(AbsolutePathText, TakesANormalAbsolutePathAsItIs) {
         {"/docs/.", false},
         {"/docs/..", false},
         {"/docs/sub//", false},
-        {"docs/a.docx", false},
+        {"docs/a.docx", false, true},
+        {"报告.docx", false, true},
+        {"docs/sub/", false, true},
+        {".hidden/a..b.docx", false, true},
+        {"./a.docx", false},
+        {"docs/../a.docx", false},
+        {"docs//a.docx", false},
+        {"docs/.", false},
+        {"..", false},
         {"", false},
     };
+    const std::string workingFolder = cli::NormalWorkingFolder();
+    ASSERT_FALSE(workingFolder.empty());
     for (const auto& c : cases) {
         EXPECT_EQ(cli::IsAbsoluteAndNormal(c.Path), c.AsItIs) << c.Path;
         if (c.AsItIs) {
@@ -217,6 +234,13 @@ TEST(AbsolutePathText, TakesANormalAbsolutePathAsItIs) {
         }
         if (*c.Path != '\0') {
             EXPECT_EQ(cli::AbsolutePathText(c.Path), libraryWay(c.Path)) << c.Path;
+            EXPECT_EQ(cli::AbsolutePathText(c.Path, workingFolder), libraryWay(c.Path)) << c.Path;
+            // Joined to the root folder, which ends with its separator.
+            if (c.AsItIs || c.Joined) {
+                EXPECT_EQ(cli::AbsolutePathText(c.Path, "/"),
+                          c.AsItIs ? c.Path : libraryWayFrom("/", c.Path))
+                    << c.Path;
+            }
         }
     }
 }
