@@ -376,6 +376,19 @@ struct Splice {
         return stream;
     }
 
+    // The splice to the stream's end with its middle deflated on its own (after dictionary
+    // all the same, to make one that refers back past its start) behind an empty stored block.
+    std::string MakeAlone(std::string_view dictionary = {}) const {
+        const auto at = static_cast<std::size_t>(First / 8);
+        std::string stream = Stored.substr(0, at);
+        stream +=
+            static_cast<char>(static_cast<unsigned char>(Stored[at]) & ((1u << (First % 8)) - 1));
+        if (First % 8 + 3 > 8)
+            stream += '\0';
+        stream += std::string("\0\0\xFF\xFF", 4);
+        return stream + DeflateAfter(Middle, dictionary, 0, 0, Z_FINISH);
+    }
+
     SpliceLayout Layout() const {
         SpliceLayout layout;
         layout.StartBit = First;
@@ -517,6 +530,52 @@ TEST(DeflateSpliceTest, ASpliceIsCheckedWithoutInflatingWhatItKeeps) {
         SCOPED_TRACE(fault.What);
         std::string stream = last.Stream;
         SpliceLayout layout = last.Layout();
+        fault.Make(stream, layout);
+        EXPECT_FALSE(SplicedAsIntended(stream, layout));
+    }
+
+    // Or deflated on their own behind an empty stored block, which libdeflate checks alone.
+    SpliceLayout alone = last.Layout();
+    alone.SelfContained = true;
+    const std::string aloneStream = last.MakeAlone();
+    ASSERT_TRUE(Inflate(aloneStream, head.size() + changed.size()) == head + changed);
+    EXPECT_TRUE(SplicedAsIntended(aloneStream, alone));
+    const std::size_t aloneAt = static_cast<std::size_t>(last.First / 8);
+    const Fault aloneFaults[] = {
+        {"the new blocks refer back past their start",
+         [&](std::string& stream, SpliceLayout&) { stream = last.MakeAlone(last.Dictionary()); }},
+        {"the stored block the last",
+         [&](std::string& stream, SpliceLayout& layout) {
+             Flip(stream, aloneAt, 1u << (layout.StartBit % 8));
+         }},
+        {"the stored block of another type",
+         [&](std::string& stream, SpliceLayout& layout) {
+             const std::uint64_t bit = layout.StartBit + 1;
+             Flip(stream, static_cast<std::size_t>(bit / 8), 1u << (bit % 8));
+         }},
+        {"the stored block not empty",
+         [&](std::string& stream, SpliceLayout& layout) {
+             const auto length = static_cast<std::size_t>((layout.StartBit + 10) / 8);
+             Flip(stream, length, 0x01);
+             Flip(stream, length + 2, 0x01);
+         }},
+        {"a bit of the new blocks flipped",
+         [&](std::string& stream, SpliceLayout&) { Flip(stream, stream.size() - 3000, 0x04); }},
+        {"a bit before the new blocks changed",
+         [&](std::string& stream, SpliceLayout&) { Flip(stream, aloneAt, 0x01); }},
+        {"the new blocks inflate to other bytes than intended",
+         [&](std::string&, SpliceLayout& layout) { layout.Middle = elsewhere; }},
+        {"a byte after the stream's end",
+         [&](std::string& stream, SpliceLayout&) { stream += '\0'; }},
+        {"the stream's last byte lost",
+         [&](std::string& stream, SpliceLayout&) { stream.pop_back(); }},
+        {"stored bits told to follow",
+         [&](std::string&, SpliceLayout& layout) { layout.Rest = splice.Layout().Rest; }},
+    };
+    for (const Fault& fault : aloneFaults) {
+        SCOPED_TRACE(fault.What);
+        std::string stream = aloneStream;
+        SpliceLayout layout = alone;
         fault.Make(stream, layout);
         EXPECT_FALSE(SplicedAsIntended(stream, layout));
     }

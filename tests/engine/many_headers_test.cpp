@@ -205,6 +205,49 @@ TEST(ManyHeadersTest, EachHeaderKeepsItsOwnRelationshipsBesideThePicture) {
     }
 }
 
+// Headers given one of two pictures in one session, in turn: each header's new relationships
+// part reaches the picture it got, though most of them are written alike.
+TEST(ManyHeadersTest, HeadersGivenDifferentPicturesEachReachTheirOwn) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
+    WriteSections(path, 0);
+    const std::string first = WriteGif(folder.Path("first.gif"));
+    const std::string second = folder.Path("second.gif");
+    std::ofstream(second, std::ios::binary)
+        << std::string("GIF89a\x3c\0\x1e\0\x80\0\0", 13) << std::string(40, '\1');
+    {
+        auto application = NewApplication();
+        auto document = application->Documents()->Open(path, "");
+        const auto sections = document->Sections();
+        for (int s = 1; s <= kSections; ++s) {
+            JobSettings settings;
+            settings.Operation = Operation::AddPictureWatermark;
+            settings.PicturePath = s % 3 == 0 ? second : first;
+            const auto header = sections->Item(s)->Headers()->Item(word::wdHeaderFooterPrimary);
+            InsertPictureWatermark(*header, MeasureSection(*sections->Item(s)->PageSetup()),
+                                   settings);
+        }
+        document->Close(true);
+    }
+    const auto parts = ReadZip(path);
+    ASSERT_EQ(parts.count("word/media/image1.gif") + parts.count("word/media/image2.gif"), 2u);
+    const std::string& firstBytes = parts.at("word/media/image1.gif");
+    for (int h = 1; h <= kSections; ++h) {
+        SCOPED_TRACE(h);
+        pugi::xml_document header, relationships;
+        ASSERT_TRUE(header.load_string(parts.at("word/" + HeaderName(h)).c_str()));
+        ASSERT_TRUE(
+            relationships.load_string(parts.at("word/_rels/" + HeaderName(h) + ".rels").c_str()));
+        const std::string id = header.select_node("//v:imagedata").node().attribute("r:id").value();
+        const pugi::xml_node target =
+            relationships.select_node(("//Relationship[@Id='" + id + "']").c_str()).node();
+        ASSERT_TRUE(target);
+        const std::string media = "word/" + std::string(target.attribute("Target").value());
+        const bool isFirst = parts.at(media) == firstBytes;
+        EXPECT_EQ(isFirst, h % 3 != 0) << media;
+    }
+}
+
 // A header read again after it was written out and changed once more is written with both
 // changes.
 TEST(ManyHeadersTest, AHeaderChangedAgainAfterItWasWrittenOutKeepsBothChanges) {

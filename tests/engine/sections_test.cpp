@@ -83,6 +83,37 @@ TEST(SectionsTest, HeadersExistAsTheSettingsSay) {
     EXPECT_FALSE(exists(3, word::wdHeaderFooterFirstPage));
 }
 
+// Even-page headers exist only where the settings switch them on: settings without the name
+// are answered without their tree, the others by it.
+TEST(SectionsTest, EvenPageHeadersExistOnlyWhereTheSettingsSwitchThemOn) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false},  // no settings part
+        {"<w:zoom w:percent=\"100\"/>", false},
+        {"<w:evenAndOddHeaders/>", true},
+        {"<w:evenAndOddHeaders w:val=\"1\"/>", true},
+        {"<w:evenAndOddHeaders w:val=\"false\"/>", false},
+        {"<w:evenAndOddHeaders w:val=\"0\"/>", false},
+        {"<w:compat><w:evenAndOddHeaders/></w:compat>", false},  // not the settings' own
+        {"<!-- evenAndOddHeaders --><w:zoom w:percent=\"100\"/>", false},
+    };
+    for (const auto& [settings, on] : cases) {
+        SCOPED_TRACE(settings);
+        ScratchFolder folder;
+        WriteThreeSections(folder.Path("a.docx"), settings);
+        auto application = NewApplication();
+        auto document = application->Documents()->Open(folder.Path("a.docx"), "");
+        for (int section = 1; section <= 3; ++section) {
+            EXPECT_EQ(document->Sections()
+                          ->Item(section)
+                          ->Headers()
+                          ->Item(word::wdHeaderFooterEvenPages)
+                          ->Exists(),
+                      on);
+        }
+        document->Close(false);
+    }
+}
+
 // What the text watermark does: puts one shape into the header on show for each section.
 std::map<std::string, std::string> WatermarkEverySection(const std::string& path) {
     auto application = NewApplication();

@@ -41,6 +41,8 @@ bool WordDocument::HeaderExists(std::size_t section, HeaderKind kind) {
         case HeaderKind::FirstPage:
             return IsOn(sections_.at(section).child("w:titlePg"));
         case HeaderKind::EvenPages: {
+            if (!settings_ && SettingsLackEvenAndOddHeaders())
+                return false;
             XmlPart* settings = Settings();
             return settings != nullptr && IsOn(settings->Root().child("w:evenAndOddHeaders"));
         }
@@ -48,6 +50,25 @@ bool WordDocument::HeaderExists(std::size_t section, HeaderKind kind) {
             break;
     }
     return true;
+}
+
+bool WordDocument::SettingsLackEvenAndOddHeaders() {
+    if (!settingsLackEvenAndOdd_) {
+        // An element's name is spelt out in the bytes (no reference can stand for it): settings
+        // that do not hold the name have no such element, whatever their prefix.
+        const Relationships& relationships = package_->RelationshipsOf(mainPart_);
+        const Relationship* settings = relationships.FirstOfType(ooxml::kRelSettings);
+        bool lack = true;
+        if (settings != nullptr) {
+            const std::string part = relationships.TargetPart(*settings);
+            if (package_->Has(part)) {
+                lack = !package_->IsParsed(part) &&
+                       package_->StoredBytes(part).find("evenAndOddHeaders") == std::string::npos;
+            }
+        }
+        settingsLackEvenAndOdd_ = lack;
+    }
+    return *settingsLackEvenAndOdd_;
 }
 
 // Without a distinct first page, the first page shows the even-page header when its number is

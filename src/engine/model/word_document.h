@@ -118,6 +118,9 @@ class WordDocument {
     void MainElementChanged(pugi::xml_node element);
     void DeclareMainNamespace(const char* prefix, const char* uri);
     XmlPart* Settings();
+    // Whether the settings, not read as a tree yet, do not even name w:evenAndOddHeaders: the
+    // question most headers ask of them, answered without parsing them (found once).
+    bool SettingsLackEvenAndOddHeaders();
     pugi::xml_node EnsureSectionProperties(std::size_t section);
     // The reference of that kind in force for the section: its own or an earlier section's.
     pugi::xml_node NearestReference(std::size_t section, HeaderKind kind);
@@ -148,6 +151,7 @@ class WordDocument {
     // For each kind of header, the reference in force for each section; empty until needed.
     std::array<std::vector<pugi::xml_node>, 3> nearestReferences_;
     std::optional<XmlPart*> settings_;
+    std::optional<bool> settingsLackEvenAndOdd_;
     std::optional<std::vector<std::string>> headerFooterParts_;  // until a header is made
     std::optional<std::vector<ShapeHandle>> headerFooterShapes_;
     PartHashMap<std::unique_ptr<Story>> stories_;

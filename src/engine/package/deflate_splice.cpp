@@ -195,63 +195,82 @@ std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& s
     SplicedStream spliced;
     spliced.Size = size;
     spliced.Crc = crc;
-    std::string middle;  // from the byte start is in to the first byte kept of the tail
-    middle.reserve(region.size() / 2 + 64);
-    Deflater deflater;
-    if (!deflater.Open)
-        return std::nullopt;
-    z_stream& out = deflater.Stream;
-    if (!dictionary.empty() &&
-        deflateSetDictionary(&out, reinterpret_cast<const Bytef*>(dictionary.data()),
-                             static_cast<uInt>(dictionary.size())) != Z_OK) {
-        return std::nullopt;
-    }
     const auto headEnd = static_cast<std::size_t>(start.Bit / 8);
     SpliceLayout layout;
     layout.StartBit = start.Bit;
     layout.StartByte = static_cast<unsigned char>(packed[headEnd]);
     layout.Dictionary = dictionary;
     layout.Middle = region;
-    if (const int bits = static_cast<int>(start.Bit % 8); bits > 0) {
-        const auto value = layout.StartByte & ((1u << bits) - 1);
-        if (deflatePrime(&out, bits, static_cast<int>(value)) != Z_OK)
+    const auto lowBits = static_cast<unsigned>(start.Bit % 8);
+    const auto low = static_cast<unsigned>(layout.StartByte & ((1u << lowBits) - 1));
+    std::string middle;  // from the byte start is in to the first byte kept of the tail
+    middle.reserve(region.size() / 2 + 64);
+    if (!end) {
+        // To the stream's end: an empty stored block reaches a byte boundary, and the bytes
+        // are deflated on their own, which libdeflate does in half the time.
+        layout.SelfContained = true;
+        middle += static_cast<char>(low);  // and the stored block's three bits, zeros
+        if (lowBits + 3 > 8)
+            middle += '\0';
+        middle += std::string_view("\0\0\xFF\xFF", 4);
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLevel);
+        if (compressor == nullptr)
             return std::nullopt;
-    }
-    out.next_in = reinterpret_cast<Bytef*>(region.data());
-    out.avail_in = static_cast<uInt>(region.size());
-    // Ending on a byte boundary (an empty stored block) when the stored stream goes on after it.
-    const int flush = end ? Z_SYNC_FLUSH : Z_FINISH;
-    for (;;) {
-        const std::size_t had = middle.size();
-        middle.resize(had + kChunk);
-        out.next_out = reinterpret_cast<Bytef*>(middle.data() + had);
-        out.avail_out = static_cast<uInt>(kChunk);
-        const int status = deflate(&out, flush);
-        middle.resize(had + kChunk - out.avail_out);
-        if (status == Z_STREAM_END)
-            break;
-        if (status != Z_OK && status != Z_BUF_ERROR)
+        const std::size_t at = middle.size();
+        const std::size_t bound = libdeflate_deflate_compress_bound(compressor, region.size());
+        middle.resize(at + bound);
+        const std::size_t made = libdeflate_deflate_compress(
+            compressor, region.data(), region.size(), middle.data() + at, bound);
+        libdeflate_free_compressor(compressor);
+        if (made == 0)
             return std::nullopt;
-        if (flush == Z_SYNC_FLUSH && out.avail_in == 0 && out.avail_out > 0)
-            break;  // all of it flushed
+        middle.resize(at + made);
+    } else {
+        Deflater deflater;
+        if (!deflater.Open)
+            return std::nullopt;
+        z_stream& out = deflater.Stream;
+        if (!dictionary.empty() &&
+            deflateSetDictionary(&out, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                 static_cast<uInt>(dictionary.size())) != Z_OK) {
+            return std::nullopt;
+        }
+        if (lowBits > 0 &&
+            deflatePrime(&out, static_cast<int>(lowBits), static_cast<int>(low)) != Z_OK)
+            return std::nullopt;
+        out.next_in = reinterpret_cast<Bytef*>(region.data());
+        out.avail_in = static_cast<uInt>(region.size());
+        // Ending on a byte boundary (an empty stored block): the stored stream goes on after it.
+        for (;;) {
+            const std::size_t had = middle.size();
+            middle.resize(had + kChunk);
+            out.next_out = reinterpret_cast<Bytef*>(middle.data() + had);
+            out.avail_out = static_cast<uInt>(kChunk);
+            const int status = deflate(&out, Z_SYNC_FLUSH);
+            middle.resize(had + kChunk - out.avail_out);
+            if (status != Z_OK && status != Z_BUF_ERROR)
+                return std::nullopt;
+            if (out.avail_in == 0 && out.avail_out > 0)
+                break;  // all of it flushed
+        }
     }
     std::size_t tailFrom = packed.size();
     if (end) {
         // The stored stream's bits go on as they are, byte for byte: the bit they start at in
         // their byte (its stored blocks are aligned to bytes) is reached by empty blocks.
         const auto at = static_cast<std::size_t>(end->Bit / 8);
-        const auto lowBits = static_cast<unsigned>(end->Bit % 8);
+        const auto endBits = static_cast<unsigned>(end->Bit % 8);
         tailFrom = at;
         SpliceTail& rest = layout.Rest.emplace();
         rest.StoredBit = end->Bit;
         rest.Window = endWindow;
-        if (lowBits > 0) {
+        if (endBits > 0) {
             rest.StoredByte = static_cast<unsigned char>(packed[at]);
-            AppendEmptyBlocksThen(middle, lowBits, rest.StoredByte);
+            AppendEmptyBlocksThen(middle, endBits, rest.StoredByte);
             tailFrom = at + 1;
         }
         // Where they go on in the new stream, and what they are (packed is written over).
-        rest.Bit = (std::uint64_t{headEnd} + middle.size() - (lowBits > 0 ? 1 : 0)) * 8 + lowBits;
+        rest.Bit = (std::uint64_t{headEnd} + middle.size() - (endBits > 0 ? 1 : 0)) * 8 + endBits;
         rest.Bytes = packed.size() - tailFrom;
         rest.Crc = Crc(0, packed.data() + tailFrom, packed.size() - tailFrom);
     }
@@ -1005,6 +1024,32 @@ bool SplicedAsIntended(std::string_view stream, const SpliceLayout& layout) {
     const unsigned below = (1u << (layout.StartBit % 8)) - 1;
     if (((static_cast<unsigned char>(stream[startByte]) ^ layout.StartByte) & below) != 0)
         return false;
+    if (layout.SelfContained) {
+        // Three bits of an empty stored block that is not the last (its padding to the byte
+        // boundary is read by no inflater), its length and the length's complement.
+        const std::uint64_t header = layout.StartBit;
+        const auto aligned = static_cast<std::size_t>((header + 3 + 7) / 8);
+        for (std::uint64_t bit = header; bit < header + 3; ++bit) {
+            if ((static_cast<unsigned char>(stream[bit / 8]) >> (bit % 8) & 1) != 0)
+                return false;
+        }
+        if (layout.Rest || aligned + 4 > stream.size() ||
+            stream.substr(aligned, 4) != std::string_view("\0\0\xFF\xFF", 4)) {
+            return false;
+        }
+        const std::string_view alone = stream.substr(aligned + 4);
+        libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+        if (decompressor == nullptr)
+            return false;
+        std::string inflated(layout.Middle.size(), '\0');
+        std::size_t consumed = 0;
+        const auto result =
+            libdeflate_deflate_decompress_ex(decompressor, alone.data(), alone.size(),
+                                             inflated.data(), inflated.size(), &consumed, nullptr);
+        libdeflate_free_decompressor(decompressor);
+        return result == LIBDEFLATE_SUCCESS && consumed == alone.size() &&
+               inflated == layout.Middle;
+    }
     std::optional<std::uint64_t> stop;
     if (const auto& rest = layout.Rest) {
         const auto lowBits = static_cast<unsigned>(rest->Bit % 8);

@@ -102,13 +102,18 @@ struct SpliceLayout {
     std::string_view Dictionary;
     std::string_view Middle;
     std::optional<SpliceTail> Rest;
+    // Without a Rest: the new blocks are an empty stored block from StartBit (to a byte
+    // boundary), then a stream of their own that refers to nothing before it.
+    bool SelfContained = false;
 };
 
 // Whether stream is made as layout says: its bits before StartBit those of StartByte, the
 // bits from there on (zlib's inflater, after Dictionary) exactly Middle, and then either the
 // end of the stream in its last byte or, with Rest, the end of a block that is not the last
 // exactly at Rest->Bit, from the same bit of a byte as StoredBit, and from there on the stored
-// stream's bits, after a Middle that ends with Rest->Window.
+// stream's bits, after a Middle that ends with Rest->Window. SelfContained: the empty stored
+// block, and libdeflate, with no bytes before, inflating the rest to exactly Middle (any
+// inflater then does, whatever came before).
 bool SplicedAsIntended(std::string_view stream, const SpliceLayout& layout);
 
 // Whether the stream inflates to exactly its size with its CRC-32; inflated into buffer, whose

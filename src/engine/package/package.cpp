@@ -526,18 +526,24 @@ void Package::SaveAndClose() {
             rewritten.insert_or_assign(name, std::move(out.Bytes));
     }
     writtenOut_.clear();
-    // Headers that got the same picture have the same relationships: those bytes are held and
-    // checked once.
+    // Headers that got the same picture have the same relationships: those bytes are made,
+    // held and checked once.
     std::shared_ptr<const std::string> lastRelationships;
+    const Relationships* lastWritten = nullptr;
     for (const auto& [source, relationships] : rels_) {
-        if (relationships->Changed()) {
-            std::string bytes = relationships->Serialize();
-            if (lastRelationships && *lastRelationships == bytes) {
-                rewritten.insert_or_assign(PartName(relationships->PartName()), lastRelationships);
-                continue;
-            }
-            lastRelationships = rewrite(relationships->PartName(), std::move(bytes));
+        if (!relationships->Changed())
+            continue;
+        if (lastWritten != nullptr && relationships->WritesAsNew(*lastWritten)) {
+            rewritten.insert_or_assign(PartName(relationships->PartName()), lastRelationships);
+            continue;
         }
+        std::string bytes = relationships->Serialize();
+        lastWritten = relationships.get();
+        if (lastRelationships && *lastRelationships == bytes) {
+            rewritten.insert_or_assign(PartName(relationships->PartName()), lastRelationships);
+            continue;
+        }
+        lastRelationships = rewrite(relationships->PartName(), std::move(bytes));
     }
     // Nothing is written that could not be read back: every part serialized anew is checked
     // (see CheckWrittenXml) before the original is replaced.
@@ -559,7 +565,8 @@ void Package::SaveAndClose() {
     for (const std::string& name : PartNames()) {
         const auto bytes = rewritten.find(name);
         if (bytes != rewritten.end()) {
-            entries.push_back({name, std::nullopt, bytes->second, nullptr, 0, 0});
+            entries.push_back(
+                {name, std::nullopt, bytes->second, nullptr, 0, 0, binary_.contains(name)});
         } else if (const auto stream = spliced.find(name); stream != spliced.end()) {
             // The stream lives as long as the entries do.
             entries.push_back(

@@ -371,6 +371,15 @@ std::string Relationships::Serialize() const {
     return out;
 }
 
+bool Relationships::WritesAsNew(const Relationships& other) const {
+    const auto same = [](const Relationship& a, const Relationship& b) {
+        return a.Id == b.Id && a.Type == b.Type && a.Target == b.Target && a.External == b.External;
+    };
+    return built_ && other.built_ &&
+           std::equal(relationships_.begin(), relationships_.end(), other.relationships_.begin(),
+                      other.relationships_.end(), same);
+}
+
 void Relationships::Remove(const std::string& id) {
     Remove(std::set<std::string>{id});
 }

@@ -49,6 +49,9 @@ class Relationships {
     bool Changed() const { return built_ || patched_ || (xml_ && xml_->Changed()); }
     bool Exists() const { return built_ || xml_ != nullptr || original_.has_value(); }
     std::string Serialize() const;
+    // Whether Serialize writes the same bytes as other's without serializing either: both are
+    // new parts written from relationships alone, and those are the same.
+    bool WritesAsNew(const Relationships& other) const;
     // Whether the part was read without a tree (built when a relationship is removed, or added
     // to a part not written as its tree would write it).
     bool ReadWithoutTree() const { return original_.has_value(); }

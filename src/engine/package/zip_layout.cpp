@@ -1,6 +1,7 @@
 #include "engine/package/zip_layout.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/document_file.h"
@@ -18,7 +19,7 @@ constexpr std::size_t kTailWindow = kEndSize + 0xFFFF + 1024;
 constexpr std::uint16_t kFlagEncrypted = 1u << 0;
 constexpr std::uint16_t kFlagDataDescriptor = 1u << 3;
 
-std::uint64_t Le(const std::string& b, std::size_t at, int bytes) {
+std::uint64_t Le(std::string_view b, std::size_t at, int bytes) {
     std::uint64_t value = 0;
     for (int i = bytes - 1; i >= 0; --i) {
         value = value << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
@@ -42,6 +43,22 @@ class File {
         if (!file_.ReadAt(offset, bytes.data(), bytes.size()))
             return std::nullopt;
         return bytes;
+    }
+
+    // The same bytes without a copy where the file is held: in view, else read into buffer.
+    bool View(std::uint64_t offset, std::uint64_t count, std::string& buffer,
+              std::string_view& view) {
+        if (offset > Size() || count > Size() - offset)
+            return false;
+        if (const char* held = file_.Held(offset, count)) {
+            view = std::string_view(held, static_cast<std::size_t>(count));
+            return true;
+        }
+        buffer.resize(static_cast<std::size_t>(count));
+        if (!file_.ReadAt(offset, buffer.data(), buffer.size()))
+            return false;
+        view = buffer;
+        return true;
     }
 
   private:
@@ -196,45 +213,47 @@ bool ReadCentralEntries(const std::string& records, std::uint64_t count,
 // its times and extra fields may differ (Word writes other times there).
 bool CheckLocalHeader(File& file, CentralEntry& entry, std::uint64_t directoryOffset,
                       std::string& fault) {
-    const std::string label = "“" + entry.Layout.Name + "”";
-    const auto header = file.Read(entry.Layout.HeaderOffset, kLocalSize);
-    if (!header || entry.Layout.HeaderOffset + kLocalSize > directoryOffset ||
-        Le(*header, 0, 4) != kLocalSignature) {
-        fault = "条目" + label + "的本地文件头缺失";
+    const auto fail = [&](const char* what) {
+        fault = "条目“" + entry.Layout.Name + "”" + what;
         return false;
+    };
+    std::string buffer;
+    std::string_view header;
+    if (!file.View(entry.Layout.HeaderOffset, kLocalSize, buffer, header) ||
+        entry.Layout.HeaderOffset + kLocalSize > directoryOffset ||
+        Le(header, 0, 4) != kLocalSignature) {
+        return fail("的本地文件头缺失");
     }
-    const auto flags = static_cast<std::uint16_t>(Le(*header, 6, 2));
-    const auto method = Le(*header, 8, 2);
-    const auto nameLength = Le(*header, 26, 2);
-    const auto extraLength = Le(*header, 28, 2);
-    const auto name = file.Read(entry.Layout.HeaderOffset + kLocalSize, nameLength);
-    if (!name || *name != entry.Layout.Name) {
-        fault = "条目" + label + "的本地文件头与目录中的名称不同";
-        return false;
+    const auto flags = static_cast<std::uint16_t>(Le(header, 6, 2));
+    const auto method = Le(header, 8, 2);
+    const std::uint64_t crc = Le(header, 14, 4);
+    const std::uint64_t packed = Le(header, 18, 4);
+    const std::uint64_t size = Le(header, 22, 4);
+    const auto nameLength = Le(header, 26, 2);
+    const auto extraLength = Le(header, 28, 2);
+    std::string nameBuffer;
+    std::string_view name;
+    if (!file.View(entry.Layout.HeaderOffset + kLocalSize, nameLength, nameBuffer, name) ||
+        name != entry.Layout.Name) {
+        return fail("的本地文件头与目录中的名称不同");
     }
     if (method != entry.Layout.Method ||
         (flags & kFlagEncrypted) != (entry.Layout.Flags & kFlagEncrypted)) {
-        fault = "条目" + label + "的本地文件头与目录中的压缩方式不同";
-        return false;
+        return fail("的本地文件头与目录中的压缩方式不同");
     }
     // With a data descriptor the local header may leave the checksum and sizes zero.
-    const std::uint64_t crc = Le(*header, 14, 4);
-    const std::uint64_t packed = Le(*header, 18, 4);
-    const std::uint64_t size = Le(*header, 22, 4);
     const bool deferred = (flags & kFlagDataDescriptor) && crc == 0 && packed == 0 && size == 0;
     const auto agrees = [](std::uint64_t local, std::uint64_t central) {
         return local == central || local == 0xFFFFFFFF;  // 0xFFFFFFFF: in the zip64 extra field
     };
     if (!deferred && (crc != entry.Layout.Crc || !agrees(packed, entry.Layout.PackedSize) ||
                       !agrees(size, entry.Layout.Size))) {
-        fault = "条目" + label + "的本地文件头与目录中的校验值或大小不同";
-        return false;
+        return fail("的本地文件头与目录中的校验值或大小不同");
     }
     entry.Layout.DataOffset = entry.Layout.HeaderOffset + kLocalSize + nameLength + extraLength;
     if (entry.Layout.DataOffset > directoryOffset ||
         entry.Layout.PackedSize > directoryOffset - entry.Layout.DataOffset) {
-        fault = "条目" + label + "的数据超出了压缩包";
-        return false;
+        return fail("的数据超出了压缩包");
     }
     return true;
 }
@@ -294,7 +313,8 @@ ZipLayout ReadZipLayout(const ArchiveFile& document, std::uint64_t maxEntries) {
     if (!ReadCentralEntries(*records, directory->Count, entries, layout.Fault))
         return layout;
 
-    std::unordered_set<std::string> names;
+    std::unordered_set<std::string_view> names;  // into entries, which stay where they are
+    names.reserve(entries.size());
     for (CentralEntry& entry : entries) {
         if (!names.insert(entry.Layout.Name).second) {
             layout.Fault = "条目“" + entry.Layout.Name + "”出现了两次";

@@ -280,6 +280,19 @@ void EndRecords(Output& out, std::uint64_t count, std::uint64_t directoryOffset)
     out.Bytes(end.View());
 }
 
+// The stream of a large part whose bytes are held beyond the save, kept on the thread with those
+// bytes: a batch puts the same picture, read once by the application, into every document, and
+// deflating it again for each (a logo of 100 KB) took several times the rest of a letter's work.
+// The compressor keeps nothing from part to part, so the stream is the one it would make again.
+struct KeptStream {
+    std::shared_ptr<const std::string> Bytes;
+    std::unique_ptr<char[]> Packed;
+    std::size_t PackedSize = 0;
+    std::uint32_t Crc = 0;
+};
+thread_local KeptStream keptStream;
+constexpr std::size_t kMaxKeptStreamBytes = 32 << 20;
+
 // Incompressible (or a failed compression, size 0 for non-empty bytes): written as it is.
 bool Stored(const std::string& bytes, std::size_t packedSize) {
     return packedSize == 0 || packedSize >= bytes.size();
@@ -383,10 +396,19 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
             if (quick) {
                 packedSize = lastQuick.Packed.size();
                 record.Crc = lastQuick.Crc;
+            } else if (KeptStream& kept = keptStream; kept.Bytes == entry.Bytes) {
+                packedSize = kept.PackedSize;
+                record.Crc = kept.Crc;
             } else {
                 packed = compressor.Deflate(bytes, packedSize);
                 record.Crc =
                     static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
+                if (entry.Recurring && bytes.size() <= kMaxKeptStreamBytes) {
+                    kept.Bytes = entry.Bytes;
+                    kept.Packed = std::move(packed);
+                    kept.PackedSize = packedSize;
+                    kept.Crc = record.Crc;
+                }
             }
             const bool store = Stored(bytes, packedSize);
             record.Method = store ? kMethodStored : kMethodDeflated;
@@ -400,7 +422,10 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
             if (store) {
                 out.Bytes(bytes);
             } else {
-                out.Bytes(packed ? packed.get() : lastQuick.Packed.data(), packedSize);
+                out.Bytes(quick    ? lastQuick.Packed.data()
+                          : packed ? packed.get()
+                                   : keptStream.Packed.get(),
+                          packedSize);
             }
         }
         written.push_back(std::move(record));

@@ -1,4 +1,5 @@
 // A shape, its formats, and the page background (reached as a shape, as in Word).
+#include <algorithm>
 #include <cmath>
 
 #include "engine/model/shape_kind.h"
@@ -190,7 +191,11 @@ class EngineShape : public word::Shape {
     }
     void SetName(const std::string& name) override {
         InsertedShape& shape = access_.Editable();
-        if (name.empty() || name.find_first_of(" \t\r\n<>&\"'") != std::string::npos)
+        const auto markup = [](char c) {
+            return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '<' || c == '>' ||
+                   c == '&' || c == '"' || c == '\'';
+        };
+        if (name.empty() || std::any_of(name.begin(), name.end(), markup))
             ThrowAutomation("图形名称不能为空，也不能含空格或标记字符。");
         shape.Name = name;
         access_.Changed();
