@@ -9,8 +9,12 @@
 namespace inkveil::platform {
 
 struct FolderEntry {
-    std::string Name;          // without folder; "." and ".." are never given
-    std::uint32_t Attributes;  // the bits of file_attributes.h; kInvalidAttributes when unreadable
+    std::string Name;  // without folder; "." and ".." are never given
+    // The bits of file_attributes.h that tell its kind (folder or not, through links) and
+    // whether it is hidden or a system entry; kInvalidAttributes when unreadable. Whether it is
+    // read-only is given only where the listing says (Windows), not on POSIX systems, where it
+    // would take a status of each entry.
+    std::uint32_t Attributes;
 };
 
 // Calls visit for each entry of folder, unsorted, until visit returns false. False when the
