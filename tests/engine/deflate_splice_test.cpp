@@ -685,136 +685,134 @@ TEST(DeflateSpliceTest, AFalseStartOfTheLastBlocksInsideAStoredBlockIsNotTakenAs
     std::string buffer;
     EXPECT_EQ(InflatesAsDeclared(*spliced, buffer),
               Inflate(spliced->Packed, patched.size()) == patched);
-    // A zip archive of entries given as their stored bytes (method 8: a raw deflate stream, 0:
-    // the bytes), with the inflated bytes' size and CRC-32.
-    struct RawEntry {
-        std::string Name, Stored;
-        std::uint16_t Method = 8;
-        std::string Bytes;
+}
+
+// A zip archive of entries given as their stored bytes (method 8: a raw deflate stream, 0:
+// the bytes), with the inflated bytes' size and CRC-32.
+struct RawEntry {
+    std::string Name, Stored;
+    std::uint16_t Method = 8;
+    std::string Bytes;
+};
+void WriteRawZip(const std::string& path, const std::vector<RawEntry>& entries) {
+    std::string zip, directory;
+    const auto le = [](std::string& out, std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
     };
-    void WriteRawZip(const std::string& path, const std::vector<RawEntry>& entries) {
-        std::string zip, directory;
-        const auto le = [](std::string& out, std::uint64_t value, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (const RawEntry& entry : entries) {
+        const std::uint64_t offset = zip.size();
+        const std::uint32_t crc = Crc(entry.Bytes);
+        const auto fields = [&](std::string& out) {
+            le(out, 20, 2);  // version needed
+            le(out, 0, 2);   // flags
+            le(out, entry.Method, 2);
+            le(out, 0, 2);       // time
+            le(out, 0x5A21, 2);  // date
+            le(out, crc, 4);
+            le(out, entry.Stored.size(), 4);
+            le(out, entry.Bytes.size(), 4);
+            le(out, entry.Name.size(), 2);
+            le(out, 0, 2);  // extra
         };
-        for (const RawEntry& entry : entries) {
-            const std::uint64_t offset = zip.size();
-            const std::uint32_t crc = Crc(entry.Bytes);
-            const auto fields = [&](std::string& out) {
-                le(out, 20, 2);  // version needed
-                le(out, 0, 2);   // flags
-                le(out, entry.Method, 2);
-                le(out, 0, 2);       // time
-                le(out, 0x5A21, 2);  // date
-                le(out, crc, 4);
-                le(out, entry.Stored.size(), 4);
-                le(out, entry.Bytes.size(), 4);
-                le(out, entry.Name.size(), 2);
-                le(out, 0, 2);  // extra
-            };
-            le(zip, 0x04034b50, 4);
-            fields(zip);
-            zip += entry.Name + entry.Stored;
-            le(directory, 0x02014b50, 4);
-            le(directory, 20, 2);  // version made by
-            fields(directory);
-            le(directory, 0, 2);  // comment
-            le(directory, 0, 2);  // disk
-            le(directory, 0, 2);  // internal attributes
-            le(directory, 0, 4);  // external attributes
-            le(directory, offset, 4);
-            directory += entry.Name;
-        }
-        const std::uint64_t at = zip.size();
-        zip += directory;
-        le(zip, 0x06054b50, 4);
-        le(zip, 0, 4);  // disks
-        le(zip, entries.size(), 2);
-        le(zip, entries.size(), 2);
-        le(zip, directory.size(), 4);
-        le(zip, at, 4);
-        le(zip, 0, 2);  // comment
-        std::ofstream(path, std::ios::binary)
-            .write(zip.data(), static_cast<std::streamsize>(zip.size()));
+        le(zip, 0x04034b50, 4);
+        fields(zip);
+        zip += entry.Name + entry.Stored;
+        le(directory, 0x02014b50, 4);
+        le(directory, 20, 2);  // version made by
+        fields(directory);
+        le(directory, 0, 2);  // comment
+        le(directory, 0, 2);  // disk
+        le(directory, 0, 2);  // internal attributes
+        le(directory, 0, 4);  // external attributes
+        le(directory, offset, 4);
+        directory += entry.Name;
     }
+    const std::uint64_t at = zip.size();
+    zip += directory;
+    le(zip, 0x06054b50, 4);
+    le(zip, 0, 4);  // disks
+    le(zip, entries.size(), 2);
+    le(zip, entries.size(), 2);
+    le(zip, directory.size(), 4);
+    le(zip, at, 4);
+    le(zip, 0, 2);  // comment
+    std::ofstream(path, std::ios::binary)
+        .write(zip.data(), static_cast<std::streamsize>(zip.size()));
+}
 
-    // A splice is taken as proven only from the very stored bytes a part was inflated from and
-    // checked at its read, its final block ending at their last byte: bytes read from the file
-    // again (another program may have written it since) or a stream with bytes after its end are
-    // not.
-    TEST(DeflateSpliceTest, OnlyTheStoredBytesAsReadAreVouchedFor) {
-        const std::string text = Text(300 << 10, {0.99}), other = Text(400 << 10, {0.5});
-        const std::string packed = Deflate(text, 6), otherPacked = Deflate(other, 6);
-        // Random bytes stored as they are: a file too large to be held whole.
-        std::string noise(5 << 20, '\0');
-        std::uint32_t state = 5;
-        for (char& c : noise) {
-            state = state * 1664525u + 1013904223u;
-            c = static_cast<char>(state >> 24);
-        }
-        const RawEntry main{"word/document.xml", packed, 8, text};
-        const RawEntry second{"word/second.xml", otherPacked, 8, other};
-        const RawEntry large{"word/media/noise.bin", noise, 0, noise};
-        struct Case {
-            const char* Label;
-            std::vector<RawEntry> Entries;
-            std::vector<std::size_t>
-                Read;  // in turn, before the main part's stored bytes are taken
-            bool AsRead;
-        };
-        const Case cases[] = {
-            {"of a file held whole", {main, second}, {0}, true},
-            {"kept from the read", {main, second, large}, {0}, true},
-            {"read again after another large part", {main, second, large}, {0, 1}, false},
-            {"of a part not read", {main, second}, {}, false},
-            {"with a byte after the final block",
-             {{main.Name, packed + '\0', 8, text}},
-             {0},
-             false},
-        };
-        ScratchFolder folder;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.Label);
-            const std::string path = folder.Path("a.docx");
-            WriteRawZip(path, c.Entries);
-            const auto file = platform::DocumentFile::Open(path);
-            const auto archive = engine::ZipArchive::Open(*file);
-            ASSERT_TRUE(archive);
-            for (const std::size_t index : c.Read)
-                EXPECT_EQ(archive->Read(index).size(), c.Entries[index].Bytes.size());
-            std::string stored;
-            bool asRead = !c.AsRead;
-            ASSERT_TRUE(archive->TakeStored(0, stored, 1024, &asRead));
-            EXPECT_EQ(asRead, c.AsRead);
-            EXPECT_TRUE(stored == c.Entries[0].Stored);
-        }
+// A splice is taken as proven only from the very stored bytes a part was inflated from and
+// checked at its read, its final block ending at their last byte: bytes read from the file
+// again (another program may have written it since) or a stream with bytes after its end are
+// not.
+TEST(DeflateSpliceTest, OnlyTheStoredBytesAsReadAreVouchedFor) {
+    const std::string text = Text(300 << 10, {0.99}), other = Text(400 << 10, {0.5});
+    const std::string packed = Deflate(text, 6), otherPacked = Deflate(other, 6);
+    // Random bytes stored as they are: a file too large to be held whole.
+    std::string noise(5 << 20, '\0');
+    std::uint32_t state = 5;
+    for (char& c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
     }
+    const RawEntry main{"word/document.xml", packed, 8, text};
+    const RawEntry second{"word/second.xml", otherPacked, 8, other};
+    const RawEntry large{"word/media/noise.bin", noise, 0, noise};
+    struct Case {
+        const char* Label;
+        std::vector<RawEntry> Entries;
+        std::vector<std::size_t> Read;  // in turn, before the main part's stored bytes are taken
+        bool AsRead;
+    };
+    const Case cases[] = {
+        {"of a file held whole", {main, second}, {0}, true},
+        {"kept from the read", {main, second, large}, {0}, true},
+        {"read again after another large part", {main, second, large}, {0, 1}, false},
+        {"of a part not read", {main, second}, {}, false},
+        {"with a byte after the final block", {{main.Name, packed + '\0', 8, text}}, {0}, false},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const std::string path = folder.Path("a.docx");
+        WriteRawZip(path, c.Entries);
+        const auto file = platform::DocumentFile::Open(path);
+        const auto archive = engine::ZipArchive::Open(*file);
+        ASSERT_TRUE(archive);
+        for (const std::size_t index : c.Read)
+            EXPECT_EQ(archive->Read(index).size(), c.Entries[index].Bytes.size());
+        std::string stored;
+        bool asRead = !c.AsRead;
+        ASSERT_TRUE(archive->TakeStored(0, stored, 1024, &asRead));
+        EXPECT_EQ(asRead, c.AsRead);
+        EXPECT_TRUE(stored == c.Entries[0].Stored);
+    }
+}
 
-    TEST(DeflateSpliceTest, WhatCannotBeSplicedGivesNothing) {
-        const std::string text = Text(1 << 20, {0.5});
-        const std::string packed = Deflate(text, 6);
-        const auto patches = Patches(text, {0});
-        // A stream damaged past its first blocks, one cut short, a patch not where it says.
-        std::string damaged = packed;
-        damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x5A);
-        damaged[damaged.size() / 2 + 1] = static_cast<char>(damaged[damaged.size() / 2 + 1] ^ 0xA5);
-        const auto broken = SpliceDeflateStream(damaged, text.size(), Crc(text), patches);
-        if (broken) {
-            std::string buffer;
-            EXPECT_FALSE(InflatesAsDeclared(*broken, buffer));
-        }
-        EXPECT_FALSE(SpliceDeflateStream(packed.substr(0, packed.size() / 2), text.size(),
-                                         Crc(text), patches));
-        auto misplaced = patches;
-        misplaced[0].Offset += 1;
-        EXPECT_FALSE(SpliceDeflateStream(packed, text.size(), Crc(text), misplaced));
-        // A stream whose declared CRC-32 is not its own declares a CRC-32 it does not inflate to.
-        const auto wrongCrc = SpliceDeflateStream(packed, text.size(), Crc(text) ^ 1, patches);
-        ASSERT_TRUE(wrongCrc.has_value());
+TEST(DeflateSpliceTest, WhatCannotBeSplicedGivesNothing) {
+    const std::string text = Text(1 << 20, {0.5});
+    const std::string packed = Deflate(text, 6);
+    const auto patches = Patches(text, {0});
+    // A stream damaged past its first blocks, one cut short, a patch not where it says.
+    std::string damaged = packed;
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x5A);
+    damaged[damaged.size() / 2 + 1] = static_cast<char>(damaged[damaged.size() / 2 + 1] ^ 0xA5);
+    const auto broken = SpliceDeflateStream(damaged, text.size(), Crc(text), patches);
+    if (broken) {
         std::string buffer;
-        EXPECT_FALSE(InflatesAsDeclared(*wrongCrc, buffer));
+        EXPECT_FALSE(InflatesAsDeclared(*broken, buffer));
     }
+    EXPECT_FALSE(
+        SpliceDeflateStream(packed.substr(0, packed.size() / 2), text.size(), Crc(text), patches));
+    auto misplaced = patches;
+    misplaced[0].Offset += 1;
+    EXPECT_FALSE(SpliceDeflateStream(packed, text.size(), Crc(text), misplaced));
+    // A stream whose declared CRC-32 is not its own declares a CRC-32 it does not inflate to.
+    const auto wrongCrc = SpliceDeflateStream(packed, text.size(), Crc(text) ^ 1, patches);
+    ASSERT_TRUE(wrongCrc.has_value());
+    std::string buffer;
+    EXPECT_FALSE(InflatesAsDeclared(*wrongCrc, buffer));
+}
 
 }  // namespace
 }  // namespace inkveil::testing
