@@ -439,6 +439,21 @@ TEST(DeflateSpliceTest, ASpliceIsCheckedWithoutInflatingWhatItKeeps) {
     struct Fault {
         const char* What;
         std::function<void(std::string& stream, SpliceLayout& layout)> Make;
+        bool StillInflates = false;  // a stream changed so inflates as intended all the same
+    };
+    // Each fault fails the check; a stream it changes does not inflate to the intended bytes
+    // either, so that the whole inflate that follows a failed check refuses it too.
+    const auto expectRefused = [](const Fault& fault, const std::string& good,
+                                  const SpliceLayout& goodLayout, const std::string& intended) {
+        SCOPED_TRACE(fault.What);
+        std::string stream = good;
+        SpliceLayout layout = goodLayout;
+        fault.Make(stream, layout);
+        EXPECT_FALSE(SplicedAsIntended(stream, layout));
+        if (stream != good && !fault.StillInflates) {
+            std::string buffer;
+            EXPECT_FALSE(InflatesAsDeclared({stream, intended.size(), Crc(intended)}, buffer));
+        }
     };
     const Fault faults[] = {
         {"a bit of the new blocks flipped",
@@ -497,13 +512,8 @@ TEST(DeflateSpliceTest, ASpliceIsCheckedWithoutInflatingWhatItKeeps) {
         {"the stored stream's last byte lost",
          [&](std::string& stream, SpliceLayout&) { stream.pop_back(); }},
     };
-    for (const Fault& fault : faults) {
-        SCOPED_TRACE(fault.What);
-        std::string stream = splice.Stream;
-        SpliceLayout layout = splice.Layout();
-        fault.Make(stream, layout);
-        EXPECT_FALSE(SplicedAsIntended(stream, layout));
-    }
+    for (const Fault& fault : faults)
+        expectRefused(fault, splice.Stream, splice.Layout(), head + changed + tail);
 
     // A change less than 32 KiB before the stored bits go on: they refer back to bytes that are
     // no longer there, and inflate to others.
@@ -520,7 +530,7 @@ TEST(DeflateSpliceTest, ASpliceIsCheckedWithoutInflatingWhatItKeeps) {
     EXPECT_TRUE(SplicedAsIntended(last.Stream, last.Layout()));
     const Fault lastFaults[] = {
         {"a byte after the stream's end",
-         [&](std::string& stream, SpliceLayout&) { stream += '\0'; }},
+         [&](std::string& stream, SpliceLayout&) { stream += '\0'; }, true},
         {"the stream's last byte lost",
          [&](std::string& stream, SpliceLayout&) { stream.pop_back(); }},
         {"the new blocks not the last",
@@ -530,13 +540,8 @@ TEST(DeflateSpliceTest, ASpliceIsCheckedWithoutInflatingWhatItKeeps) {
         {"stored bits told to follow",
          [&](std::string&, SpliceLayout& layout) { layout.Rest = splice.Layout().Rest; }},
     };
-    for (const Fault& fault : lastFaults) {
-        SCOPED_TRACE(fault.What);
-        std::string stream = last.Stream;
-        SpliceLayout layout = last.Layout();
-        fault.Make(stream, layout);
-        EXPECT_FALSE(SplicedAsIntended(stream, layout));
-    }
+    for (const Fault& fault : lastFaults)
+        expectRefused(fault, last.Stream, last.Layout(), head + changed);
 
     // Or deflated on their own behind an empty stored block, which libdeflate checks alone.
     SpliceLayout alone = last.Layout();
@@ -547,7 +552,8 @@ TEST(DeflateSpliceTest, ASpliceIsCheckedWithoutInflatingWhatItKeeps) {
     const std::size_t aloneAt = static_cast<std::size_t>(last.First / 8);
     const Fault aloneFaults[] = {
         {"the new blocks refer back past their start",
-         [&](std::string& stream, SpliceLayout&) { stream = last.MakeAlone(last.Dictionary()); }},
+         [&](std::string& stream, SpliceLayout&) { stream = last.MakeAlone(last.Dictionary()); },
+         true},
         {"the stored block the last",
          [&](std::string& stream, SpliceLayout& layout) {
              Flip(stream, aloneAt, 1u << (layout.StartBit % 8));
@@ -570,19 +576,14 @@ TEST(DeflateSpliceTest, ASpliceIsCheckedWithoutInflatingWhatItKeeps) {
         {"the new blocks inflate to other bytes than intended",
          [&](std::string&, SpliceLayout& layout) { layout.Middle = elsewhere; }},
         {"a byte after the stream's end",
-         [&](std::string& stream, SpliceLayout&) { stream += '\0'; }},
+         [&](std::string& stream, SpliceLayout&) { stream += '\0'; }, true},
         {"the stream's last byte lost",
          [&](std::string& stream, SpliceLayout&) { stream.pop_back(); }},
         {"stored bits told to follow",
          [&](std::string&, SpliceLayout& layout) { layout.Rest = splice.Layout().Rest; }},
     };
-    for (const Fault& fault : aloneFaults) {
-        SCOPED_TRACE(fault.What);
-        std::string stream = aloneStream;
-        SpliceLayout layout = alone;
-        fault.Make(stream, layout);
-        EXPECT_FALSE(SplicedAsIntended(stream, layout));
-    }
+    for (const Fault& fault : aloneFaults)
+        expectRefused(fault, aloneStream, alone, head + changed);
 }
 
 // The boundaries found by decoding the codes alone are checked against the original bytes with
