@@ -340,42 +340,45 @@ TEST(PictureWatermarkTest, APictureFileChangedBetweenDocumentsIsReadAgain) {
     EXPECT_THROW(insert("c.docx"), word::AutomationError);
 }
 
-// A large picture (deflated by the compressor, its stream kept for the next document) is written
-// into each document as the file is when that document gets it, though it changes to other bytes
-// of the same size in between.
-TEST(PictureWatermarkTest, ALargePictureIsWrittenIntoEachDocumentAsItIsThen) {
-    ScratchFolder folder;
-    const std::string picture = folder.Path("logo.gif");
-    const auto write = [&](char fill) {
-        std::string padding;
-        for (int line = 0; padding.size() < (64 << 10); ++line)
-            padding += std::string(1, fill) + std::to_string(line * 7919 % 10007) + ";";
-        const auto before = std::filesystem::exists(picture)
-                                ? std::filesystem::last_write_time(picture)
-                                : std::filesystem::file_time_type();
-        std::ofstream(picture, std::ios::binary)
-            << std::string("GIF89a\x2c\x01\x96\0\x80\0\0", 13) << padding;
-        // A time of its own, even where the file system's clock is coarse.
-        std::filesystem::last_write_time(picture, before + std::chrono::seconds(2));
-        return ReadFile(picture);
-    };
-    auto application = NewApplication();
-    const auto insert = [&](const std::string& name) {
-        WriteDocument(folder.Path(name));
-        auto document = application->Documents()->Open(folder.Path(name), "");
-        document->Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddPicture(picture, false,
-                                                                                true);
-        document->Close(true);
-        return ReadZip(folder.Path(name)).at("word/media/image1.gif");  // read against its CRC
-    };
-    const std::string first = write('a');
-    EXPECT_EQ(insert("a.docx"), first);
-    EXPECT_EQ(insert("b.docx"), first);
-    const std::string second = write('b');
-    ASSERT_EQ(second.size(), first.size());
-    EXPECT_EQ(insert("c.docx"), second);
-    EXPECT_EQ(insert("d.docx"), second);
-    EXPECT_EQ(ReadZip(folder.Path("a.docx")).at("word/media/image1.gif"), first);
+// A picture, small or large, whose stream is kept for the next document is written into each
+// document as the file is when that document gets it, though it changes to other bytes of the
+// same size in between.
+TEST(PictureWatermarkTest, ARecurringPictureIsWrittenIntoEachDocumentAsItIsThen) {
+    for (const std::size_t size : {std::size_t{1} << 10, std::size_t{64} << 10}) {
+        SCOPED_TRACE(size);
+        ScratchFolder folder;
+        const std::string picture = folder.Path("logo.gif");
+        const auto write = [&](char fill) {
+            std::string padding;
+            for (int line = 0; padding.size() < size; ++line)
+                padding += std::string(1, fill) + std::to_string(line * 7919 % 10007) + ";";
+            const auto before = std::filesystem::exists(picture)
+                                    ? std::filesystem::last_write_time(picture)
+                                    : std::filesystem::file_time_type();
+            std::ofstream(picture, std::ios::binary)
+                << std::string("GIF89a\x2c\x01\x96\0\x80\0\0", 13) << padding;
+            // A time of its own, even where the file system's clock is coarse.
+            std::filesystem::last_write_time(picture, before + std::chrono::seconds(2));
+            return ReadFile(picture);
+        };
+        auto application = NewApplication();
+        const auto insert = [&](const std::string& name) {
+            WriteDocument(folder.Path(name));
+            auto document = application->Documents()->Open(folder.Path(name), "");
+            document->Sections()->Item(1)->Headers()->Item(1)->Shapes()->AddPicture(picture, false,
+                                                                                    true);
+            document->Close(true);
+            return ReadZip(folder.Path(name)).at("word/media/image1.gif");  // against its CRC
+        };
+        const std::string first = write('a');
+        EXPECT_EQ(insert("a.docx"), first);
+        EXPECT_EQ(insert("b.docx"), first);
+        const std::string second = write('b');
+        ASSERT_EQ(second.size(), first.size());
+        EXPECT_EQ(insert("c.docx"), second);
+        EXPECT_EQ(insert("d.docx"), second);
+        EXPECT_EQ(ReadZip(folder.Path("a.docx")).at("word/media/image1.gif"), first);
+    }
 }
 
 // Part names compare without regard to case. Media written "Word/Media/..." that the

@@ -280,14 +280,14 @@ void EndRecords(Output& out, std::uint64_t count, std::uint64_t directoryOffset)
     out.Bytes(end.View());
 }
 
-// The stream of a large part whose bytes are held beyond the save, kept on the thread with those
-// bytes: a batch puts the same picture, read once by the application, into every document, and
-// deflating it again for each (a logo of 100 KB) took several times the rest of a letter's work.
-// The compressor keeps nothing from part to part, so the stream is the one it would make again.
+// The stream of a part whose bytes recur, kept on the thread with those bytes: a batch puts the
+// same picture, read once by the application, into every document, and deflating it again for
+// each (a logo of 100 KB) took several times the rest of a letter's work. The stream is the one
+// made again each time: the compressor keeps nothing from part to part, and a small part is
+// deflated as the package's deflater deflates a part like none before it.
 struct KeptStream {
     std::shared_ptr<const std::string> Bytes;
-    std::unique_ptr<char[]> Packed;
-    std::size_t PackedSize = 0;
+    std::string Packed;
     std::uint32_t Crc = 0;
 };
 thread_local KeptStream keptStream;
@@ -382,31 +382,45 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
             }
             const std::string& bytes = *entry.Bytes;
             std::size_t packedSize = 0;
+            const char* stream = nullptr;
             std::unique_ptr<char[]> packed;
             const bool quick = bytes.size() <= kQuickBelowBytes;
-            if (quick && !(lastQuick.Bytes != nullptr &&
-                           (lastQuick.Bytes == entry.Bytes || *lastQuick.Bytes == bytes))) {
-                // Small parts written alike in a row (the relationships of headers that got
-                // the same picture) are deflated and summed once.
-                lastQuick.Packed = quickDeflater.Deflate(bytes);
-                lastQuick.Crc =
-                    static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
-                lastQuick.Bytes = entry.Bytes;
-            }
-            if (quick) {
-                packedSize = lastQuick.Packed.size();
-                record.Crc = lastQuick.Crc;
-            } else if (KeptStream& kept = keptStream; kept.Bytes == entry.Bytes) {
-                packedSize = kept.PackedSize;
+            const auto crc = [&] {
+                return static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
+            };
+            KeptStream& kept = keptStream;
+            if (entry.Recurring && kept.Bytes == entry.Bytes) {
+                packedSize = kept.Packed.size();
+                stream = kept.Packed.data();
                 record.Crc = kept.Crc;
+            } else if (entry.Recurring && quick) {
+                // The stream the package's deflater makes of a part like none before it, made
+                // without it: its parts to write others from stay the package's own.
+                kept.Bytes = entry.Bytes;
+                kept.Packed = QuickDeflate(bytes);
+                kept.Crc = crc();
+                packedSize = kept.Packed.size();
+                stream = kept.Packed.data();
+                record.Crc = kept.Crc;
+            } else if (quick) {
+                if (!(lastQuick.Bytes != nullptr &&
+                      (lastQuick.Bytes == entry.Bytes || *lastQuick.Bytes == bytes))) {
+                    // Small parts written alike in a row (the relationships of headers that got
+                    // the same picture) are deflated and summed once.
+                    lastQuick.Packed = quickDeflater.Deflate(bytes);
+                    lastQuick.Crc = crc();
+                    lastQuick.Bytes = entry.Bytes;
+                }
+                packedSize = lastQuick.Packed.size();
+                stream = lastQuick.Packed.data();
+                record.Crc = lastQuick.Crc;
             } else {
                 packed = compressor.Deflate(bytes, packedSize);
-                record.Crc =
-                    static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
+                stream = packed.get();
+                record.Crc = crc();
                 if (entry.Recurring && bytes.size() <= kMaxKeptStreamBytes) {
                     kept.Bytes = entry.Bytes;
-                    kept.Packed = std::move(packed);
-                    kept.PackedSize = packedSize;
+                    kept.Packed.assign(packed.get(), packedSize);
                     kept.Crc = record.Crc;
                 }
             }
@@ -422,10 +436,7 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
             if (store) {
                 out.Bytes(bytes);
             } else {
-                out.Bytes(quick    ? lastQuick.Packed.data()
-                          : packed ? packed.get()
-                                   : keptStream.Packed.get(),
-                          packedSize);
+                out.Bytes(stream, packedSize);
             }
         }
         written.push_back(std::move(record));
