@@ -603,6 +603,91 @@ TEST(DeflateSpliceTest, BoundariesAreCheckedAgainstTheOriginalBytes) {
     }
 }
 
+// Bits appended to a string in the order an inflater reads them.
+struct BitWriter {
+    std::string Bytes;
+    std::uint64_t Pending = 0;
+    unsigned Count = 0;
+    void Put(unsigned value, unsigned bits) {
+        Pending |= std::uint64_t{value} << Count;
+        Count += bits;
+        for (; Count >= 8; Count -= 8, Pending >>= 8)
+            Bytes += static_cast<char>(Pending & 0xFF);
+    }
+    void ToByte() {
+        if (Count > 0)
+            Put(0, 8 - Count);
+    }
+};
+
+// A stored block's header from a byte boundary on, the three bits before it given.
+std::string StoredLength(std::size_t length) {
+    return {static_cast<char>(length & 0xFF), static_cast<char>(length >> 8 & 0xFF),
+            static_cast<char>(~length & 0xFF), static_cast<char>(~length >> 8 & 0xFF)};
+}
+
+// A part whose last stored block holds, as its bytes, an empty block of dynamic codes and a
+// last stored block of the part's end: inflated from the start these are bytes of the part (in
+// a comment), but the dynamic block's place, decoded from there on, gives the rest of the part
+// and ends at its last byte, so it looks like the start of the stream's last blocks. A splice
+// there keeps the outer block's header and writes new blocks into its bytes: it must not be
+// taken as proven, and inflated whole it is refused.
+TEST(DeflateSpliceTest, AFalseStartOfTheLastBlocksInsideAStoredBlockIsNotTakenAsProven) {
+    std::string before = Text(600 << 10, {});
+    before.resize(before.rfind("<w:sectPr/>"));
+    before += "<!--";
+    std::string end;
+    while (end.size() < 1500)
+        end += "<w:p><w:r><w:t>tail text</w:t></w:r></w:p>";
+    end = "-->" + end +
+          "<w:sectPr w:n=\"0\"><w:pgSz w:w=\"11906\"/></w:sectPr></w:body></w:document>";
+    BitWriter inner;
+    // An empty block of dynamic codes, not the last: one literal/length code (end of block) and
+    // one distance code, each of one bit, through a code-length code of lengths 1 and 2.
+    inner.Put(0, 1);
+    inner.Put(2, 2);
+    inner.Put(0, 5);
+    inner.Put(0, 5);
+    inner.Put(14, 4);
+    for (int i = 0; i < 18; ++i)
+        inner.Put(i == 2 || i == 17 ? 1 : 0, 3);
+    for (const auto& [value, bits] : std::vector<std::pair<unsigned, unsigned>>{
+             {0, 1}, {1, 1}, {127, 7}, {1, 1}, {106, 7}, {0, 1}, {0, 1}, {1, 1}}) {
+        inner.Put(value, bits);
+    }
+    inner.Put(1, 1);  // then the last block, stored
+    inner.Put(0, 2);
+    inner.ToByte();
+    const std::string payload = inner.Bytes + StoredLength(end.size()) + end;
+    const std::string text = before + payload;
+    // The bytes before, deflated and flushed to a byte boundary; then the last block, stored.
+    z_stream out{};
+    ASSERT_EQ(deflateInit2(&out, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string packed(before.size() + 1024, '\0');
+    out.next_in = reinterpret_cast<Bytef*>(before.data());
+    out.avail_in = static_cast<uInt>(before.size());
+    out.next_out = reinterpret_cast<Bytef*>(packed.data());
+    out.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&out, Z_SYNC_FLUSH), Z_OK);
+    packed.resize(out.total_out);
+    deflateEnd(&out);
+    packed += '\x01';
+    packed += StoredLength(payload.size()) + payload;
+    ASSERT_EQ(Inflate(packed, text.size()), text);
+
+    const auto patches = Patches(text, {0});
+    const auto spliced = SpliceDeflateStream(std::string(packed), text, Crc(text), patches);
+    ASSERT_TRUE(spliced.has_value());
+    EXPECT_FALSE(spliced->Proven);
+    std::string patched = text;
+    const auto located = LocatePatches(patched, 0, patches);
+    ASSERT_TRUE(located);
+    ApplyPatches(patched, *located);
+    std::string buffer;
+    EXPECT_EQ(InflatesAsDeclared(*spliced, buffer),
+              Inflate(spliced->Packed, patched.size()) == patched);
+}
+
 // A zip archive of entries given as their stored bytes (method 8: a raw deflate stream, 0:
 // the bytes), with the inflated bytes' size and CRC-32.
 struct RawEntry {
@@ -658,8 +743,9 @@ void WriteRawZip(const std::string& path, const std::vector<RawEntry>& entries) 
 }
 
 // A splice is taken as proven only from the very stored bytes a part was inflated from and
-// checked at its read, its final block ending at their last byte: bytes read from the file again
-// (another program may have written it since) or a stream with bytes after its end are not.
+// checked at its read, its final block ending at their last byte: bytes read from the file
+// again (another program may have written it since) or a stream with bytes after its end are
+// not.
 TEST(DeflateSpliceTest, OnlyTheStoredBytesAsReadAreVouchedFor) {
     const std::string text = Text(300 << 10, {0.99}), other = Text(400 << 10, {0.5});
     const std::string packed = Deflate(text, 6), otherPacked = Deflate(other, 6);

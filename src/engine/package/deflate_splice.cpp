@@ -949,8 +949,19 @@ std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::stri
     std::optional<DeflateBlockEnd> last;
     if (original.size() - first <= original.size() / 32)
         last = FindLastBlocksStart(packed, original, first);
+    // Whether the start is a block boundary of the stored stream read from its first bit. A
+    // place found from the end back is only shown to decode from there on to the rest of the
+    // bytes; a stream can hold, inside a block (a stored block's bytes, say), bits that decode
+    // so from a place no inflater reading from the start ever reaches as a block's start. So it
+    // is looked for among the block ends decoded from the first bit (the codes alone, no bytes
+    // written), and a splice from a start not found there is inflated whole before the save.
+    bool startIsBoundary = true;
     if (last) {
         start = {last->Bit, last->Out};
+        const auto ends = FindBlockEnds(packed, original.size(), last->Out);
+        startIsBoundary = ends && std::any_of(ends->begin(), ends->end(), [&](const auto& at) {
+                              return at.Bit == last->Bit && at.Out == last->Out;
+                          });
     } else {
         // The blocks after the one that ends far enough past the changes are not needed: their
         // bits are kept as they are.
@@ -1011,8 +1022,11 @@ std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::stri
     const std::string_view endWindow =
         end ? original.substr(static_cast<std::size_t>(regionEnd) - kWindow, kWindow)
             : std::string_view();
-    return Assemble(packed, start, end, dictionary, region, endWindow,
-                    size - oldRegionSize + region.size(), newCrc, &packed);
+    auto spliced = Assemble(packed, start, end, dictionary, region, endWindow,
+                            size - oldRegionSize + region.size(), newCrc, &packed);
+    if (spliced && !startIsBoundary)
+        spliced->Proven = false;
+    return spliced;
 }
 
 bool SplicedAsIntended(std::string_view stream, const SpliceLayout& layout) {

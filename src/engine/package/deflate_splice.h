@@ -1,8 +1,8 @@
 // Writing a large part whose bytes change in a few places without deflating it all again: its
 // stored deflate stream is kept up to a block boundary before the first change, the bytes from
 // there to a block boundary at least 32 KiB past the last change are deflated anew (the 32 KiB
-// before them as the compressor's dictionary), and the rest of the stored stream follows, its
-// bits moved to where the new ones end.
+// before them as the compressor's dictionary; to the part's end, on their own), and the rest
+// of the stored stream follows, its bits moved to where the new ones end.
 #pragma once
 
 #include <cstdint>

@@ -316,10 +316,11 @@ void ZipArchive::Inflate(std::size_t index, std::string& bytes, std::size_t extr
     }
     if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry.Crc)
         damaged();
-    if (whole) {
+    // As this read found it: a read after it that was not whole does not vouch for the bytes.
+    if (whole || index < inflatedWhole_.size()) {
         if (inflatedWhole_.size() < entries_.size())
             inflatedWhole_.resize(entries_.size());
-        inflatedWhole_[index] = true;
+        inflatedWhole_[index] = whole;
     }
     if (keep) {
         keptStored_ = std::move(stored);
