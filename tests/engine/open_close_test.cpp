@@ -420,6 +420,38 @@ TEST(CloseTest, SavingALargePackageKeepsEveryEntryIntact) {
     EXPECT_NE(after["word/document.xml"].find("w:headerReference"), std::string::npos);
 }
 
+// More entries than the end record's 16-bit counts hold: the saved archive gives their number in
+// zip64 end records, and every entry, copied or written anew, reads back (with its CRC-32).
+TEST(CloseTest, SavingAPackageOfMoreEntriesThanSixteenBitsCountKeepsThemAll) {
+    ScratchFolder folder;
+    const std::string path = folder.Path("a.docx");
+    constexpr int kParts = 70000;
+    DocxBuilder builder;
+    for (int n = 0; n < kParts; ++n) {
+        builder.Part("customXml/item" + std::to_string(n) + ".xml", "application/xml",
+                     "<a n=\"" + std::to_string(n) + "\"/>");
+    }
+    builder.Write(path);
+
+    auto application = NewApplication();
+    auto document = application->Documents()->Open(path, "");
+    AddWordArt(*document);
+    document->Close(true);
+
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    ASSERT_NE(archive, nullptr) << code;
+    EXPECT_GT(zip_get_num_entries(archive, 0), kParts);
+    zip_discard(archive);
+    const auto after = ReadZip(path);
+    for (const int n : {0, 65534, 65535, kParts - 1}) {
+        const auto found = after.find("customXml/item" + std::to_string(n) + ".xml");
+        ASSERT_NE(found, after.end()) << n;
+        EXPECT_EQ(found->second, "<a n=\"" + std::to_string(n) + "\"/>");
+    }
+    EXPECT_NE(after.at("word/document.xml").find("w:headerReference"), std::string::npos);
+}
+
 // An entry copied into the saved archive keeps what the central directory says of it (time,
 // attributes, extra fields, comment) besides its stored bytes; one written with a data
 // descriptor gets its sizes in the local header, which then agrees with the directory.
