@@ -62,8 +62,10 @@ bool WordDocument::SettingsLackEvenAndOddHeaders() {
         if (settings != nullptr) {
             const std::string part = relationships.TargetPart(*settings);
             if (package_->Has(part)) {
+                std::string scratch;
                 lack = !package_->IsParsed(part) &&
-                       package_->StoredBytes(part).find("evenAndOddHeaders") == std::string::npos;
+                       package_->StoredView(part, scratch).find("evenAndOddHeaders") ==
+                           std::string_view::npos;
             }
         }
         settingsLackEvenAndOdd_ = lack;

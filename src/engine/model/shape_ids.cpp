@@ -69,6 +69,7 @@ void WordDocument::ScanIds() {
                 vml = std::max(vml, TrailingNumber(spid.value(), "_x0000_s"));
         }
     };
+    std::string scratch;  // for a part not kept until it is parsed
     for (const std::string& name : StoryPartNames()) {
         if (!package_->Has(name))
             continue;
@@ -79,7 +80,7 @@ void WordDocument::ScanIds() {
             continue;
         }
         if (!package_->IsParsed(name)) {
-            seeText(package_->StoredBytes(name));
+            seeText(package_->StoredView(name, scratch));
             continue;
         }
         ForEachElement(package_->Xml(name).Root(), seeElement);

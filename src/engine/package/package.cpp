@@ -125,9 +125,20 @@ constexpr std::size_t kMaxKeptPartBytes = 256 << 10;
 constexpr std::size_t kMaxKeptBytes = 8 << 20;
 
 std::string Package::StoredBytes(const std::string& partName) const {
+    std::string scratch;
+    const std::string_view bytes = StoredView(partName, scratch);
+    if (bytes.data() == scratch.data())
+        return scratch;
+    return std::string(bytes);
+}
+
+std::string_view Package::StoredView(const std::string& partName, std::string& scratch) const {
     if (const auto written = writtenOut_.find(partName);
         written != writtenOut_.end() && !dropped_.contains(partName)) {
-        return WrittenBytes(written->second);
+        if (written->second.Bytes)
+            return *written->second.Bytes;
+        scratch = WrittenBytes(written->second);
+        return scratch;
     }
     const auto index = archive_->Find(partName);
     if (!index || dropped_.contains(partName)) {
@@ -139,9 +150,11 @@ std::string Package::StoredBytes(const std::string& partName) const {
     if (bytes.size() <= kMaxKeptPartBytes && inflatedBytes_ + bytes.size() <= kMaxKeptBytes &&
         !xml_.contains(partName)) {
         inflatedBytes_ += bytes.size();
-        inflated_.emplace(PartName(archive_->EntryName(*index)), bytes);
+        return inflated_.emplace(PartName(archive_->EntryName(*index)), std::move(bytes))
+            .first->second;
     }
-    return bytes;
+    scratch = std::move(bytes);
+    return scratch;
 }
 
 bool Package::IsParsed(const std::string& partName) const {

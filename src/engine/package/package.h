@@ -42,6 +42,9 @@ class Package {
     // The part's inflated bytes as stored in the file; throws when it is missing. A small
     // part's bytes are kept until it is parsed, so that it is inflated only once.
     std::string StoredBytes(const std::string& partName) const;
+    // The same bytes looked at where they are kept (else read into scratch), valid until the
+    // part is parsed or scratch changes.
+    std::string_view StoredView(const std::string& partName, std::string& scratch) const;
     // The part read without a tree (see ScannedXmlPart), when the scan takes it; else nothing,
     // and the part is parsed (Xml gives it) or refused as Xml refuses it.
     // scan(name, bytes) is ScannedXmlPart::Scan with the caller's visitor.
