@@ -185,8 +185,9 @@ namespace {
 // they become) deflated anew with dictionary (the bytes before them, up to a window), then
 // packed's bits from end on (to its end when there is none), endWindow being the window of
 // bytes inflated before end. Made in the memory of inPlace, the string packed views, when
-// given. Proven when it is as intended (see SplicedAsIntended), both boundaries being of
-// packed's own blocks and the bytes packed's own.
+// given. Proven when it is as intended (see SplicedAsIntended); that proves the splice only
+// when both boundaries are block ends of packed decoded from its first bit (the caller's to
+// make sure) and the bytes are what packed inflates to.
 std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& start,
                                       const std::optional<Boundary>& end,
                                       std::string_view dictionary, std::string& region,
@@ -986,7 +987,7 @@ std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::stri
     const std::string_view dictionary = original.substr(dictionaryAt, regionAt - dictionaryAt);
     // The boundaries found by decoding the codes alone are the stored stream's own where zlib,
     // started at the first, inflates its bits to exactly the original bytes up to the second
-    // and stops there (the last blocks' start was found so).
+    // and stops there (the last blocks' start was found so; see startIsBoundary for the rest).
     if (!last &&
         !InflatesTo(packed, start.Bit, dictionary,
                     original.substr(regionAt, static_cast<std::size_t>(regionEnd) - regionAt),

@@ -40,9 +40,13 @@ struct SplicedStream {
 // that boundary, its bits follow from the same bit of a byte (its stored blocks are aligned to
 // bytes) right where the new blocks end a block that is not the last, with the 32 KiB before
 // the same bytes as in the stored part. That is what is checked, with the new blocks inflated
-// alone; the boundaries are those zlib's inflater stops at, or, found by decoding the codes
-// alone (FindBlockEnds, FindLastBlocksStart), boundaries from which zlib inflates the stored
-// bits to exactly the original bytes up to the later boundary, or the stream's end.
+// alone. The boundaries must be block ends of the stream decoded from its first bit: those
+// zlib's inflater stops at, or those FindBlockEnds finds (decoding the codes alone from the
+// first bit), from which zlib then inflates the stored bits to exactly the original bytes up
+// to the later boundary, or the stream's end. A start found from the end back
+// (FindLastBlocksStart) is only shown to decode from there on (a stored block's bytes may hold
+// bits that do so from a place no inflater reaching them from the first bit takes as a
+// block's start): the splice is proven only when it is among the ends FindBlockEnds finds.
 std::optional<SplicedStream> SpliceDeflateStream(const std::string& packed, std::uint64_t size,
                                                  std::uint32_t crc,
                                                  const std::vector<XmlPatch>& patches);
