@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include "engine/docx_fixture.h"
+#include "watermark/document_pass.h"
 
 namespace inkveil::testing {
 namespace {
@@ -111,6 +112,59 @@ TEST(SectionsTest, EvenPageHeadersExistOnlyWhereTheSettingsSwitchThemOn) {
                       on);
         }
         document->Close(false);
+    }
+}
+
+// Settings the parser would not read as they are (in UTF-16, whose names are not spelt in single
+// bytes, or damaged) are not answered from their bytes: the document is refused, and left as it
+// was, whether or not the bytes spell the name; settings in UTF-8 that name it are read.
+TEST(SectionsTest, SettingsThatTheParserWouldNotReadRefuseTheDocumentWhateverTheirBytesSpell) {
+    const std::string settings =
+        std::string("<w:settings ") + kWordNamespaces + "><w:evenAndOddHeaders/></w:settings>";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") + settings) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const struct {
+        const char* What;
+        std::string Bytes;
+        bool Refused;
+    } cases[] = {
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + settings, false},
+        {"UTF-16", utf16, true},
+        {"damaged, without the name",
+         std::string("<w:settings ") + kWordNamespaces + "><w:zoom></w:settings>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ScratchFolder folder;
+        const std::string path = folder.Path("a.docx");
+        DocxBuilder()
+            .Body(
+                "<w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>"
+                "<w:headerReference w:type=\"even\" r:id=\"rIdH2\"/></w:sectPr>")
+            .Header("header1.xml", "rIdH1", HeaderText("奇"))
+            .Header("header2.xml", "rIdH2", HeaderText("偶"))
+            .Related("word/settings.xml", "rIdSettings", "settings", c.Bytes)
+            .Write(path);
+        const auto before = ReadZip(path);
+        auto application = NewApplication();
+        auto document = application->Documents()->Open(path, "");
+        JobSettings job;
+        job.Operation = Operation::AddTextWatermark;
+        if (c.Refused) {
+            EXPECT_THROW(ApplyOperation(*application, *document, job), word::AutomationError);
+            document->Close(false);
+            EXPECT_EQ(ReadZip(path), before);
+        } else {
+            ApplyOperation(*application, *document, job);
+            document->Close(true);
+            const auto after = ReadZip(path);
+            for (const char* header : {"word/header1.xml", "word/header2.xml"})
+                EXPECT_NE(after.at(header).find("PowerPlusWaterMarkObject"), std::string::npos)
+                    << header;
+        }
     }
 }
 

@@ -88,15 +88,15 @@ std::size_t PrologLength(std::string_view bytes) {
 
 // What the engine reads and writes is UTF-8; a part in UTF-16 or with another declared
 // encoding would be written back wrongly.
-bool IsUtf8(const std::string& bytes, const std::string& prolog) {
-    if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)
+bool IsUtf8(std::string_view bytes, std::string_view prolog) {
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")
         return false;
     const auto declared = prolog.find("encoding=");
-    if (declared == std::string::npos || declared + 10 > prolog.size())
+    if (declared == std::string_view::npos || declared + 10 > prolog.size())
         return true;
     const char quote = prolog[declared + 9];
     const auto end = prolog.find(quote, declared + 10);
-    std::string encoding = prolog.substr(declared + 10, end - declared - 10);
+    std::string encoding(prolog.substr(declared + 10, end - declared - 10));
     for (char& c : encoding)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return encoding == "utf-8" || encoding == "utf8";
@@ -114,7 +114,7 @@ std::size_t XmlPrologLength(std::string_view bytes) {
     return PrologLength(bytes);
 }
 
-bool IsUtf8Xml(const std::string& bytes, const std::string& prolog) {
+bool IsUtf8Xml(std::string_view bytes, std::string_view prolog) {
     return IsUtf8(bytes, prolog);
 }
 

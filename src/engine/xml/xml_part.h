@@ -114,7 +114,7 @@ inline constexpr unsigned kXmlParseOptions = pugi::parse_default | pugi::parse_w
                                              pugi::parse_pi;
 std::size_t XmlPrologLength(std::string_view bytes);
 // Whether the part is UTF-8 by its first bytes and its prolog's declaration.
-bool IsUtf8Xml(const std::string& bytes, const std::string& prolog);
+bool IsUtf8Xml(std::string_view bytes, std::string_view prolog);
 
 class XmlPart {
   public:
