@@ -39,10 +39,10 @@ bool FileStartsWith(const std::string& path, std::string_view bytes);
 
 // A path's status (links followed) as std::filesystem::status gives it, with its error, and for
 // a regular file whether FileStartsWith(path, bytes) holds (false when not asked: bytes empty;
-// the bytes of a pipe or a device are never read, they would be taken from it). Where the system
-// allows, the path is looked up once for both: opened, its status taken from the open file and
-// its first bytes read from it; a path that cannot be opened has its status looked up, and is
-// taken not to begin with the bytes, as FileStartsWith takes it.
+// a pipe or a device is never opened: that would release a writer waiting on a pipe, or do what
+// a device's driver does on an open and a close). In one pass over the path: its status, then,
+// for a regular file, its first bytes; a file that cannot be opened is taken not to begin with
+// the bytes, as FileStartsWith takes it.
 struct PathLook {
     std::filesystem::file_status Status;
     std::error_code Error;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/paths.h"
@@ -140,6 +143,30 @@ TEST(LookAtPath, LeavesAPipesDataUnread) {
     EXPECT_EQ(::read(reader, data, 2), 2);
     ::close(writer);
     ::close(reader);
+}
+
+// A pipe named is not opened: a writer waiting for its reader stays waiting.
+TEST(LookAtPath, DoesNotOpenAPipe) {
+    ScratchFolder folder;
+    const std::string pipe = folder.Path("pipe.docx");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> opened{false};
+    std::thread writer([&] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY);  // until a reader opens the pipe
+        opened = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the writer waits
+    const platform::PathLook look = platform::LookAtPath(pipe, "PK");
+    EXPECT_EQ(look.Status.type(), std::filesystem::file_type::fifo);
+    EXPECT_FALSE(look.StartsWith);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(opened);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);  // lets the writer go
+    writer.join();
+    if (reader >= 0)
+        ::close(reader);
 }
 #endif
 

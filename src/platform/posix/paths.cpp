@@ -99,23 +99,6 @@ bool StartsWith(int fd, std::string_view bytes) {
     return got == bytes.size() && head == bytes;
 }
 
-std::filesystem::file_type FileType(mode_t mode) {
-    using std::filesystem::file_type;
-    if (S_ISREG(mode))
-        return file_type::regular;
-    if (S_ISDIR(mode))
-        return file_type::directory;
-    if (S_ISCHR(mode))
-        return file_type::character;
-    if (S_ISBLK(mode))
-        return file_type::block;
-    if (S_ISFIFO(mode))
-        return file_type::fifo;
-    if (S_ISSOCK(mode))
-        return file_type::socket;
-    return file_type::unknown;
-}
-
 }  // namespace
 
 bool FileStartsWith(const std::string& path, std::string_view bytes) {
@@ -130,21 +113,24 @@ bool FileStartsWith(const std::string& path, std::string_view bytes) {
 
 PathLook LookAtPath(const std::string& path, std::string_view bytes) {
     PathLook look;
-    const int fd = bytes.empty() ? -1 : OpenForLook(path);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        // Not to be opened (a missing path, one without read permission, a socket...): its
-        // status as the library gives it, errors included.
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    // Only a regular file is opened: opening a pipe would release a writer waiting for a reader,
+    // and opening a device may do whatever its driver does on an open and a close.
+    struct stat named {};
+    if (bytes.empty() || ::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) {
         look.Status = std::filesystem::status(PathFromUtf8(path), look.Error);
         return look;
     }
-    look.Status = std::filesystem::file_status(
-        FileType(info.st_mode), static_cast<std::filesystem::perms>(info.st_mode & 07777));
-    look.StartsWith = S_ISREG(info.st_mode) && StartsWith(fd, bytes);
-    ::close(fd);
+    look.Status =
+        std::filesystem::file_status(std::filesystem::file_type::regular,
+                                     static_cast<std::filesystem::perms>(named.st_mode & 07777));
+    const int fd = OpenForLook(path);
+    struct stat opened {};
+    if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        look.StartsWith = StartsWith(fd, bytes);
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
     return look;
 }
 
