@@ -32,13 +32,8 @@ std::variant<CollectedDocuments, MissingPath> CollectDocuments(
     const std::vector<std::string>& paths, bool recursive,
     const std::optional<std::string>& outputFolder, unsigned threads, std::string_view firstBytes) {
     std::vector<platform::PathLook> looked(paths.size());
-    ForEachIndex(paths.size(), threads, kLeastPerThread, [&](std::size_t i) {
-        if (firstBytes.empty()) {
-            looked[i].Status = std::filesystem::status(PathFromUtf8(paths[i]), looked[i].Error);
-        } else {
-            looked[i] = platform::LookAtPath(paths[i], firstBytes);
-        }
-    });
+    ForEachIndex(paths.size(), threads, kLeastPerThread,
+                 [&](std::size_t i) { looked[i] = platform::LookAtPath(paths[i], firstBytes); });
     CollectedDocuments collected;
     // A file named itself, with what its look found when it is new to the list.
     const auto addFile = [&](const std::string& text, std::size_t i) {

@@ -679,13 +679,8 @@ TEST(DeflateSpliceTest, AFalseStartOfTheLastBlocksInsideAStoredBlockIsNotTakenAs
     const auto spliced = SpliceDeflateStream(std::string(packed), text, Crc(text), patches);
     ASSERT_TRUE(spliced.has_value());
     EXPECT_FALSE(spliced->Proven);
-    std::string patched = text;
-    const auto located = LocatePatches(patched, 0, patches);
-    ASSERT_TRUE(located);
-    ApplyPatches(patched, *located);
     std::string buffer;
-    EXPECT_EQ(InflatesAsDeclared(*spliced, buffer),
-              Inflate(spliced->Packed, patched.size()) == patched);
+    EXPECT_FALSE(InflatesAsDeclared(*spliced, buffer));
 }
 
 // A zip archive of entries given as their stored bytes (method 8: a raw deflate stream, 0:

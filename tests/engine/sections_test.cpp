@@ -116,8 +116,9 @@ TEST(SectionsTest, EvenPageHeadersExistOnlyWhereTheSettingsSwitchThemOn) {
 }
 
 // Settings the parser would not read as they are (in UTF-16, whose names are not spelt in single
-// bytes, or damaged) are not answered from their bytes: the document is refused, and left as it
-// was, whether or not the bytes spell the name; settings in UTF-8 that name it are read.
+// bytes, damaged, or with prefixes it refuses) are not answered from their bytes: the document is
+// refused, and left as it was, whether or not the bytes spell the name; settings in UTF-8 that name
+// it are read.
 TEST(SectionsTest, SettingsThatTheParserWouldNotReadRefuseTheDocumentWhateverTheirBytesSpell) {
     const std::string settings =
         std::string("<w:settings ") + kWordNamespaces + "><w:evenAndOddHeaders/></w:settings>";
@@ -135,6 +136,10 @@ TEST(SectionsTest, SettingsThatTheParserWouldNotReadRefuseTheDocumentWhateverThe
         {"UTF-16", utf16, true},
         {"damaged, without the name",
          std::string("<w:settings ") + kWordNamespaces + "><w:zoom></w:settings>", true},
+        {"a prefix bound to two namespaces",
+         std::string("<w:settings ") + kWordNamespaces +
+             " xmlns:q=\"urn:a\"><w:zoom xmlns:q=\"urn:b\"/></w:settings>",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);

@@ -2,9 +2,10 @@
 // is spliced): for the streams zlib makes of any bytes, at every level, strategy and flush, they
 // are exactly the ends zlib's inflater stops at; any bytes taken as a stream are read without
 // reading past them, and when zlib inflates them to their end the ends agree too. The start of
-// the last blocks, found from the end back, is always one of those ends. A splice of such a
-// stream at an element put into the bytes, when it says it is proven without being inflated
-// whole, inflates to exactly the patched bytes, with the size and CRC-32 it declares.
+// the last blocks, found from the end back, need not be one of those ends (bits inside a block,
+// a stored block's bytes say, can decode so from there on): a splice of such a stream at an
+// element put into the bytes, when it says it is proven without being inflated whole, inflates
+// to exactly the patched bytes, with the size and CRC-32 it declares.
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -72,18 +73,8 @@ void Expect(std::string_view packed, const Inflated& expected, const char* what)
                            : "none found");
         std::abort();
     }
-    // Found from the end back, the start of the last blocks is the start of one of zlib's.
-    if (const auto last =
-            inkveil::engine::FindLastBlocksStart(packed, expected.Bytes, expected.Size)) {
-        bool known = last->Bit == 0 && last->Out == 0;
-        for (const DeflateBlockEnd& end : expected.Ends)
-            known = known || (end.Bit == last->Bit && end.Out == last->Out);
-        if (!known) {
-            std::fprintf(stderr, "block_ends_fuzzer: %s: last blocks start at bit %llu\n", what,
-                         static_cast<unsigned long long>(last->Bit));
-            std::abort();
-        }
-    }
+    // Found from the end back, the start of the last blocks is looked for on any stream.
+    (void)inkveil::engine::FindLastBlocksStart(packed, expected.Bytes, expected.Size);
     // Of another size, the stream is not one this reads.
     if (inkveil::engine::FindBlockEnds(packed, expected.Size + 1)) {
         std::fprintf(stderr, "block_ends_fuzzer: %s: accepted at a size one byte larger\n", what);

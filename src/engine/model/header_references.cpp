@@ -44,15 +44,17 @@ struct NothingWanted {
     bool Usable() const { return true; }
 };
 
-// Whether the parser would read the bytes, as UTF-8, to the tree their names say: only then do
-// settings without the name answer for their parse. Any other settings (in UTF-16, whose names
-// are not spelt in single bytes; damaged; with entities of a document type) are parsed, which
-// reads them or refuses the document as before.
+// Whether the parser would read the bytes, as UTF-8, to the tree their names say, with their own
+// prefixes: only then do settings without the name answer for their parse. Any other settings
+// (in UTF-16, whose names are not spelt in single bytes; damaged; with entities of a document
+// type; binding a prefix to two namespaces) are parsed, which reads them or refuses the
+// document as before.
 bool ReadsAsTheParserWould(std::string_view bytes) {
     if (!IsUtf8Xml(bytes, bytes.substr(0, XmlPrologLength(bytes))))
         return false;
     NothingWanted nothing;
-    return xml_scan::Tokenizer<NothingWanted>(bytes, nothing).Run();
+    xml_scan::Tokenizer<NothingWanted> tokenizer(bytes, nothing);
+    return tokenizer.Run() && PrefixesAreOwn(tokenizer.Declared());
 }
 
 }  // namespace

@@ -75,8 +75,9 @@ std::optional<DeflateBlockEnd> FindLastBlocksStart(std::string_view packed,
                                                    std::string_view original, std::uint64_t atMost);
 
 // As SpliceDeflateStream, for a part whose inflated bytes (original, with that CRC-32) are at
-// hand: the stream is not inflated again, only its block ends are found; the new stream is made
-// in packed's memory (packed is left empty when it is).
+// hand: the stream is not inflated whole again, only its block ends are found and the blocks
+// around the changes inflated to check them against original; the new stream is made in packed's
+// memory (packed is left empty when it is).
 std::optional<SplicedStream> SpliceDeflateStream(std::string&& packed, std::string_view original,
                                                  std::uint32_t crc,
                                                  const std::vector<XmlPatch>& patches);

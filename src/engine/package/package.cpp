@@ -351,7 +351,8 @@ Package::Patched Package::WritePatches(const std::string& partName,
         if (archive_->TakeStored(*index, packed,
                                  static_cast<std::size_t>(entry.PackedSize / 64) + (256 << 10),
                                  &asRead)) {
-            // The original bytes at hand need no inflating again, only the stream's block ends.
+            // The original bytes at hand need the stream's block ends and the blocks around the
+            // changes inflated again, not the whole stream.
             patched.Spliced =
                 atHand ? SpliceDeflateStream(std::move(packed), *original, entry.Crc, patches)
                        : SpliceDeflateStream(packed, entry.Size, entry.Crc, patches);

@@ -20,7 +20,7 @@
 
 namespace inkveil::engine {
 
-// What parsing the XML parts of one document may allocate. The XML of real documents takes two
+// What the parsed XML parts of one document may hold at once. The XML of real documents takes two
 // to three times its size once parsed; markup made of nothing but tiny elements takes up to
 // twenty times, and is refused well before the machine's memory is exhausted.
 inline constexpr std::uint64_t kMaxParseMemoryBytes = 512ull << 20;

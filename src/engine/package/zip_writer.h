@@ -27,8 +27,8 @@ struct OutputEntry {
     std::shared_ptr<const std::string> Deflated;
     std::uint64_t Size = 0;
     std::uint32_t Crc = 0;
-    // New bytes that later packages are given too (a picture the application read once): the
-    // stream of a large part is kept on the thread for them.
+    // New bytes that later packages are given too (a picture the application read once): their
+    // stream is kept on the thread for them.
     bool Recurring = false;
 };
 

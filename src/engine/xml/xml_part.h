@@ -76,8 +76,9 @@ void ForEachElement(pugi::xml_node subtree, Visit&& visit) {
     });
 }
 
-// What parsing may allocate for one document, counted on the thread that parses: a part whose
-// parse would take more is refused instead of exhausting the machine's memory.
+// What the parsed trees of one document may hold at once, counted on the thread that parses (a
+// tree freed while the document stays open gives its share back): a part whose parse would take
+// more is refused instead of exhausting the machine's memory.
 class ParseBudget {
   public:
     explicit ParseBudget(std::uint64_t limit) : limit_(limit) {}
