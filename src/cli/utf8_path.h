@@ -13,9 +13,6 @@ namespace inkveil::cli {
 using platform::PathFromUtf8;
 using platform::Utf8FromPath;
 
-// Whether the text already is what AbsolutePathText makes of it: absolute, without "." or ".."
-// and without doubled separators (one at the end stays). Such paths are most of a large list,
-// and taking them apart and together again costs more than the rest of collecting them.
 // Whether the names of path from start on are all normal: none empty (but after a separator at
 // the end), none "." or "..".
 inline bool NamesAreNormal(std::string_view path, std::size_t start) {
@@ -33,6 +30,9 @@ inline bool NamesAreNormal(std::string_view path, std::size_t start) {
     return true;
 }
 
+// Whether the text already is what AbsolutePathText makes of it: absolute, without "." or ".."
+// and without doubled separators (one at the end stays). Such paths are most of a large list,
+// and taking them apart and together again costs more than the rest of collecting them.
 inline bool IsAbsoluteAndNormal(std::string_view path) {
 #ifdef _WIN32
     (void)path;

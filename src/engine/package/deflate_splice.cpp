@@ -20,6 +20,8 @@ constexpr std::size_t kChunk = 256 << 10;
 constexpr std::size_t kMaxHeldBytes = 16 << 20;
 // The fastest level: the bytes deflated anew are a block or two, and the rest is as stored.
 constexpr int kLevel = 1;
+// The length of an empty stored block and its complement, after its header's byte boundary.
+constexpr std::string_view kEmptyStoredLength("\0\0\xFF\xFF", 4);
 
 struct Boundary {
     std::uint64_t Bit = 0;  // in the stream
@@ -213,7 +215,7 @@ std::optional<SplicedStream> Assemble(std::string_view packed, const Boundary& s
         middle += static_cast<char>(low);  // and the stored block's three bits, zeros
         if (lowBits + 3 > 8)
             middle += '\0';
-        middle += std::string_view("\0\0\xFF\xFF", 4);
+        middle += kEmptyStoredLength;
         libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLevel);
         if (compressor == nullptr)
             return std::nullopt;
@@ -1049,7 +1051,7 @@ bool SplicedAsIntended(std::string_view stream, const SpliceLayout& layout) {
                 return false;
         }
         if (layout.Rest || aligned + 4 > stream.size() ||
-            stream.substr(aligned, 4) != std::string_view("\0\0\xFF\xFF", 4)) {
+            stream.substr(aligned, 4) != kEmptyStoredLength) {
             return false;
         }
         const std::string_view alone = stream.substr(aligned + 4);

@@ -332,11 +332,7 @@ void WriteZipArchive(platform::ReplacementFile& file, const ZipArchive& source,
     std::vector<Written> written;
     written.reserve(entries.size());
     // The last small part deflated, its stream and CRC-32.
-    struct {
-        std::shared_ptr<const std::string> Bytes;
-        std::string Packed;
-        std::uint32_t Crc = 0;
-    } lastQuick;
+    KeptStream lastQuick;
     for (const OutputEntry& entry : entries) {
         Written record;
         record.Name = entry.Name;
