@@ -661,16 +661,7 @@ TEST(DeflateSpliceTest, AFalseStartOfTheLastBlocksInsideAStoredBlockIsNotTakenAs
     const std::string payload = inner.Bytes + StoredLength(end.size()) + end;
     const std::string text = before + payload;
     // The bytes before, deflated and flushed to a byte boundary; then the last block, stored.
-    z_stream out{};
-    ASSERT_EQ(deflateInit2(&out, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string packed(before.size() + 1024, '\0');
-    out.next_in = reinterpret_cast<Bytef*>(before.data());
-    out.avail_in = static_cast<uInt>(before.size());
-    out.next_out = reinterpret_cast<Bytef*>(packed.data());
-    out.avail_out = static_cast<uInt>(packed.size());
-    ASSERT_EQ(deflate(&out, Z_SYNC_FLUSH), Z_OK);
-    packed.resize(out.total_out);
-    deflateEnd(&out);
+    std::string packed = DeflateAfter(before, {}, 0, 0, Z_SYNC_FLUSH);
     packed += '\x01';
     packed += StoredLength(payload.size()) + payload;
     ASSERT_EQ(Inflate(packed, text.size()), text);

@@ -8,7 +8,7 @@
 #include "engine/model/ooxml.h"
 #include "engine/model/story.h"
 #include "engine/package/part_name.h"
-#include "engine/xml/xml_tokenizer.h"
+#include "engine/xml/scanned_part.h"
 
 namespace inkveil::engine {
 namespace {
@@ -33,28 +33,6 @@ bool IsOn(pugi::xml_node node) {
         return true;
     const std::string text = ToLowerAscii(value.value());
     return text != "false" && text != "0" && text != "off";
-}
-
-// Told nothing: only whether the bytes are read at all.
-struct NothingWanted {
-    void StartElement(std::string_view, std::size_t, std::size_t) {}
-    void Attribute(std::string_view, std::string_view) {}
-    void StartTagEnd(std::size_t) {}
-    void EndElement(std::size_t) {}
-    bool Usable() const { return true; }
-};
-
-// Whether the parser would read the bytes, as UTF-8, to the tree their names say, with their own
-// prefixes: only then do settings without the name answer for their parse. Any other settings
-// (in UTF-16, whose names are not spelt in single bytes; damaged; with entities of a document
-// type; binding a prefix to two namespaces) are parsed, which reads them or refuses the
-// document as before.
-bool ReadsAsTheParserWould(std::string_view bytes) {
-    if (!IsUtf8Xml(bytes, bytes.substr(0, XmlPrologLength(bytes))))
-        return false;
-    NothingWanted nothing;
-    xml_scan::Tokenizer<NothingWanted> tokenizer(bytes, nothing);
-    return tokenizer.Run() && PrefixesAreOwn(tokenizer.Declared());
 }
 
 }  // namespace
@@ -87,6 +65,9 @@ bool WordDocument::SettingsLackEvenAndOddHeaders() {
             if (package_->Has(part)) {
                 std::string scratch;
                 const std::string_view bytes = package_->StoredView(part, scratch);
+                // Only settings the parser reads as they are answer for their parse: others
+                // (in UTF-16, whose names are not spelt in single bytes; damaged; binding a
+                // prefix twice) are parsed, which reads them or refuses the document.
                 lack = !package_->IsParsed(part) &&
                        bytes.find("evenAndOddHeaders") == std::string_view::npos &&
                        ReadsAsTheParserWould(bytes);

@@ -39,6 +39,27 @@ std::uint64_t PartsScanned() {
     return scanned;
 }
 
+namespace {
+
+// Told nothing: only whether the bytes are read at all.
+struct NothingWanted {
+    void StartElement(std::string_view, std::size_t, std::size_t) {}
+    void Attribute(std::string_view, std::string_view) {}
+    void StartTagEnd(std::size_t) {}
+    void EndElement(std::size_t) {}
+    bool Usable() const { return true; }
+};
+
+}  // namespace
+
+bool ReadsAsTheParserWould(std::string_view bytes) {
+    if (!IsUtf8Xml(bytes, bytes.substr(0, XmlPrologLength(bytes))))
+        return false;
+    NothingWanted nothing;
+    xml_scan::Tokenizer<NothingWanted> tokenizer(bytes, nothing);
+    return tokenizer.Run() && PrefixesAreOwn(tokenizer.Declared());
+}
+
 ScannedXmlPart::~ScannedXmlPart() = default;
 
 std::unique_ptr<ScannedXmlPart> ScannedXmlPart::Keep(

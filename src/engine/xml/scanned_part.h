@@ -41,6 +41,11 @@ std::uint64_t PartsScanned();
 // tokenizer): what a part read without one takes of the parse budget.
 std::uint64_t TreeBytes(std::uint64_t nodes, std::uint64_t attributes);
 
+// Whether the parser reads the bytes, as UTF-8, to the tree their names say with their own
+// prefixes (the tokenizer's pass alone, nothing kept); false for anything it would refuse,
+// rename or might read otherwise. The parse budget is not consulted: no tree is made.
+bool ReadsAsTheParserWould(std::string_view bytes);
+
 class ScannedXmlPart {
   public:
     // Scans bytes (taken on success), the visitor told of each element (see xml_tokenizer.h)
